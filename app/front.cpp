@@ -1,0 +1,3 @@
+// STUB: Task menus.
+#include "front.h"
+

@@ -1,0 +1,3 @@
+// STUB: Screen layout and console.
+#include "gui.h"
+

@@ -1,0 +1,3 @@
+// STUB: INI files and tasks.
+#include "ini.h"
+

@@ -1,0 +1,3 @@
+// STUB: Start-up and shut-down states.
+#include "load.h"
+

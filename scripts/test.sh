@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kestrom, and runs every test: the plain
+# build, then the same tests under AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+echo "== installing what is missing"
+scripts/deps.sh
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+echo "== building (build/)"
+cmake -S . -B build -DZEL_WERROR=$werror >/dev/null
+cmake --build build -j"$jobs"
+echo "== running the tests"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== building with sanitizers (build-asan/)"
+cmake -S . -B build-asan -DZEL_SANITIZE=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j"$jobs"
+echo "== running the tests under AddressSanitizer and UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== all tests passed"

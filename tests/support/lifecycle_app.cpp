@@ -1,0 +1,4 @@
+// STUB: stand-in application for lifecycle tests.
+#include "zel.h"
+void zel() {}
+void Main() {}

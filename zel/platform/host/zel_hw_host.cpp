@@ -1,0 +1,3 @@
+// STUB: Hardware hooks on a PC.
+#include "zel_platform.h"
+

@@ -1,0 +1,3 @@
+// STUB: Keyboard buttons on a PC.
+#include "zel_platform.h"
+

@@ -1,0 +1,3 @@
+// STUB: Tear fix on a PC.
+#include "zel_platform.h"
+

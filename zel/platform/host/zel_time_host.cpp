@@ -1,0 +1,3 @@
+// STUB: Clock source on a PC.
+#include "zel_platform.h"
+

@@ -1,0 +1,3 @@
+// STUB: Hardware hooks on the GP2X Wiz.
+#include "zel_platform.h"
+

@@ -1,0 +1,2 @@
+// STUB: framework entry.
+int main() { return 0; }

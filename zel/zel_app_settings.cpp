@@ -1,0 +1,3 @@
+// STUB: Settings record.
+#include "zel_app_settings.h"
+

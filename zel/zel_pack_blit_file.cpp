@@ -1,0 +1,3 @@
+// STUB: Sheets from image files.
+#include "zel_pack_blit.h"
+

@@ -1,0 +1,3 @@
+// STUB: Drawing primitives.
+#include "zel_pack_draw.h"
+

@@ -1,0 +1,3 @@
+// STUB: Screen fades.
+#include "zel_pack_fade.h"
+

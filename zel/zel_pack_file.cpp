@@ -1,0 +1,3 @@
+// STUB: File helpers.
+#include "zel_pack_file.h"
+

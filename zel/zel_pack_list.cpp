@@ -1,0 +1,3 @@
+// STUB: Linked list.
+#include "zel_pack_list.h"
+

@@ -1,0 +1,3 @@
+// STUB: Menu widget.
+#include "zel_pack_menu.h"
+

@@ -1,0 +1,3 @@
+// STUB: Screen: the drawing target (SDL-free side).
+#include "zel_pack_screen.h"
+

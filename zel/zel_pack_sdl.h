@@ -1,0 +1,8 @@
+// SDL start-up and shut-down with the subsystems the settings ask for.
+#pragma once
+#include <cstdint>
+
+// The SDL_Init flags the settings ask for (joystick, plus video and audio).
+uint32_t z_sdl_initFlags();
+void z__sdl_set();
+void z__sdl_free();

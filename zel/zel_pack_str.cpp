@@ -1,0 +1,3 @@
+// STUB: String helpers.
+#include "zel_pack_str.h"
+

@@ -316,7 +316,7 @@ struct ThreeQuarters {
 // Covers count target pixels from dst with the sprite pixels from src.
 template <class Op>
 inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
-    for (Pixel* stop = dst + count; dst != stop; ++dst, ++src) *dst = op(*dst, *src);
+    for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
 }
 
 // Where the sprite's top-left pixel lands in the target.

@@ -180,12 +180,21 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
                          "mount -t overlay overlay -o lowerdir=/usr,upperdir='" + dir +
                          "/upper',workdir='" + dir + "/work' /usr 2>/dev/null || exit 77; " +
                          "exec '" + LIFECYCLE_BIN + "'";
-    ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script}, {"LIFECYCLE_MARK=kept"},
-                         dir.c_str());
-    if (run.exitCode == 77 || run.exitCode == 1) GTEST_SKIP() << "no private overlay mount here";
-    EXPECT_EQ(run.out, opening("Untitled") + startUp() + shutDown("Untitled") + menuCall +
-                           "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept\n");
-    EXPECT_EQ(run.exitCode, 0);
+    const std::string menuReport = "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept\n";
+    const std::vector<LifecycleCase> cases = {
+        {"quiet off", {}, opening("Untitled") + startUp() + shutDown("Untitled") + menuCall},
+        {"quiet on", {"ZEL_quiet=yes"}, ""},
+    };
+    for (const LifecycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.push_back("LIFECYCLE_MARK=kept");
+        ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script}, env, dir.c_str());
+        if (run.exitCode == 77 || run.exitCode == 1) GTEST_SKIP() << "no private overlay mount here";
+        EXPECT_EQ(run.out, c.expected + menuReport);
+        EXPECT_EQ(run.exitCode, 0);
+        std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work'").c_str());
+    }
 }
 
 // The tool itself: its settings give the 49 lines of a normal run. Console
@@ -201,8 +210,7 @@ TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
     ASSERT_EQ(lines.size(), 49u) << run.out;
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex("zel: Opening Kestrom 1\\.1 by Odrin, compiled "
-                             "20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01]) "
-                             "([01][0-9]|2[0-3]):[0-5][0-9]\n")))
+                             "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\n")))
         << lines[0];
     std::string rest;
     for (size_t i = 1; i < lines.size(); i++) rest += lines[i];

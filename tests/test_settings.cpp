@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "zel.h"
@@ -121,8 +122,11 @@ TEST_F(Settings, EachKeySetsItsOwnField) {
         SCOPED_TRACE(c.key);
         zel_defaults();
         zel_set(c.key, c.value);
-        if (c.text != nullptr) EXPECT_STREQ(c.text, c.value);
-        if (c.number != nullptr) EXPECT_EQ(*c.number, c.expected);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(c.text, c.value);
+        } else {
+            EXPECT_EQ(*c.number, c.expected);
+        }
     }
 }
 
@@ -143,4 +147,25 @@ TEST_F(Settings, LogWritesPrefixedLinesUnlessQuiet) {
     z__log("");
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "zel: first\nzel: \n");
+}
+
+TEST_F(Settings, ToolHookAsksForItsScreenAndHandOff) {
+    zel();
+    EXPECT_STREQ(zelSet.title, "Kestrom");
+    EXPECT_STREQ(zelSet.version, "1.1");
+    EXPECT_STREQ(zelSet.author, "Odrin");
+    EXPECT_EQ(zelSet.window, 1);
+    EXPECT_EQ(zelSet.width, 320);
+    EXPECT_EQ(zelSet.height, 240);
+    EXPECT_EQ(zelSet.fps, 30);
+    EXPECT_EQ(zelSet.quiet, 0);
+    EXPECT_EQ(zelSet.gp2xMenu, 1);
+    EXPECT_EQ(zelSet.fixWizTear, 0);
+    EXPECT_STREQ(zelSet.conf, "zel.cfg");
+    EXPECT_EQ(zelSet.sound, 0);
+    // The build stamp: year-month-day hour:minute.
+    EXPECT_TRUE(std::regex_match(zelSet.compiled,
+                                 std::regex("20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01]) "
+                                            "([01][0-9]|2[0-3]):[0-5][0-9]")))
+        << zelSet.compiled;
 }

@@ -73,6 +73,7 @@ struct BindingCase {
     std::vector<int32_t> codes;  // matched buttons, in match order
     const char* label;           // null: unnamed
 };
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << '"' << c.binding << '"'; }
 
 class BindingTest : public InputTest, public ::testing::WithParamInterface<BindingCase> {};
 

@@ -25,6 +25,7 @@ struct ModeCase {
     int32_t fakeScreen, fixWizTear;
     int32_t separate;  // 1: drawing goes to a buffer of its own
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.what; }
 
 class ModeTest : public rig::ScreenTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -145,6 +146,7 @@ struct AgeCase {
     uint32_t age;
     int32_t shown;
 };
+void PrintTo(const AgeCase& c, std::ostream* os) { *os << "sound " << c.sound << ", " << c.age << " ms"; }
 
 class OverlayAge : public VolumeOverlay, public ::testing::WithParamInterface<AgeCase> {};
 
@@ -158,7 +160,11 @@ TEST_P(OverlayAge, ShowsForHalfASecondAfterAChangeWithSoundOn) {
 INSTANTIATE_TEST_SUITE_P(Ages, OverlayAge,
                          ::testing::Values(AgeCase{1, 0, 1}, AgeCase{1, 500, 1},
                                            AgeCase{1, 501, 0}, AgeCase{1, 2000, 0},
-                                           AgeCase{0, 0, 0}));
+                                           AgeCase{0, 0, 0}),
+                         [](const auto& info) {
+                             return std::string(info.param.sound ? "sound" : "silent") +
+                                    std::to_string(info.param.age) + "ms";
+                         });
 
 TEST_F(VolumeOverlay, StartUpValueShowsNothing) {
     FakeClock::install(0, 0);  // the clock right at start, 0 ms

@@ -15,6 +15,7 @@ struct ClockCase {
     std::vector<uint32_t> micros;  // successive counter values
     int32_t overflowed;            // flag after reading them all
 };
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.what; }
 
 uint32_t scripted[8];
 int32_t scriptedAt = 0;
@@ -167,6 +168,7 @@ struct RateCase {
     int32_t fps;
     uint32_t firstDeadline;  // ms after set-up
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << "fps " << c.fps; }
 
 class RateTest : public PacingTest, public ::testing::WithParamInterface<RateCase> {};
 
@@ -178,6 +180,7 @@ TEST_P(RateTest, FrameLengthIsThousandOverTheSettingHeldToOneToThousand) {
 INSTANTIATE_TEST_SUITE_P(Settings, RateTest,
                          ::testing::Values(RateCase{60, 16}, RateCase{30, 33}, RateCase{1, 1000},
                                            RateCase{1000, 1}, RateCase{0, 1000},
-                                           RateCase{5000, 1}));
+                                           RateCase{5000, 1}),
+                         [](const auto& info) { return "fps" + std::to_string(info.param.fps); });
 
 }  // namespace

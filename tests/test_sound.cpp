@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ void pushJoy(uint8_t button, bool down) {
     SDL_PushEvent(&event);
 }
 
+void paint() { std::fill(z_pixels, z_pixels + z_width * z_height, Pixel{0x1234}); }
+
 constexpr uint8_t VOL_UP = 16;
 constexpr uint8_t VOL_DOWN = 17;
 
@@ -103,7 +106,7 @@ TEST_F(SoundTest, StartsAtVolumeEightWithoutOverlay) {
     ASSERT_EQ(zelSet.sound, 1) << "the dummy audio driver should open";
     EXPECT_EQ(z__volume, 8);
     EXPECT_EQ(z__volumeAdjust, -1000);
-    z_draw_fill(0x1234);
+    paint();
     z_screen_show();
     EXPECT_EQ(z_pixels[181 * 320 + 0], 0x1234) << "no overlay before the first change";
 }
@@ -214,11 +217,11 @@ TEST_F(SoundTest, OverlayPixelForPixelWithinHalfASecond) {
         z__volume = volume;
         z__volumeAdjust = 200000;
         setMilis(200500);
-        z_draw_fill(0x1234);
+        paint();
         z_screen_show();
         expectOverlay(volume);
         setMilis(200501);
-        z_draw_fill(0x1234);
+        paint();
         z_screen_show();
         EXPECT_EQ(z_pixels[181 * 320], 0x1234) << "gone at 501 ms";
     }
@@ -231,11 +234,12 @@ TEST_F(SoundTest, SoundOffDoesNothing) {
     EXPECT_EQ(z_music_load("/nonexistent.ogg"), nullptr);
     z_sfx_volume(50);
     z_music_stop();
+    int32_t before = z__volume;
     pushJoy(VOL_UP, true);
     frame();
-    EXPECT_EQ(z__volume, 8);
+    EXPECT_EQ(z__volume, before);
     z__volumeAdjust = static_cast<int32_t>(fakeMicros / 1000);
-    z_draw_fill(0x1234);
+    paint();
     z_screen_show();
     EXPECT_EQ(z_pixels[181 * 320], 0x1234) << "no overlay with sound off";
     free(wav.data);

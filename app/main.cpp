@@ -1,5 +1,57 @@
-// STUB: the tool's settings hook and opening hook.
+// The tool's two hooks for the framework's main: its settings, including a
+// build stamp derived from the compiler's date and time, and its opening
+// hook.
 #include "zel.h"
 
-void zel() {}
+namespace {
+
+struct Stamp {
+    char text[17];  // "YYYY-MM-DD HH:MM" and a NUL
+};
+
+constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The month number (1 to 12) of __DATE__'s "Mmm" abbreviation.
+constexpr int monthOf(const char* date) {
+    for (int m = 0; m < 12; m++) {
+        if (months[m][0] == date[0] && months[m][1] == date[1] && months[m][2] == date[2]) {
+            return m + 1;
+        }
+    }
+    return 0;
+}
+
+// __DATE__ is "Mmm dd yyyy" with a space-padded day, __TIME__ "hh:mm:ss".
+constexpr Stamp makeStamp(const char* date, const char* time) {
+    Stamp stamp{};
+    int month = monthOf(date);
+    const char parts[16] = {
+        date[7], date[8], date[9], date[10], '-',
+        static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
+        date[4] == ' ' ? '0' : date[4], date[5], ' ',
+        time[0], time[1], ':', time[3], time[4],
+    };
+    for (int i = 0; i < 16; i++) stamp.text[i] = parts[i];
+    return stamp;
+}
+
+constexpr Stamp compiled = makeStamp(__DATE__, __TIME__);
+
+}  // namespace
+
+void zel() {
+    zel_set("title", "Kestrom");
+    zel_set("version", "1.1");
+    zel_set("author", "Odrin");
+    zel_set("window", "yes");
+    zel_set("width", "320");
+    zel_set("height", "240");
+    zel_set("fps", "30");
+    zel_set("quiet", "no");
+    zel_set("compiled", compiled.text);
+    zel_set("gp2xMenu", "yes");
+    zel_set("fixWizTear", "no");
+}
+
 void Main() {}

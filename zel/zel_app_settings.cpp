@@ -1,3 +1,120 @@
-// STUB: Settings record.
+// Settings record: the global zelSet, its defaults, the conversion of the
+// texts that applications and the configuration file give for each key, the
+// command-line globals, and the framework's progress log on standard output.
 #include "zel_app_settings.h"
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+ZelSettings zelSet;
+int32_t z_argsNum = 0;
+char** z_args = nullptr;
+
+namespace {
+
+enum class Kind { Text, Flag, Number };
+
+struct Field {
+    const char* key;
+    Kind kind;
+    size_t offset;
+};
+
+// One entry per settings key, in the record's order; zel_set looks keys up
+// here, so a key that is missing from the table changes nothing.
+constexpr Field z__fields[] = {
+    {"title", Kind::Text, offsetof(ZelSettings, title)},
+    {"version", Kind::Text, offsetof(ZelSettings, version)},
+    {"author", Kind::Text, offsetof(ZelSettings, author)},
+    {"compiled", Kind::Text, offsetof(ZelSettings, compiled)},
+    {"conf", Kind::Text, offsetof(ZelSettings, conf)},
+    {"quiet", Kind::Flag, offsetof(ZelSettings, quiet)},
+    {"window", Kind::Flag, offsetof(ZelSettings, window)},
+    {"gp2xMenu", Kind::Flag, offsetof(ZelSettings, gp2xMenu)},
+    {"mhz", Kind::Number, offsetof(ZelSettings, mhz)},
+    {"width", Kind::Number, offsetof(ZelSettings, width)},
+    {"height", Kind::Number, offsetof(ZelSettings, height)},
+    {"fps", Kind::Number, offsetof(ZelSettings, fps)},
+    {"trackFps", Kind::Flag, offsetof(ZelSettings, trackFps)},
+    {"sound", Kind::Flag, offsetof(ZelSettings, sound)},
+    {"musicScale", Kind::Number, offsetof(ZelSettings, musicScale)},
+    {"sfxScale", Kind::Number, offsetof(ZelSettings, sfxScale)},
+    {"trackMouse", Kind::Flag, offsetof(ZelSettings, trackMouse)},
+    {"fakeScreen", Kind::Flag, offsetof(ZelSettings, fakeScreen)},
+    {"fixWizTear", Kind::Flag, offsetof(ZelSettings, fixWizTear)},
+};
+
+// The only texts that switch a flag on; anything else switches it off.
+constexpr const char* z__onTexts[] = {"yes", "y", "true", "t", "on", "1"};
+
+constexpr size_t z__textMax = sizeof(ZelSettings::title) - 1;
+
+// Copies at most 63 bytes and always terminates; memmove so that a value
+// taken from the record itself is copied safely.
+void z__setText(char* field, const char* value) {
+    size_t length = strnlen(value, z__textMax);
+    memmove(field, value, length);
+    field[length] = '\0';
+}
+
+void z__setField(const Field& field, const char* value) {
+    char* base = reinterpret_cast<char*>(&zelSet) + field.offset;
+    switch (field.kind) {
+    case Kind::Text:
+        z__setText(base, value);
+        break;
+    case Kind::Flag:
+        *reinterpret_cast<int32_t*>(base) = zel_flagValue(value);
+        break;
+    case Kind::Number:
+        *reinterpret_cast<int32_t*>(base) = zel_numberValue(value);
+        break;
+    }
+}
+
+}  // namespace
+
+void zel_defaults() {
+    zelSet = ZelSettings{};
+    z__setText(zelSet.title, "Untitled");
+    z__setText(zelSet.version, "0");
+    z__setText(zelSet.author, "Unknown");
+    z__setText(zelSet.compiled, "?");
+    z__setText(zelSet.conf, "zel.cfg");
+    zelSet.gp2xMenu = 1;
+    zelSet.fps = 60;
+    zelSet.musicScale = 100;
+    zelSet.sfxScale = 100;
+}
+
+void zel_set(const char* key, const char* value) {
+    for (const Field& field : z__fields) {
+        if (strcmp(field.key, key) == 0) {
+            z__setField(field, value);
+            return;
+        }
+    }
+}
+
+int32_t zel_flagValue(const char* value) {
+    for (const char* on : z__onTexts) {
+        if (strcmp(on, value) == 0) return 1;
+    }
+    return 0;
+}
+
+// strtol base 10 without a range check: the long is cut to 32 bits.
+int32_t zel_numberValue(const char* value) {
+    return static_cast<int32_t>(strtol(value, nullptr, 10));
+}
+
+// The prefix and the text are separate writes and the newline a single
+// character; quiet is read afresh for every line.
+void z__log(const char* text) {
+    if (zelSet.quiet) return;
+    fputs("zel: ", stdout);
+    fputs(text, stdout);
+    fputc('\n', stdout);
+}

@@ -17,8 +17,10 @@ namespace {
 
 List* z__memTracker = nullptr;
 
-[[noreturn]] void outOfMemory(size_t bytes) {
-    fprintf(stderr, "zel: out of memory (%zu bytes)\n", bytes);
+// Names the failed request on standard error and stops the program: callers
+// never test allocation results, so returning null would only move the crash.
+[[noreturn]] void outOfMemory(const char* request) {
+    fprintf(stderr, "zel: out of memory (%s)\n", request);
     abort();
 }
 
@@ -147,20 +149,24 @@ int64_t encodePass(const void* data, int64_t length, int32_t size, void* out) {
 
 }  // namespace
 
+// Both ask for at least one byte, so that an empty result is still a real
+// block rather than a null that would read as a failure.
 void* z_mem_alloc(size_t bytes) {
-    // At least one byte, so that an empty result is still a real block.
     void* block = malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) outOfMemory(bytes);
+    if (block == nullptr) {
+        char request[48];
+        snprintf(request, sizeof request, "%zu bytes", bytes);
+        outOfMemory(request);
+    }
     return block;
 }
 
 void* z_mem_calloc(size_t count, size_t bytes) {
     void* block = (count == 0 || bytes == 0) ? calloc(1, 1) : calloc(count, bytes);
     if (block == nullptr) {
-        // calloc also fails when count * bytes does not fit in size_t.
-        size_t total = 0;
-        if (__builtin_mul_overflow(count, bytes, &total)) total = std::numeric_limits<size_t>::max();
-        outOfMemory(total);
+        char request[64];
+        snprintf(request, sizeof request, "%zu x %zu bytes", count, bytes);
+        outOfMemory(request);
     }
     return block;
 }

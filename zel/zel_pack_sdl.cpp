@@ -1,5 +1,21 @@
-// STUB: SDL start-up.
+// SDL start-up: starts SDL once with the subsystems the settings ask for
+// (always the joystick, which carries the device's buttons) and quits it
+// last at shut-down.
 #include "zel_pack_sdl.h"
 
-void z__sdl_set() {}
-void z__sdl_free() {}
+#include <SDL.h>
+
+#include "zel_app_settings.h"
+
+uint32_t z_sdl_initFlags() {
+    uint32_t flags = SDL_INIT_JOYSTICK;
+    if (zelSet.window) flags |= SDL_INIT_VIDEO;
+    if (zelSet.sound) flags |= SDL_INIT_AUDIO;
+    return flags;
+}
+
+// SDL_Init's result is not examined: a module that needs a subsystem
+// degrades by itself when it is missing.
+void z__sdl_set() { SDL_Init(z_sdl_initFlags()); }
+
+void z__sdl_free() { SDL_Quit(); }

@@ -1,0 +1,221 @@
+// Program entry and lifecycle: runs the stand-in application and the real
+// program as child processes and compares what they write on standard output.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ChildRun {
+    std::string out;
+    int exitCode;  // -1 when the child did not exit normally or timed out
+};
+
+// Reads the child's standard output until it closes; a child that takes
+// longer than the limit is killed and reported as failed.
+std::string drain(int fd, pid_t pid, bool* timedOut) {
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+            kill(pid, SIGKILL);
+            *timedOut = true;
+            return out;
+        }
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return out;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Starts `argv` in `dir` with the current environment plus `extraEnv`.
+ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+               const char* dir) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; e++) env.push_back(*e);
+    for (const std::string& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addchdir_np(&actions, dir);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    ChildRun run{"", -1};
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return run;
+    }
+    bool timedOut = false;
+    run.out = drain(pipeFds[0], pid, &timedOut);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!timedOut && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    EXPECT_FALSE(timedOut) << argv[0] << " did not finish";
+    return run;
+}
+
+std::string logLine(const std::string& text) { return "zel: " + text + "\n"; }
+
+std::string opening(const std::string& title) {
+    return logLine("Opening " + title + " 0 by Unknown, compiled ?");
+}
+
+std::string startUp() {
+    std::string out;
+    for (const char* m : {"conf", "sdl", "hw", "time", "screen", "blit", "fps", "input", "sound",
+                          "math", "fix", "font", "mem"}) {
+        out += logLine(std::string("Setting ") + m) + logLine(std::string(m) + " set");
+    }
+    return out + logLine("Opening Main()");
+}
+
+std::string shutDown(const std::string& title) {
+    std::string out = logLine("Main() closed");
+    for (const char* m : {"mem", "sound", "input", "font", "screen", "blit", "time", "hw", "sdl"}) {
+        out += logLine(std::string("Freeing ") + m) + logLine(std::string(m) + " freed");
+    }
+    return out + logLine("Closing " + title + " - see you next time.");
+}
+
+const std::string menuCall = logLine("Calling gp2xmenu");
+const std::string hundredChars = [] {
+    std::string s;
+    for (int i = 0; i < 10; i++) s += "0123456789";
+    return s;
+}();
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zel_lifecycle_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    ChildRun runApp(const std::vector<std::string>& env, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), LIFECYCLE_BIN);
+        return runProgram(args, env, dir.c_str());
+    }
+
+    std::string dir;
+};
+
+struct LifecycleCase {
+    const char* name;
+    std::vector<std::string> env;
+    std::string expected;
+};
+
+// Without /usr/gp2x on this machine the hand-off fails after its log line
+// and main returns 0.
+TEST_F(Lifecycle, LogLinesFollowTheSettingsOfEachPath) {
+    const std::string normal = opening("Untitled") + startUp() + shutDown("Untitled");
+    const std::string title63 = hundredChars.substr(0, 63);
+    const std::vector<LifecycleCase> cases = {
+        {"normal run", {}, normal + menuCall},
+        {"gp2xMenu off", {"ZEL_gp2xMenu=no"}, normal},
+        {"quiet on", {"ZEL_quiet=yes"}, ""},
+        {"quiet on, gp2xMenu off", {"ZEL_quiet=yes", "ZEL_gp2xMenu=no"}, ""},
+        {"long title", {"ZEL_title=" + hundredChars},
+         opening(title63) + startUp() + shutDown(title63) + menuCall},
+        {"state turns quiet on",
+         {"LIFECYCLE_STATE_QUIET=yes"},
+         opening("Untitled") + startUp() + "state runs\n"},
+        {"state turns quiet off",
+         {"ZEL_quiet=yes", "LIFECYCLE_STATE_QUIET=no"},
+         "state runs\n" + shutDown("Untitled") + menuCall},
+    };
+    for (const LifecycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildRun run = runApp(c.env);
+        EXPECT_EQ(run.out, c.expected);
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
+TEST_F(Lifecycle, CommandLineReachesTheApplicationUnchanged) {
+    ChildRun run = runApp({"LIFECYCLE_ARGS=1", "ZEL_quiet=yes"}, {"one", "", "two words"});
+    EXPECT_EQ(run.out, std::string("args 4\n[") + LIFECYCLE_BIN + "]\n[one]\n[]\n[two words]\n");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+// The firmware menu is stood in for by the stand-in itself, laid into
+// /usr/gp2x through an overlay in a private mount namespace, so nothing
+// changes outside this one run.
+TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
+    std::string script = "set -e; mkdir -p '" + dir + "/upper/gp2x' '" + dir + "/work'; ln -s '" +
+                         LIFECYCLE_BIN + "' '" + dir + "/upper/gp2x/gp2xmenu'; " +
+                         "mount -t overlay overlay -o lowerdir=/usr,upperdir='" + dir +
+                         "/upper',workdir='" + dir + "/work' /usr 2>/dev/null || exit 77; " +
+                         "exec '" + LIFECYCLE_BIN + "'";
+    const std::string menuReport = "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept\n";
+    const std::vector<LifecycleCase> cases = {
+        {"quiet off", {}, opening("Untitled") + startUp() + shutDown("Untitled") + menuCall},
+        {"quiet on", {"ZEL_quiet=yes"}, ""},
+    };
+    for (const LifecycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.push_back("LIFECYCLE_MARK=kept");
+        ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script}, env, dir.c_str());
+        if (run.exitCode == 77 || run.exitCode == 1) GTEST_SKIP() << "no private overlay mount here";
+        EXPECT_EQ(run.out, c.expected + menuReport);
+        EXPECT_EQ(run.exitCode, 0);
+        std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work'").c_str());
+    }
+}
+
+// The tool itself: its settings give the 49 lines of a normal run. Console
+// echo lines (without the prefix) are left out of the comparison.
+TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
+    ChildRun run = runProgram({KESTROM_BIN}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                         dir.c_str());
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("zel: ", 0) == 0) lines.push_back(line + "\n");
+    }
+    ASSERT_EQ(lines.size(), 49u) << run.out;
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("zel: Opening Kestrom 1\\.1 by Odrin, compiled "
+                             "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\n")))
+        << lines[0];
+    std::string rest;
+    for (size_t i = 1; i < lines.size(); i++) rest += lines[i];
+    EXPECT_EQ(rest, startUp() + shutDown("Kestrom") + menuCall);
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+}  // namespace

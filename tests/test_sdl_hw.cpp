@@ -119,12 +119,13 @@ TEST_F(Hardware, ModuleCommandsFollowTheFileAndTheDeviceNode) {
     }
 }
 
-// On a PC the platform's own runner and probe do nothing: a command leaves
-// no trace and a node that exists still reads as not opened.
+// On a PC the platform's own runner and probe do nothing: a node that exists
+// still reads as not opened and a command leaves no trace. The probe is
+// checked first so that a device build stops before any real command.
 TEST_F(Hardware, HostPlatformRunsNothingAndOpensNothing) {
+    ASSERT_EQ(z__platform_probe("/dev/null"), 0);
     z__platform_run("touch ran");
     EXPECT_EQ(access("ran", F_OK), -1);
-    EXPECT_EQ(z__platform_probe("/dev/null"), 0);
 
     placeModuleFile();
     z__hw_set();

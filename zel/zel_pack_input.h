@@ -30,3 +30,6 @@ int32_t z_input_getUnpress(Input* input);
 void z_input_waitFor(Input* input);
 int32_t z_input_touchedPoint(int32_t x, int32_t y);
 int32_t z_input_touchedRect(int32_t x, int32_t y, int32_t w, int32_t h);
+
+// Adds one button to the registry; the platform layer uses it for its keys.
+void z__input_register(List* registry, const char* name, int32_t code, int32_t isKey);

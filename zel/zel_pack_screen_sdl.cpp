@@ -1,5 +1,108 @@
-// STUB: Screen: video surface and presentation.
-#include "zel_pack_screen.h"
+// The screen's video side: opens the 16-bit SDL surface, picks the buffer
+// mode (direct, separate buffer, or the Wiz tear fix's rotated copy) and
+// presents each frame after the hook and the volume overlay. Owns the
+// separate buffer; the surface belongs to SDL.
+#include <SDL.h>
 
-void z__screen_set() {}
-void z__screen_free() {}
+#include <cstring>
+
+#include "zel_app_settings.h"
+#include "zel_pack_mem.h"
+#include "zel_pack_screen.h"
+#include "zel_pack_sound.h"
+#include "zel_pack_time.h"
+#include "zel_platform.h"
+
+SDL_Surface* z_screen = nullptr;
+
+namespace {
+
+enum class Mode { Direct, Separate, TearFix };
+
+constexpr uint32_t kVolumeShowMilis = 500;
+
+uint32_t z__videoFlags = 0;
+Mode mode = Mode::Direct;
+Pixel* separateBuffer = nullptr;
+size_t frameBytes = 0;
+
+void lockIfNeeded() {
+    if (SDL_MUSTLOCK(z_screen)) SDL_LockSurface(z_screen);
+}
+
+void unlockIfNeeded() {
+    if (SDL_MUSTLOCK(z_screen)) SDL_UnlockSurface(z_screen);
+}
+
+Pixel* surfacePixels() { return static_cast<Pixel*>(z_screen->pixels); }
+
+int32_t volumeShown() {
+    if (!zelSet.sound) return 0;
+    const uint32_t since = z_time_getMilis() - static_cast<uint32_t>(z__volumeAdjust);
+    return since <= kVolumeShowMilis;
+}
+
+}  // namespace
+
+void z__screen_set() {
+    if (!zelSet.window) return;
+    z__videoFlags = 0;
+    z_screen = SDL_SetVideoMode(zelSet.width, zelSet.height, 16, z__videoFlags);
+    SDL_SetClipRect(z_screen, nullptr);
+    SDL_ShowCursor(0);
+
+    if (zelSet.fixWizTear) {
+        z__platform_tearFix();
+        zelSet.fakeScreen = 1;
+    }
+    Pixel* pixels;
+    if (zelSet.fakeScreen) {
+        mode = zelSet.fixWizTear ? Mode::TearFix : Mode::Separate;
+        frameBytes = static_cast<size_t>(zelSet.width) * zelSet.height * sizeof(Pixel);
+        separateBuffer = static_cast<Pixel*>(z_mem_calloc(frameBytes, 1));
+        pixels = separateBuffer;
+    } else {
+        // Direct drawing: a surface that needs locking stays locked for the
+        // whole run except around each flip.
+        mode = Mode::Direct;
+        lockIfNeeded();
+        pixels = surfacePixels();
+    }
+    z__screen_setHome(pixels, zelSet.width, zelSet.height);
+    z_screen_custom(nullptr, nullptr);
+}
+
+void z__screen_free() {
+    if (!zelSet.window) return;
+    if (mode == Mode::Direct) {
+        unlockIfNeeded();
+        return;
+    }
+    free(separateBuffer);
+    separateBuffer = nullptr;
+}
+
+void z_screen_show() {
+    if (z_screen_customDraw) z_screen_customDraw(z_screen_customItem);
+    if (volumeShown()) z_screen_drawVolume(z__volume);
+
+    switch (mode) {
+        case Mode::TearFix:
+            lockIfNeeded();
+            z_screen_rotateCopy(surfacePixels(), z_pixels);
+            unlockIfNeeded();
+            SDL_Flip(z_screen);
+            break;
+        case Mode::Separate:
+            lockIfNeeded();
+            memcpy(z_screen->pixels, z_pixels, frameBytes);
+            unlockIfNeeded();
+            SDL_Flip(z_screen);
+            break;
+        case Mode::Direct:
+            unlockIfNeeded();
+            SDL_Flip(z_screen);
+            lockIfNeeded();
+            break;
+    }
+}

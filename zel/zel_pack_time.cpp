@@ -1,5 +1,44 @@
-// STUB: Clock.
+// The millisecond clock. It turns the platform's free-running 32-bit
+// microsecond count into milliseconds and notes when the count wrapped, so
+// that frame pacing can restart its schedule. Owns the previous reading and
+// the wrap flag; the counter itself belongs to the platform layer.
 #include "zel_pack_time.h"
 
-void z__time_set() {}
-void z__time_free() {}
+#include <SDL.h>
+
+#include "zel_platform.h"
+
+namespace {
+
+MicrosSource source = nullptr;  // null: the platform's counter
+uint32_t old = 0;               // previous reading in ms
+int32_t overflow = 0;           // 1 once a reading fell below the one before
+
+uint32_t readMicros() { return source ? source() : z__platform_timeMicros(); }
+
+}  // namespace
+
+void z__time_set() { z__platform_timeOpen(); }
+
+void z__time_free() { z__platform_timeClose(); }
+
+uint32_t z_time_getMilis() {
+    const uint32_t now = readMicros() / 1000u;
+    if (now < old) overflow = 1;
+    old = now;
+    return now;
+}
+
+int32_t z_time_overflowed() { return overflow; }
+
+void z_time_handledOverflow() { overflow = 0; }
+
+void z_time_waitMilis(uint32_t ms) { SDL_Delay(ms); }
+
+// A new source starts a fresh clock: the previous reading came from another
+// counter, so comparing against it would note a wrap that never happened.
+void z_time_setSource(MicrosSource newSource) {
+    source = newSource;
+    old = 0;
+    overflow = 0;
+}

@@ -1,3 +1,37 @@
-// STUB: Keyboard buttons on a PC.
+// Keyboard buttons on a PC, registered after the Wiz's 18 under "pc." names
+// so the tool's "pc." bindings work: their codes are SDL key symbols, set by
+// key-down and key-up events.
+#include <SDL.h>
+
+#include "zel_pack_input.h"
 #include "zel_platform.h"
 
+namespace {
+
+struct NamedKey {
+    const char* name;
+    SDLKey key;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"pc.Enter", SDLK_RETURN}, {"pc.Escape", SDLK_ESCAPE}, {"pc.Space", SDLK_SPACE},
+    {"pc.Up", SDLK_UP},        {"pc.Down", SDLK_DOWN},     {"pc.Left", SDLK_LEFT},
+    {"pc.Right", SDLK_RIGHT},
+};
+
+// Letters and digits: the key symbol is the character itself.
+void registerRange(List* registry, char first, char last) {
+    char name[] = "pc.?";
+    for (char ch = first; ch <= last; ch++) {
+        name[3] = ch;
+        z__input_register(registry, name, ch, 1);
+    }
+}
+
+}  // namespace
+
+void z__platform_registerKeys(List* registry) {
+    for (const NamedKey& key : kNamedKeys) z__input_register(registry, key.name, key.key, 1);
+    registerRange(registry, 'a', 'z');
+    registerRange(registry, '0', '9');
+}

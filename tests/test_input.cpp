@@ -1,0 +1,360 @@
+// Input on SDL's dummy video driver with events pushed into SDL's queue:
+// bindings, pressed flags shared between controls, unpress, the wait for a
+// press, the pointer, quit; and, under Xvfb, a real key in a real window.
+#include "support/devices_rig.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void pushJoy(int32_t button, int32_t down) {
+    SDL_Event event{};
+    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+void pushKey(SDLKey key, int32_t down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+void pushMouse(Uint8 type, int32_t x, int32_t y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = static_cast<Uint16>(x);
+        event.motion.y = static_cast<Uint16>(y);
+    } else {
+        event.button.button = button;
+        event.button.x = static_cast<Uint16>(x);
+        event.button.y = static_cast<Uint16>(y);
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+std::vector<int32_t> codesOf(Input* input) {
+    std::vector<int32_t> codes;
+    while (z_list_iterate(input->buttons))
+        codes.push_back(static_cast<Button*>(input->buttons->current->content)->code);
+    return codes;
+}
+
+class InputTest : public rig::FrameTest {
+protected:
+    void TearDown() override {
+        for (Input* input : made) z_input_free(input);
+        rig::FrameTest::TearDown();
+    }
+    Input* control(const char* binding) {
+        made.push_back(z_input_set(binding));
+        return made.back();
+    }
+    void poll() { z__input_get(); }
+
+    std::vector<Input*> made;
+};
+
+// ----- bindings ---------------------------------------------------------
+
+struct BindingCase {
+    const char* binding;
+    std::vector<int32_t> codes;  // matched buttons, in match order
+    const char* label;           // null: unnamed
+};
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << '"' << c.binding << '"'; }
+
+class BindingTest : public InputTest, public ::testing::WithParamInterface<BindingCase> {};
+
+TEST_P(BindingTest, MatchesRegisteredNamesInOrder) {
+    const BindingCase& c = GetParam();
+    Input* input = control(c.binding);
+    EXPECT_EQ(codesOf(input), c.codes);
+    EXPECT_EQ(input->bound, c.codes.empty() ? 0 : 1);
+    if (c.label)
+        EXPECT_STREQ(input->label, c.label);
+    else
+        EXPECT_EQ(input->label, nullptr);
+}
+
+// On a PC "pc.Enter" is registered, so it is the first match and names the
+// control "Enter"; on the device it matches nothing and the name is "Menu".
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, BindingTest,
+    ::testing::Values(BindingCase{"pc.Enter, wiz.Menu", {SDLK_RETURN, 8}, "Enter"},
+                      BindingCase{"wiz.Menu, pc.Enter", {8, SDLK_RETURN}, "Menu"},
+                      BindingCase{"gp2x.VolUp, wiz.VolUp", {16}, "VolUp"},
+                      BindingCase{"pc.z, pc.x, wiz.B", {'z', 'x', 13}, "z"},
+                      BindingCase{",, wiz.A ,wiz.A,,", {12, 12}, "A"},
+                      BindingCase{"wiz.menu, gp2x.VolUp", {}, nullptr},
+                      BindingCase{"", {}, nullptr}));
+
+constexpr const char* kEveryButton =
+    "wiz.Up wiz.Down wiz.Left wiz.Right wiz.UpLeft wiz.UpRight wiz.DownLeft wiz.DownRight "
+    "wiz.L wiz.R wiz.A wiz.B wiz.X wiz.Y wiz.Menu wiz.Select wiz.VolUp wiz.VolDown "
+    "pc.Enter pc.Escape pc.Space pc.Up pc.Down pc.Left pc.Right "
+    "pc.a pc.b pc.c pc.d pc.e pc.f pc.g pc.h pc.i pc.j pc.k pc.l pc.m "
+    "pc.n pc.o pc.p pc.q pc.r pc.s pc.t pc.u pc.v pc.w pc.x pc.y pc.z "
+    "pc.0 pc.1 pc.2 pc.3 pc.4 pc.5 pc.6 pc.7 pc.8 pc.9";
+
+TEST_F(InputTest, RegistryHoldsTheWizButtonsThenThePcKeys) {
+    std::vector<int32_t> expected{0, 4, 2, 6, 1, 7, 3, 5, 10, 11, 12, 13, 14, 15, 8, 9, 16, 17,
+                                  SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE, SDLK_UP, SDLK_DOWN,
+                                  SDLK_LEFT, SDLK_RIGHT};
+    for (int32_t ch = 'a'; ch <= 'z'; ch++) expected.push_back(ch);
+    for (int32_t ch = '0'; ch <= '9'; ch++) expected.push_back(ch);
+    EXPECT_EQ(codesOf(control(kEveryButton)), expected);
+}
+
+// ----- pressed flags ----------------------------------------------------
+
+TEST_F(InputTest, JoystickAndKeyBothPressTheControl) {
+    Input* accept = control("pc.Enter, wiz.Menu");
+    pushJoy(8, 1);
+    poll();
+    EXPECT_EQ(z_input_get(accept), 1);
+    pushJoy(8, 0);
+    poll();
+    EXPECT_EQ(z_input_get(accept), 0);
+    pushKey(SDLK_RETURN, 1);
+    poll();
+    EXPECT_EQ(z_input_get(accept), 1);
+}
+
+TEST_F(InputTest, HeldButtonReadsEveryFrameButUnpressesOnce) {
+    Input* both = control("wiz.A, wiz.B");
+    pushJoy(12, 1);
+    poll();
+    for (int32_t frame = 0; frame < 3; frame++) {
+        EXPECT_EQ(z_input_get(both), 1) << frame;  // the walk restarts each time
+        poll();
+    }
+    EXPECT_EQ(z_input_getUnpress(both), 1);
+    for (int32_t frame = 0; frame < 3; frame++) {
+        poll();
+        EXPECT_EQ(z_input_getUnpress(both), 0) << frame;
+    }
+    pushJoy(12, 0);
+    pushJoy(12, 1);
+    poll();
+    EXPECT_EQ(z_input_getUnpress(both), 1);
+}
+
+TEST_F(InputTest, ControlsSharingAButtonShareItsFlag) {
+    Input* one = control("wiz.A");
+    Input* other = control("pc.z, wiz.A");
+    pushJoy(12, 1);
+    poll();
+    EXPECT_EQ(z_input_get(other), 1);
+    EXPECT_EQ(z_input_getUnpress(one), 1);
+    EXPECT_EQ(z_input_get(other), 0);
+}
+
+TEST_F(InputTest, PressAndReleaseInOnePollLeaveItReleased) {
+    Input* b = control("wiz.B");
+    pushJoy(13, 1);
+    pushJoy(13, 0);
+    poll();
+    EXPECT_EQ(z_input_get(b), 0);
+}
+
+// Key symbols and joystick numbers overlap (backspace is 8 like wiz.Menu,
+// 'a' is 97), and joystick 20 has no button at all.
+TEST_F(InputTest, EventsReachOnlyTheirOwnKindOfButton) {
+    Input* every = control(kEveryButton);
+    pushKey(SDLK_BACKSPACE, 1);
+    pushJoy('a', 1);
+    pushJoy(20, 1);
+    poll();
+    EXPECT_EQ(z_input_get(every), 0);
+}
+
+TEST_F(InputTest, FrameStartPollsTheEvents) {
+    Input* x = control("wiz.X");
+    pushJoy(14, 1);
+    z_fps_start();
+    EXPECT_EQ(z_input_get(x), 1);
+}
+
+TEST_F(InputTest, UnboundControlNeverReadsPressed) {
+    Input* none = control("pc.Nothing");
+    for (int32_t code = 0; code < 18; code++) pushJoy(code, 1);
+    poll();
+    EXPECT_EQ(z_input_get(none), 0);
+    EXPECT_EQ(z_input_getUnpress(none), 0);
+}
+
+// ----- waiting ----------------------------------------------------------
+
+// Frame by frame, the screen hook feeds the events of a script.
+struct Script {
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> frames;  // (button, down)
+    size_t shown = 0;
+};
+
+void playScript(void* item) {
+    Script* script = static_cast<Script*>(item);
+    if (script->shown < script->frames.size())
+        for (auto [button, down] : script->frames[script->shown]) pushJoy(button, down);
+    script->shown++;
+}
+
+TEST_F(InputTest, WaitForAHeldButtonNeedsAReleaseAndANewPress) {
+    Input* menu = control("wiz.Menu");
+    pushJoy(8, 1);
+    poll();
+    // Held through frames 1 and 2, released at the end of 3, pressed at 5.
+    Script script{{{}, {}, {{8, 0}}, {}, {{8, 1}}}};
+    z_screen_custom(playScript, &script);
+    z_input_waitFor(menu);
+    z_screen_custom(nullptr, nullptr);
+    EXPECT_EQ(script.shown, 6u);  // the press of frame 5 is seen by poll 6
+    EXPECT_EQ(z_input_get(menu), 0);
+}
+
+// ----- the pointer ------------------------------------------------------
+
+TEST_F(InputTest, LeftClickIsTouchedForOneFrame) {
+    pushMouse(SDL_MOUSEBUTTONDOWN, 100, 50);
+    poll();
+    EXPECT_EQ(z_input_touchedPoint(101, 49), 1);
+    EXPECT_EQ(z_input_touchedPoint(99, 51), 1);
+    EXPECT_EQ(z_input_touchedPoint(102, 50), 0);
+    EXPECT_EQ(z_input_touchedRect(100, 50, 1, 1), 1);
+    EXPECT_EQ(z_input_touchedRect(90, 40, 10, 10), 0);
+    EXPECT_EQ(z_input_touchedRect(90, 40, 11, 11), 1);
+    poll();
+    EXPECT_EQ(z_input_touchedPoint(100, 50), 0);
+    EXPECT_EQ(z_input_touchedRect(100, 50, 1, 1), 0);
+}
+
+TEST_F(InputTest, MotionAndOtherButtonsMoveButDoNotTouch) {
+    pushMouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT);
+    pushMouse(SDL_MOUSEMOTION, 30, 40);
+    poll();
+    EXPECT_EQ(z_input_touchedPoint(30, 40), 0);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 30, 40);
+    pushMouse(SDL_MOUSEMOTION, 200, 100);
+    poll();
+    EXPECT_EQ(z_input_touchedPoint(200, 100), 1);  // touched, pointer moved on
+}
+
+// ----- quit -------------------------------------------------------------
+
+int32_t framesRun = 0;
+
+void frameLoopState() {
+    while (z_state_unchanged && framesRun < 100) {
+        z_fps_start();
+        framesRun++;
+        z_fps_end();
+    }
+}
+
+TEST_F(InputTest, QuitEndsTheFrameLoopAndTheRun) {
+    framesRun = 0;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    z_state_go(frameLoopState);
+    z__state_run();
+    EXPECT_EQ(framesRun, 1);
+    EXPECT_EQ(z_state_current(), nullptr);
+}
+
+// ----- a real key in a real window --------------------------------------
+
+int32_t onPath(const char* program) {
+    const std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return system(probe.c_str()) == 0;
+}
+
+int32_t freeDisplay() {
+    for (int32_t n = 90; n < 190; n++) {
+        struct stat info{};
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (stat(lock.c_str(), &info) != 0 && stat(socket.c_str(), &info) != 0) return n;
+    }
+    return -1;
+}
+
+int32_t waitForPath(const std::string& path, int32_t tenths) {
+    struct stat info{};
+    for (int32_t i = 0; i < tenths; i++, usleep(100000))
+        if (stat(path.c_str(), &info) == 0) return 1;
+    return 0;
+}
+
+// Child side: opens the framework's window on the X display and runs frames
+// until the control bound to "pc.k" reads pressed (exit 0) or time runs out.
+[[noreturn]] void runWindowUntilKey() {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(2);
+    rig::defaultSettings();
+    z__time_set();
+    z__screen_set();
+    if (!z_screen) _exit(3);
+    z__input_set();
+    z__fps_set();
+    Input* k = z_input_set("pc.k, wiz.Select");
+    for (int32_t frame = 0; frame < 600; frame++) {
+        z_fps_start();
+        if (z_input_get(k)) _exit(0);
+        z_fps_end();
+    }
+    _exit(1);
+}
+
+TEST(RealWindow, KeyPressUnderXvfbReachesTheBoundControl) {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    const int32_t display = freeDisplay();
+    ASSERT_GE(display, 0) << "no free X display number";
+    const std::string name = ":" + std::to_string(display);
+
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x16", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int32_t up = waitForPath("/tmp/.X11-unix/X" + std::to_string(display), 100);
+    setenv("DISPLAY", name.c_str(), 1);
+
+    int32_t status = -1;
+    if (up) {
+        const pid_t app = fork();
+        if (app == 0) runWindowUntilKey();
+        // No window manager: keys go to the window under the pointer, so
+        // keep the pointer inside the window while pressing.
+        int32_t finished = 0;
+        for (int32_t i = 0; i < 50 && !finished; i++) {
+            system("xdotool mousemove 10 10 key k >/dev/null 2>&1");
+            usleep(200000);
+            finished = waitpid(app, &status, WNOHANG) == app;
+        }
+        if (!finished) {
+            kill(app, SIGKILL);
+            waitpid(app, nullptr, 0);
+        }
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_TRUE(up) << "Xvfb did not start on " << name;
+    ASSERT_TRUE(WIFEXITED(status)) << "the window program did not finish";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the key never reached the control";
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The millisecond clock and frame pacing, driven by a fake microsecond
+// counter: absolute deadlines, late frames, the wrap, the measured rates.
+#include "support/devices_rig.h"
+
+#include <vector>
+
+namespace {
+
+using rig::FakeClock;
+
+// ----- the clock --------------------------------------------------------
+
+struct ClockCase {
+    const char* what;
+    std::vector<uint32_t> micros;  // successive counter values
+    int32_t overflowed;            // flag after reading them all
+};
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.what; }
+
+uint32_t scripted[8];
+int32_t scriptedAt = 0;
+uint32_t readScripted() { return scripted[scriptedAt++]; }
+
+class ClockTest : public ::testing::TestWithParam<ClockCase> {
+protected:
+    void TearDown() override { z_time_setSource(nullptr); }
+};
+
+TEST_P(ClockTest, NotesAWrapOnlyWhenTheCountFalls) {
+    const ClockCase& c = GetParam();
+    std::copy(c.micros.begin(), c.micros.end(), scripted);
+    scriptedAt = 0;
+    z_time_setSource(readScripted);
+    for (uint32_t micros : c.micros) EXPECT_EQ(z_time_getMilis(), micros / 1000u);
+    EXPECT_EQ(z_time_overflowed(), c.overflowed);
+    z_time_handledOverflow();
+    EXPECT_EQ(z_time_overflowed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, ClockTest,
+    ::testing::Values(
+        ClockCase{"same millisecond twice", {5000, 5999}, 0},
+        ClockCase{"steady climb", {1000, 2000, 3000}, 0},
+        ClockCase{"top of the count", {4294967000u, 4294967295u}, 0},
+        ClockCase{"count wrapped", {4294967295u, 300}, 1},
+        ClockCase{"wrap stays noted", {4294000000u, 10, 20000, 30000}, 1}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
+
+TEST(Clock, PlatformCountAdvancesWithoutTheDevice) {
+    z_time_setSource(nullptr);
+    const uint32_t first = z_time_getMilis();
+    SDL_Delay(20);
+    const uint32_t later = z_time_getMilis();
+    EXPECT_GE(later - first, 15u);
+    EXPECT_LE(later - first, 1000u);
+}
+
+// ----- frame pacing -----------------------------------------------------
+
+class PacingTest : public rig::FrameTest {
+protected:
+    // Starts the schedule afresh at the given count with the given settings.
+    void restart(uint32_t startMicros, int32_t trackFps, int32_t rate = 60) {
+        zelSet.trackFps = trackFps;
+        zelSet.fps = rate;
+        FakeClock::install(startMicros);
+        z__fps_set();
+    }
+    // One frame whose work takes workMicros; returns the clock reading at
+    // which z_fps_end let the loop go on.
+    uint32_t frame(uint32_t workMicros) {
+        FakeClock::micros += workMicros;
+        z_fps_start();
+        z_fps_end();
+        return FakeClock::lastMilis();
+    }
+};
+
+TEST_F(PacingTest, DeadlinesAreAbsoluteMultiplesOfTheFrameLength) {
+    restart(0, 0);
+    EXPECT_EQ(frame(5000), 16u);
+    EXPECT_EQ(frame(5000), 32u);
+    EXPECT_EQ(frame(5000), 48u);
+    EXPECT_EQ(z_fps_getFps(), 62);  // 1000 / 16
+    EXPECT_EQ(z_fps_getMaxFps(), 1000 / 5);
+}
+
+TEST_F(PacingTest, LateFrameRestartsTheScheduleFromItsSecondReading) {
+    restart(0, 0);
+    const int32_t readsBefore = FakeClock::reads;
+    EXPECT_EQ(frame(40000), 40u);  // no wait: the second reading is 40.1 ms
+    EXPECT_EQ(FakeClock::reads - readsBefore, 2);
+    EXPECT_EQ(z_fps_getFps(), 25);
+    EXPECT_EQ(z_fps_getMaxFps(), 25);  // 40 ms of work
+    // New base 40 ms: the next deadline is 56 ms, not 32 or 48.
+    EXPECT_EQ(frame(5000), 56u);
+    EXPECT_EQ(z_fps_getFps(), 62);
+}
+
+TEST_F(PacingTest, TrackedRateAveragesTheLastSixtyFrames) {
+    restart(0, 1);
+    frame(5000);
+    EXPECT_EQ(z_fps_getFps(), 62);  // the window starts full of 16 ms frames
+    for (int32_t i = 0; i < 70; i++) frame(5000);
+    EXPECT_EQ(z_fps_getFps(), 62);
+    EXPECT_EQ(z_fps_getMaxFps(), 200);  // every work time now 5 ms
+}
+
+TEST_F(PacingTest, TrackedWorkTimeOfALateFrameCountsItsOverrun) {
+    restart(0, 1);
+    for (int32_t i = 0; i < 60; i++) frame(40000);
+    // Every frame is 40 ms long and its work ran 40 ms past the previous
+    // deadline; the rate window is one frame behind.
+    EXPECT_EQ(z_fps_getMaxFps(), 25);
+    frame(40000);
+    EXPECT_EQ(z_fps_getFps(), 25);
+}
+
+TEST_F(PacingTest, WrappedCountRebasesWithoutWaiting) {
+    // 20 ms before the 32-bit microsecond count wraps.
+    restart(4294967295u - 20000u, 0);
+    const uint32_t base = FakeClock::lastMilis();
+    EXPECT_EQ(frame(5000), base + 16);
+    const int32_t fpsBefore = z_fps_getFps();
+    const int32_t readsBefore = FakeClock::reads;
+    const uint32_t rebasedAt = frame(5000);  // the count wraps during the work
+    EXPECT_EQ(FakeClock::reads - readsBefore, 2);  // the reading, the new base
+    EXPECT_LT(rebasedAt, 10u);
+    EXPECT_EQ(z_time_overflowed(), 0);
+    EXPECT_EQ(z_fps_getFps(), fpsBefore);  // a re-based frame is not measured
+    EXPECT_EQ(frame(5000), rebasedAt + 16);
+    EXPECT_EQ(frame(5000), rebasedAt + 32);
+}
+
+TEST_F(PacingTest, WrapNotedByAnotherReaderRebasesTheNextFrame) {
+    restart(0, 0);
+    frame(5000);
+    FakeClock::micros = 4294967295u;
+    z_time_getMilis();
+    FakeClock::micros = 1000;
+    z_time_getMilis();  // someone else's reading notes the wrap
+    ASSERT_EQ(z_time_overflowed(), 1);
+    const int32_t readsBefore = FakeClock::reads;
+    frame(0);
+    EXPECT_LE(FakeClock::reads - readsBefore, 3);
+    EXPECT_EQ(z_time_overflowed(), 0);
+}
+
+TEST_F(PacingTest, CounterCountsEveryEndedFrame) {
+    restart(0, 0);
+    frame(5000);
+    frame(40000);                       // late
+    FakeClock::micros = 4294967000u;    // a jump (late), then the wrap (re-based)
+    frame(5000);
+    frame(5000);
+    EXPECT_EQ(z_fps_getCounter(), 4);
+    restart(0, 0);
+    EXPECT_EQ(z_fps_getCounter(), 0);
+}
+
+struct RateCase {
+    int32_t fps;
+    uint32_t firstDeadline;  // ms after set-up
+};
+void PrintTo(const RateCase& c, std::ostream* os) { *os << "fps " << c.fps; }
+
+class RateTest : public PacingTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateTest, FrameLengthIsThousandOverTheSettingHeldToOneToThousand) {
+    restart(0, 0, GetParam().fps);
+    EXPECT_EQ(frame(0), GetParam().firstDeadline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RateTest,
+                         ::testing::Values(RateCase{60, 16}, RateCase{30, 33}, RateCase{1, 1000},
+                                           RateCase{1000, 1}, RateCase{0, 1000},
+                                           RateCase{5000, 1}),
+                         [](const auto& info) { return "fps" + std::to_string(info.param.fps); });
+
+}  // namespace

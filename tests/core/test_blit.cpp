@@ -54,6 +54,7 @@ protected:
     void SetUp() override { z__blit_set(); }
     void TearDown() override {
         z__blit_free();
+        z_screen_resetTarget();
         for (Sheet* sheet : sheets) z_blit_freeSheet(sheet);
     }
 
@@ -66,9 +67,7 @@ protected:
     // A W x H target filled with one colour, or with a pattern.
     void useTarget(int32_t w, int32_t h, Pixel fill) {
         target.assign(w * h, fill);
-        z_pixels = target.data();
-        z_width = w;
-        z_height = h;
+        z_screen_setTarget(target.data(), w, h);
     }
     void usePatternTarget(int32_t w, int32_t h) {
         useTarget(w, h, 0);

@@ -1,5 +1,453 @@
-// STUB: Sheets, sprites, the sprite registry and the blitters.
+// Sheets and sprites: decoding compiled-in images into sheets, cutting and
+// zooming sprites with their opaque spans, the registry that owns every
+// sprite until shut-down, sprite lists and frames, and the screen grab.
+// Also the family of 32 blitters: four shape walks (clipped or not, spans or
+// whole rectangle) times eight pixel operations, and the table of six that
+// the fonts choose from.
 #include "zel_pack_blit.h"
 
-void z__blit_set() {}
-void z__blit_free() {}
+#include <cstdlib>
+#include <cstring>
+
+#include "zel_pack_mem.h"
+
+List* z__spriteList = nullptr;
+
+// ---------------------------------------------------------------- sheets
+
+Sheet* z__blit_wrapSheet(Pixel* pixels, int32_t width, int32_t height) {
+    Sheet* sheet = static_cast<Sheet*>(z_mem_alloc(sizeof(Sheet)));
+    sheet->width = width;
+    sheet->height = height;
+    sheet->pixels = pixels;
+    // The image's last pixel is its key colour and the one before it the
+    // font marker; an image too small to hold them gets 0 instead of a read
+    // outside its pixels.
+    const int32_t count = width * height;
+    sheet->transparent = count >= 1 ? pixels[count - 1] : 0;
+    sheet->limit = count >= 2 ? pixels[count - 2] : 0;
+    return sheet;
+}
+
+Sheet* z_blit_makeSheet(const void* data, int32_t width, int32_t height) {
+    // The stream's length is not stored with the artwork, only the size of
+    // the picture, so decoding stops once the picture is complete.
+    Pixel* pixels = static_cast<Pixel*>(
+        z_mem_decodeRLEBounded(data, width * height, sizeof(Pixel), nullptr));
+    return z__blit_wrapSheet(pixels, width, height);
+}
+
+Sheet* z_blit_makeSheet2(const Sheet* sheet, int32_t x, int32_t y, int32_t width,
+                         int32_t height) {
+    Sheet* part = static_cast<Sheet*>(z_mem_alloc(sizeof(Sheet)));
+    part->width = width;
+    part->height = height;
+    part->pixels = static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel) * width * height));
+    const Pixel* src = sheet->pixels + y * sheet->width + x;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(part->pixels + row * width, src + row * sheet->width, sizeof(Pixel) * width);
+    // A piece keeps the colours of the image it was cut from: its own last
+    // pixels are ordinary picture content.
+    part->transparent = sheet->transparent;
+    part->limit = sheet->limit;
+    return part;
+}
+
+void z_blit_freeSheet(Sheet* sheet) {
+    std::free(sheet->pixels);
+    std::free(sheet);
+}
+
+// ---------------------------------------------------------------- sprites
+
+namespace {
+
+Sprite* newSprite(int32_t width, int32_t height) {
+    Sprite* sprite = static_cast<Sprite*>(z_mem_alloc(sizeof(Sprite)));
+    sprite->width = width;
+    sprite->height = height;
+    sprite->pixels = static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel) * width * height));
+    sprite->spans = static_cast<Span***>(z_mem_calloc(height, sizeof(Span**)));
+    sprite->spanCount = static_cast<int32_t*>(z_mem_calloc(height, sizeof(int32_t)));
+    sprite->transparent = 0;
+    return sprite;
+}
+
+Span* newSpan(int32_t start, int32_t end) {
+    Span* span = static_cast<Span*>(z_mem_alloc(sizeof(Span)));
+    span->start = start;
+    span->end = end;
+    span->length = end - start;
+    return span;
+}
+
+Sprite* registerSprite(Sprite* sprite) {
+    z_list_addLast(z__spriteList, sprite);
+    return sprite;
+}
+
+// Calls found(start, end) for each maximal run of pixels other than key,
+// left to right, and returns how many there were.
+template <class Found>
+int32_t scanRuns(const Pixel* row, int32_t width, Pixel key, Found found) {
+    int32_t runs = 0;
+    int32_t column = 0;
+    while (column < width) {
+        while (column < width && row[column] == key) ++column;
+        if (column == width) break;
+        const int32_t start = column;
+        while (column < width && row[column] != key) ++column;
+        found(start, column);
+        ++runs;
+    }
+    return runs;
+}
+
+}  // namespace
+
+void z_blit_makeTransparent(Sprite* sprite, const Sheet* sheet) {
+    const Pixel key = sheet->transparent;
+    sprite->transparent = key;
+    for (int32_t j = 0; j < sprite->height; ++j) {
+        const Pixel* row = sprite->pixels + j * sprite->width;
+        // Count first so each row's pointer array is allocated once at its
+        // exact size; a row without opaque pixels keeps a null array.
+        const int32_t count = scanRuns(row, sprite->width, key, [](int32_t, int32_t) {});
+        sprite->spanCount[j] = count;
+        if (count == 0) continue;
+        Span** spans = static_cast<Span**>(z_mem_alloc(sizeof(Span*) * count));
+        int32_t next = 0;
+        scanRuns(row, sprite->width, key,
+                 [&](int32_t start, int32_t end) { spans[next++] = newSpan(start, end); });
+        sprite->spans[j] = spans;
+    }
+}
+
+Sprite* z_blit_makeSpriteZoom(const Sheet* sheet, int32_t x, int32_t y, int32_t width,
+                              int32_t height, int32_t zoom) {
+    const int32_t zoomedWidth = width * zoom;
+    Sprite* sprite = newSprite(zoomedWidth, height * zoom);
+    for (int32_t j = 0; j < height; ++j) {
+        const Pixel* src = sheet->pixels + (y + j) * sheet->width + x;
+        Pixel* first = sprite->pixels + j * zoom * zoomedWidth;
+        Pixel* dst = first;
+        for (int32_t i = 0; i < width; ++i)
+            for (int32_t k = 0; k < zoom; ++k) *dst++ = src[i];
+        // The other zoom - 1 rows of the block repeat the first.
+        for (int32_t k = 1; k < zoom; ++k)
+            std::memcpy(first + k * zoomedWidth, first, sizeof(Pixel) * zoomedWidth);
+    }
+    z_blit_makeTransparent(sprite, sheet);
+    return registerSprite(sprite);
+}
+
+Sprite* z_blit_makeBlankSprite(int32_t width, int32_t height) {
+    Sprite* sprite = newSprite(width, height);
+    for (int32_t j = 0; j < height; ++j) {
+        sprite->spanCount[j] = 1;
+        sprite->spans[j] = static_cast<Span**>(z_mem_alloc(sizeof(Span*)));
+        sprite->spans[j][0] = newSpan(0, width);
+    }
+    return registerSprite(sprite);
+}
+
+void z_blit_freeSprite(Sprite* sprite) {
+    std::free(sprite->pixels);
+    for (int32_t j = 0; j < sprite->height; ++j) {
+        for (int32_t k = 0; k < sprite->spanCount[j]; ++k) std::free(sprite->spans[j][k]);
+        std::free(sprite->spans[j]);
+    }
+    std::free(sprite->spans);
+    std::free(sprite->spanCount);
+    std::free(sprite);
+}
+
+void z__blit_set() { z__spriteList = z_list_set(); }
+
+void z__blit_free() {
+    while (z_list_iterate(z__spriteList))
+        z_blit_freeSprite(static_cast<Sprite*>(z__spriteList->current->content));
+    z_list_free(z__spriteList);
+    z__spriteList = nullptr;
+}
+
+// ------------------------------------------------------- lists and frames
+
+SpriteList* z_blit_makeSpriteList(int32_t num, int32_t frames) {
+    SpriteList* list = static_cast<SpriteList*>(z_mem_alloc(sizeof(SpriteList)));
+    list->sprites = static_cast<Sprite**>(z_mem_calloc(num, sizeof(Sprite*)));
+    list->end = num * 256;
+    list->position = 0;
+    list->step = (num * 256) / frames;
+    list->direction = 1;
+    return list;
+}
+
+void z_blit_addSprite(SpriteList* list, Sprite* sprite) {
+    list->sprites[list->position >> 8] = sprite;
+    list->position += 256;
+    if (list->position == list->end) list->position = 0;
+}
+
+Sprite* z_blit_nextSprite(SpriteList* list) {
+    Sprite* shown = list->sprites[list->position >> 8];
+    list->position += list->step * list->direction;
+    // Wrapping drops the overshoot so a pass always restarts on a whole
+    // sprite: the first going forward, the start of the last going back.
+    if (list->position >= list->end)
+        list->position = 0;
+    else if (list->position < 0)
+        list->position = list->end - 256;
+    return shown;
+}
+
+void z_blit_changeDir(SpriteList* list, int32_t direction) { list->direction = direction; }
+
+void z_blit_freeSpriteList(SpriteList* list) {
+    std::free(list->sprites);
+    std::free(list);
+}
+
+SpriteFrames* z_blit_makeSpriteFrames() {
+    SpriteFrames* frames = static_cast<SpriteFrames*>(z_mem_alloc(sizeof(SpriteFrames)));
+    frames->count = 0;
+    frames->sprites = nullptr;
+    return frames;
+}
+
+void z_blit_addSpriteFrame(SpriteFrames* frames, Sprite* sprite) {
+    const int32_t kept = frames->count++;
+    Sprite** grown = static_cast<Sprite**>(z_mem_alloc(sizeof(Sprite*) * frames->count));
+    if (kept > 0) std::memcpy(grown, frames->sprites, sizeof(Sprite*) * kept);
+    grown[kept] = sprite;
+    std::free(frames->sprites);
+    frames->sprites = grown;
+}
+
+void z_blit_freeSpriteFrames(SpriteFrames* frames) {
+    std::free(frames->sprites);
+    std::free(frames);
+}
+
+void z_blit_getScreen(Pixel* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const Pixel* src = z_pixels + y * z_width + x;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(dst + row * width, src + row * z_width, sizeof(Pixel) * width);
+}
+
+// --------------------------------------------------------------- blitters
+//
+// A blitter is a shape walk that finds the runs of target pixels to cover
+// and hands each run to an operation. Operations are small records built
+// once per call (so a packed colour or the 75 % colour part is computed
+// before any pixel is touched) whose call operator turns the target pixel d
+// and the sprite pixel s into the new target pixel.
+
+namespace {
+
+// 8-bit expansion of the three channels: low bits zero, no replication.
+inline int32_t red8(Pixel p) { return (p >> 11) << 3; }
+inline int32_t green8(Pixel p) { return ((p >> 5) & 63) << 2; }
+inline int32_t blue8(Pixel p) { return (p & 31) << 3; }
+
+constexpr auto pack = z__blit_pack;
+
+// One channel blended towards k with weight alpha / 256; the product is
+// signed and the shift floors.
+inline int32_t mix(int32_t d8, int32_t k, int32_t alpha) { return d8 + (((k - d8) * alpha) >> 8); }
+
+struct Plain {
+    Pixel operator()(Pixel, Pixel s) const { return s; }
+};
+
+struct Solid {
+    Pixel colour;
+    Solid(int32_t r, int32_t g, int32_t b) : colour(pack(r, g, b)) {}
+    Pixel operator()(Pixel, Pixel) const { return colour; }
+};
+
+struct Inverse {
+    Pixel operator()(Pixel d, Pixel) const { return static_cast<Pixel>(~d); }
+};
+
+struct Alpha {
+    int32_t alpha;
+    explicit Alpha(int32_t a) : alpha(a) {}
+    Pixel operator()(Pixel d, Pixel s) const {
+        return pack(mix(red8(d), red8(s), alpha), mix(green8(d), green8(s), alpha),
+                    mix(blue8(d), blue8(s), alpha));
+    }
+};
+
+struct AlphaColour {
+    int32_t alpha, r, g, b;
+    AlphaColour(int32_t a, int32_t r_, int32_t g_, int32_t b_) : alpha(a), r(r_), g(g_), b(b_) {}
+    Pixel operator()(Pixel d, Pixel) const {
+        return pack(mix(red8(d), r, alpha), mix(green8(d), g, alpha), mix(blue8(d), b, alpha));
+    }
+};
+
+struct Quarter {
+    int32_t r, g, b;
+    Quarter(int32_t r_, int32_t g_, int32_t b_) : r(r_), g(g_), b(b_) {}
+    static int32_t channel(int32_t d8, int32_t k) { return ((d8 + k) >> 2) + (d8 >> 1); }
+    Pixel operator()(Pixel d, Pixel) const {
+        return pack(channel(red8(d), r), channel(green8(d), g), channel(blue8(d), b));
+    }
+};
+
+struct Half {
+    int32_t r, g, b;
+    Half(int32_t r_, int32_t g_, int32_t b_) : r(r_), g(g_), b(b_) {}
+    Pixel operator()(Pixel d, Pixel) const {
+        return pack((red8(d) + r) >> 1, (green8(d) + g) >> 1, (blue8(d) + b) >> 1);
+    }
+};
+
+struct ThreeQuarters {
+    int32_t r, g, b;  // the colour's 75 % part, computed once
+    static int32_t part(int32_t k) { return (k >> 1) + (k >> 2); }
+    ThreeQuarters(int32_t r_, int32_t g_, int32_t b_) : r(part(r_)), g(part(g_)), b(part(b_)) {}
+    Pixel operator()(Pixel d, Pixel) const {
+        return pack(r + (red8(d) >> 2), g + (green8(d) >> 2), b + (blue8(d) >> 2));
+    }
+};
+
+// Covers count target pixels from dst with the sprite pixels from src.
+template <class Op>
+inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
+    for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
+}
+
+// Where the sprite's top-left pixel lands in the target.
+inline Pixel* targetAt(int32_t x, int32_t y) { return z_pixels + y * z_width + x; }
+
+template <class Op>
+void walkNCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
+    const int32_t w = sprite->width;
+    Pixel* dst = targetAt(x, y);
+    const Pixel* src = sprite->pixels;
+    for (int32_t j = 0; j < sprite->height; ++j, dst += z_width, src += w) run(dst, src, w, op);
+}
+
+template <class Op>
+void walkNCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
+    const int32_t w = sprite->width;
+    Pixel* dst = targetAt(x, y);
+    const Pixel* src = sprite->pixels;
+    for (int32_t j = 0; j < sprite->height; ++j, dst += z_width, src += w) {
+        Span* const* spans = sprite->spans[j];
+        for (int32_t k = 0; k < sprite->spanCount[j]; ++k)
+            run(dst + spans[k]->start, src + spans[k]->start, spans[k]->length, op);
+    }
+}
+
+// The part of a sprite that a clipped blit draws: sprite rows top to
+// bottom - 1 and columns from left on.
+struct Visible {
+    int32_t top, bottom, left;
+};
+
+// Rejects a sprite that misses the target and otherwise cuts the rows and
+// the left edge, once per call.
+inline bool clip(const Sprite* sprite, int32_t x, int32_t y, Visible& visible) {
+    const int32_t w = sprite->width, h = sprite->height;
+    if (y + h <= 0 || y >= z_height || x + w <= 0 || x >= z_width) return false;
+    visible.top = y < 0 ? -y : 0;
+    visible.bottom = y + h > z_height ? h - (y + h - z_height) : h;
+    visible.left = x < 0 ? -x : 0;
+    return visible.top < visible.bottom;
+}
+
+template <class Op>
+void walkCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
+    Visible v;
+    if (!clip(sprite, x, y, v)) return;
+    const int32_t w = sprite->width;
+    const int32_t right = x + w > z_width ? x + w - z_width : 0;
+    const int32_t count = w - v.left - right;
+    Pixel* dst = targetAt(x + v.left, y + v.top);
+    const Pixel* src = sprite->pixels + v.top * w + v.left;
+    for (int32_t j = v.top; j < v.bottom; ++j, dst += z_width, src += w) run(dst, src, count, op);
+}
+
+template <class Op>
+void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
+    Visible v;
+    if (!clip(sprite, x, y, v)) return;
+    const int32_t w = sprite->width;
+    const int32_t limit = z_width - x;  // sprite columns below limit are inside
+    Pixel* dst = targetAt(x, y + v.top);
+    const Pixel* src = sprite->pixels + v.top * w;
+    for (int32_t j = v.top; j < v.bottom; ++j, dst += z_width, src += w) {
+        const int32_t n = sprite->spanCount[j];
+        Span* const* spans = sprite->spans[j];
+        // Spans ending at or before the left cut are out of sight.
+        int32_t k = 0;
+        while (k < n && spans[k]->end <= v.left) ++k;
+        if (k >= n) continue;
+        if (spans[k]->start < v.left) {
+            // The left edge cuts this span; it may reach past the right too.
+            const int32_t end = spans[k]->end;
+            if (end > limit) {
+                run(dst + v.left, src + v.left, limit - v.left, op);
+                continue;
+            }
+            run(dst + v.left, src + v.left, end - v.left, op);
+            ++k;
+        }
+        for (; k < n; ++k) {
+            const Span* span = spans[k];
+            if (span->end <= limit) {
+                run(dst + span->start, src + span->start, span->length, op);
+                continue;
+            }
+            // Spans are in column order, so past the right edge the row is done.
+            if (span->start < limit) run(dst + span->start, src + span->start, limit - span->start, op);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// The 32 named blitters, each one shape walk with one operation.
+#define Z_BLIT_DEFINE_SHAPE(shape)                                                             \
+    void z_blit_##shape##_plain(const Sprite* sprite, int32_t x, int32_t y) {                  \
+        walk##shape(sprite, x, y, Plain{});                                                    \
+    }                                                                                          \
+    void z_blit_##shape##_rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,           \
+                              int32_t g, int32_t b) {                                          \
+        walk##shape(sprite, x, y, Solid(r, g, b));                                             \
+    }                                                                                          \
+    void z_blit_##shape##_inverse(const Sprite* sprite, int32_t x, int32_t y) {                \
+        walk##shape(sprite, x, y, Inverse{});                                                  \
+    }                                                                                          \
+    void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha) {       \
+        walk##shape(sprite, x, y, Alpha(alpha));                                               \
+    }                                                                                          \
+    void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,      \
+                               int32_t r, int32_t g, int32_t b) {                              \
+        walk##shape(sprite, x, y, AlphaColour(alpha, r, g, b));                                \
+    }                                                                                          \
+    void z_blit_##shape##_a25rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,        \
+                                 int32_t g, int32_t b) {                                       \
+        walk##shape(sprite, x, y, Quarter(r, g, b));                                           \
+    }                                                                                          \
+    void z_blit_##shape##_a50rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,        \
+                                 int32_t g, int32_t b) {                                       \
+        walk##shape(sprite, x, y, Half(r, g, b));                                              \
+    }                                                                                          \
+    void z_blit_##shape##_a75rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,        \
+                                 int32_t g, int32_t b) {                                       \
+        walk##shape(sprite, x, y, ThreeQuarters(r, g, b));                                     \
+    }
+
+Z_BLIT_DEFINE_SHAPE(NCNT)
+Z_BLIT_DEFINE_SHAPE(NCT)
+Z_BLIT_DEFINE_SHAPE(CNT)
+Z_BLIT_DEFINE_SHAPE(CT)
+#undef Z_BLIT_DEFINE_SHAPE
+
+const Blitter z_blit_blitters[6] = {z_blit_NCNT_plain, z_blit_NCT_plain, z_blit_CNT_plain,
+                                    z_blit_CT_plain,   z_blit_NCT_inverse, z_blit_CT_inverse};

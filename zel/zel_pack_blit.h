@@ -45,11 +45,21 @@ struct SpriteFrames {
 
 extern List* z__spriteList;
 
+// Packs 8-bit red, green and blue into a Pixel: ((r >> 3) << 11) |
+// ((g >> 2) << 5) | (b >> 3) with arithmetic shifts, cut to 16 bits.
+constexpr Pixel z__blit_pack(int32_t r, int32_t g, int32_t b) {
+    return static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
 Sheet* z_blit_makeSheet(const void* data, int32_t width, int32_t height);
 // Null when the file cannot be loaded.
 Sheet* z_blit_makeSheetFromFile(const char* path);
 Sheet* z_blit_makeSheet2(const Sheet* sheet, int32_t x, int32_t y, int32_t width, int32_t height);
 void z_blit_freeSheet(Sheet* sheet);
+// Makes the sheet record around an owned block of width x height pixels and
+// takes its transparent and limit colours from the last two pixels (0 for
+// those an image too small lacks). Shared by the sheet makers.
+Sheet* z__blit_wrapSheet(Pixel* pixels, int32_t width, int32_t height);
 Sprite* z_blit_makeSpriteZoom(const Sheet* sheet, int32_t x, int32_t y, int32_t width,
                               int32_t height, int32_t zoom);
 Sprite* z_blit_makeBlankSprite(int32_t width, int32_t height);

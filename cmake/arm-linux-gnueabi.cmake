@@ -1,6 +1,7 @@
 # Cross-compiles for the Wiz's processor: 32-bit little-endian ARMv5 (armel)
 # with Debian's arm-linux-gnueabi toolchain. Programs built with it run on
 # this machine under qemu-arm, which is how ctest and test discovery run them.
+# Usage: cmake -S . -B build-arm-core -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DZEL_CORE_ONLY=ON
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 
@@ -17,4 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR "qemu-arm;-L;/usr/arm-linux-gnueabi")
+# The Wiz's core is an ARM926EJ-S: emulating that model rather than qemu's
+# newest one makes any instruction beyond ARMv5TE fail the tests.
+set(CMAKE_CROSSCOMPILING_EMULATOR "qemu-arm;-cpu;arm926;-L;/usr/arm-linux-gnueabi")

@@ -59,10 +59,6 @@ def tour(kestrom, out, card, art_path):
     before = xdrive.snapshot(card)
     work = os.path.join(scratch, "run")
     os.makedirs(work)
-    if os.path.isdir(out):
-        for name in os.listdir(out):
-            if name.endswith(".png"):
-                os.remove(os.path.join(out, name))
     display = xdrive.Display()
     program = xdrive.Program(display, [kestrom], card, work)
     walker = walk.Walker(program, art, out, strict=False)

@@ -26,6 +26,9 @@ class Walker:
         self.shot_count = 0
         self.front_header = None
         os.makedirs(shots_dir, exist_ok=True)
+        for name in os.listdir(shots_dir):  # the screenshots of an earlier run
+            if name.endswith(".png"):
+                os.remove(os.path.join(shots_dir, name))
 
     # ---- Screenshots ----------------------------------------------------
 
@@ -79,7 +82,11 @@ class Walker:
             self.fail(f"the splash showed in {len(seen)} captures only")
         elif max(s[1][2] - s[1][0] for s in seen) < sw // 2:
             self.fail(f"the splash badge is too small: {max(seen, key=lambda s: s[1][2] - s[1][0])[1]}")
-        for i in sorted({0, len(seen) // 2, len(seen) - 1}):
+        still = [box for _, box in seen if sx <= box[0] and box[2] <= sx + sw and
+                 sy <= box[1] and box[3] <= sy + sh]
+        if seen and not still:
+            self.fail(f"the splash never stood still at ({sx}, {sy}): {seen[0][1]}")
+        for i in sorted({0, len(seen) // 3, 2 * len(seen) // 3, len(seen) - 1}):
             if i < len(seen):
                 self.save(seen[i][0], "splash")
         return seen
@@ -121,10 +128,12 @@ class Walker:
                          lambda image: self.header_band(image) != self.front_header)
 
     def move_to(self, index, screen):
-        """Moves the selection down from item 0 to `index`, one press at a time."""
+        """Moves the selection down from item 0 to `index`, one press at a
+        time, waiting on each item with `screen` (self.front or self.locations)."""
+        prefix = "task-menu" if screen == self.front else "location-menu"
         for i in range(1, index + 1):
             self.program.press("DOWN")
-            screen(i, f"{screen.__name__}-item{i}")
+            screen(i, f"{prefix}-item{i + 1}")
 
     def console(self, after, fonts, name):
         """Waits for a task to finish (its last console line from stdout line
@@ -133,6 +142,7 @@ class Walker:
         image = self.program.settled(lambda im: screens.screen_kind(im, self.art) == "console")
         shown = fonts[-screens.CONSOLE_LINES_SHOWN:]
         self.expect_layout(image, screens.layout(self.art, "console", console_lines=shown), name)
+        self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
         for i, font in enumerate(shown):
             self.expect_text_starts(image, screens.CONTENT_Y + screens.CONSOLE_STEP * i,
                                     {screens.FONT_COLOURS[font]}, 8, f"console line {i}")

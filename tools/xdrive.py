@@ -142,29 +142,48 @@ class Program:
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise DriveError("the program ended before its window appeared")
-            found = subprocess.run(["xdotool", "search", "--classname", WINDOW_CLASS],
+            # Only a mapped window can take the keyboard focus.
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", WINDOW_CLASS],
                                    env=self.display.env(), capture_output=True, text=True)
             ids = found.stdout.split()
             if ids:
-                self.window = ids[0]
-                self.display.run("xdotool", "windowfocus", self.window)
-                return self.window
+                focus = subprocess.run(["xdotool", "windowfocus", ids[0]], env=self.display.env(),
+                                       capture_output=True)
+                if focus.returncode == 0:
+                    self.window = ids[0]
+                    return self.window
             time.sleep(0.1)
         raise DriveError("the program's window did not appear")
 
     def press(self, button, hold_frames=3, pause=0.25):
-        """Presses a device button the way a person does: down, held, up, a pause."""
+        """Presses a device button the way a person does: key down, held for a
+        few frames, key up, a pause. The key stays down until the screen shows
+        the press was seen, so a program slowed down (under valgrind) that
+        polls its events less often than the hold lasts still gets it, and a
+        held direction never lasts long enough to repeat."""
         key = KEYS[button]
+        before = self.capture()
         self.display.run("xdotool", "keydown", key)
-        time.sleep(hold_frames * FRAME * self.slow)
+        deadline = time.monotonic() + 10 * self.slow
+        time.sleep(hold_frames * FRAME)
+        try:
+            while self.capture().pixels == before.pixels and time.monotonic() < deadline:
+                time.sleep(0.01)
+        except DriveError:
+            pass  # the window is gone: the program is ending
         self.display.run("xdotool", "keyup", key)
         time.sleep(pause * self.slow)
 
     def capture(self):
         """The window's picture now."""
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                              env=self.display.env(), capture_output=True, timeout=30).stdout
-        return parse_ppm(data)
+        try:
+            taken = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                                   env=self.display.env(), capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise DriveError("cannot capture the window: import did not finish")
+        if taken.returncode != 0 or not taken.stdout:
+            raise DriveError("cannot capture the window: " + taken.stderr.decode(errors="replace").strip())
+        return parse_ppm(taken.stdout)
 
     def settled(self, check=None, timeout=20, quiet=0.3):
         """Waits until the window shows the same picture for `quiet` seconds

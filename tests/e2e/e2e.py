@@ -172,7 +172,7 @@ def run_valgrind(kestrom, source, out, suppressions):
     log = os.path.join(scratch, "valgrind.log")
     argv = ["valgrind", "--quiet", "--leak-check=full", "--show-leak-kinds=definite,indirect",
             "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
-            "--track-origins=yes", f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
+            f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
     display = xdrive.Display()
     program = xdrive.Program(display, argv, card, work, slow=6)
     walker = walk.Walker(program, art, os.path.join(out, "valgrind"))
@@ -219,6 +219,9 @@ def main():
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
     parser.add_argument("case", nargs="?", choices=sorted(expected.CASES))
     args = parser.parse_args()
+    args.kestrom = os.path.abspath(args.kestrom)
+    if args.valgrind:
+        args.valgrind = os.path.abspath(args.valgrind)
     missing = xdrive.missing_tools()
     if missing:
         print(f"SKIP: the end-to-end tests need {', '.join(missing)} "

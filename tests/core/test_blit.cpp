@@ -2,6 +2,7 @@
 // and the blitters, checked pixel for pixel on small targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ class Blit : public ::testing::Test {
 protected:
     void SetUp() override { z__blit_set(); }
     void TearDown() override {
+        expectGuardsIntact();
         z__blit_free();
         z_screen_resetTarget();
         for (Sheet* sheet : sheets) z_blit_freeSheet(sheet);
@@ -64,17 +66,32 @@ protected:
         return z_blit_makeSpriteZoom(sheet, 0, 0, sheet->width, sheet->height, zoom);
     }
 
-    // A W x H target filled with one colour, or with a pattern.
+    // A W x H target filled with one colour, or with a pattern, between
+    // guard bands that catch any write outside it.
     void useTarget(int32_t w, int32_t h, Pixel fill) {
-        target.assign(w * h, fill);
-        z_screen_setTarget(target.data(), w, h);
+        expectGuardsIntact();
+        storage.assign(w * h + 2 * kGuard, kGuardColour);
+        std::fill(area(), area() + w * h, fill);
+        z_screen_setTarget(area(), w, h);
     }
     void usePatternTarget(int32_t w, int32_t h) {
         useTarget(w, h, 0);
-        for (size_t i = 0; i < target.size(); ++i) target[i] = static_cast<Pixel>(i * 2654435761u >> 7);
+        for (int32_t i = 0; i < w * h; ++i) area()[i] = static_cast<Pixel>(i * 2654435761u >> 7);
+    }
+    Pixel* area() { return storage.data() + kGuard; }
+    std::vector<Pixel> picture() { return std::vector<Pixel>(area(), storage.data() + storage.size() - kGuard); }
+    void expectGuardsIntact() {
+        if (storage.empty()) return;
+        const size_t last = storage.size() - kGuard;
+        for (size_t i = 0; i < static_cast<size_t>(kGuard); ++i) {
+            ASSERT_EQ(storage[i], kGuardColour) << "write before the target";
+            ASSERT_EQ(storage[last + i], kGuardColour) << "write after the target";
+        }
     }
 
-    std::vector<Pixel> target;
+    static constexpr int32_t kGuard = 64;
+    static constexpr Pixel kGuardColour = 0xBEEF;
+    std::vector<Pixel> storage;
     std::vector<Sheet*> sheets;
 };
 
@@ -242,7 +259,7 @@ TEST(SpriteFrames, FramesGrowInTheOrderAdded) {
 
 TEST_F(Blit, GetScreenCopiesARectangleOfTheTarget) {
     useTarget(4, 3, 0);
-    for (size_t i = 0; i < target.size(); ++i) target[i] = static_cast<Pixel>(i);
+    for (int32_t i = 0; i < 12; ++i) area()[i] = static_cast<Pixel>(i);
     Pixel grabbed[4] = {};
     z_blit_getScreen(grabbed, 1, 1, 2, 2);
     EXPECT_EQ(std::vector<Pixel>(grabbed, grabbed + 4), (std::vector<Pixel>{5, 6, 9, 10}));
@@ -298,6 +315,11 @@ TEST_F(Blit, BlendsGiveTheirExactValuesInEveryShape) {
         {"a25rgb black over white", FAMILY(a25rgb, 0, 0, 0), kWhite, 0, 0xBDF7},
         {"a50rgb black over white", FAMILY(a50rgb, 0, 0, 0), kWhite, 0, 0x7BEF},
         {"a75rgb black over white", FAMILY(a75rgb, 0, 0, 0), kWhite, 0, 0x39E7},
+        {"a on each channel", FAMILY(a, 128), 0x001F, 0xF800, 0x780F},
+        {"argb keeps the channels apart", FAMILY(argb, 256, 255, 128, 0), kBlack, 0, 0xFC00},
+        {"a25rgb keeps the channels apart", FAMILY(a25rgb, 255, 128, 0), kBlack, 0, 0x3900},
+        {"a50rgb keeps the channels apart", FAMILY(a50rgb, 255, 128, 0), kBlack, 0, 0x7A00},
+        {"a75rgb keeps the channels apart", FAMILY(a75rgb, 255, 128, 0), kBlack, 0, 0xBB00},
         {"rgb white", FAMILY(rgb, 255, 255, 255), kBlack, 0, 0xFFFF},
         {"rgb magenta", FAMILY(rgb, 255, 0, 255), kBlack, 0, 0xF81F},
         {"rgb drops the low bits", FAMILY(rgb, 7, 3, 7), kWhite, 0, 0x0000},
@@ -313,7 +335,7 @@ TEST_F(Blit, BlendsGiveTheirExactValuesInEveryShape) {
         for (int shape = NCNT; shape <= CT; ++shape) {
             useTarget(1, 1, c.target);
             c.family[shape](sprite, 0, 0);
-            EXPECT_EQ(target[0], c.expected) << c.name << ", shape " << shape;
+            EXPECT_EQ(picture()[0], c.expected) << c.name << ", shape " << shape;
         }
     }
 }
@@ -322,12 +344,12 @@ TEST_F(Blit, InverseTwiceRestoresTheTarget) {
     Sprite* sprite = spriteFromText({"AKA", "KAK"});
     for (int shape = NCNT; shape <= CT; ++shape) {
         usePatternTarget(5, 4);
-        const std::vector<Pixel> before = target;
+        const std::vector<Pixel> before = picture();
         const Family family = FAMILY(inverse);
         family[shape](sprite, 1, 1);
-        EXPECT_NE(target, before);
+        EXPECT_NE(picture(), before);
         family[shape](sprite, 1, 1);
-        EXPECT_EQ(target, before) << "shape " << shape;
+        EXPECT_EQ(picture(), before) << "shape " << shape;
     }
 }
 
@@ -342,10 +364,10 @@ TEST_F(Blit, EveryShapeAgreesInsideTheTarget) {
         for (int shape = NCNT; shape <= CT; ++shape) {
             usePatternTarget(9, 6);
             family[shape](sprite, x, y);
-            drawn[shape] = target;
+            drawn[shape] = picture();
         }
         usePatternTarget(9, 6);
-        const std::vector<Pixel> background = target;
+        const std::vector<Pixel> background = picture();
         EXPECT_NE(drawn[NCNT], background) << name;
         EXPECT_EQ(drawn[CNT], drawn[NCNT]) << name;
         EXPECT_EQ(drawn[CT], drawn[NCT]) << name;
@@ -361,12 +383,13 @@ TEST_F(Blit, EveryShapeAgreesInsideTheTarget) {
 TEST_F(Blit, NctLeavesARowWithoutSpansUntouched) {
     Sprite* sprite = spriteFromText({"ABC", "KKK", "DEF"});
     usePatternTarget(3, 3);
-    const std::vector<Pixel> before = target;
+    const std::vector<Pixel> before = picture();
     z_blit_NCT_plain(sprite, 0, 0);
-    EXPECT_EQ(std::vector<Pixel>(target.begin() + 3, target.begin() + 6),
+    const std::vector<Pixel> after = picture();
+    EXPECT_EQ(std::vector<Pixel>(after.begin() + 3, after.begin() + 6),
               std::vector<Pixel>(before.begin() + 3, before.begin() + 6));
-    EXPECT_EQ(target[0], colourOf('A'));
-    EXPECT_EQ(target[8], colourOf('F'));
+    EXPECT_EQ(after[0], colourOf('A'));
+    EXPECT_EQ(after[8], colourOf('F'));
 }
 
 // A target row as text: '.' for the untouched background, otherwise the
@@ -422,7 +445,7 @@ TEST_F(Blit, ClippedBlitsCutAtEveryEdge) {
         const Family family = FAMILY(plain);
         family[c.shape](sprite, c.x, c.y);
         for (int32_t row = 0; row < c.targetHeight; ++row)
-            EXPECT_EQ(rowText(target, c.targetWidth, row), c.expected[row])
+            EXPECT_EQ(rowText(picture(), c.targetWidth, row), c.expected[row])
                 << c.name << ", " << (c.shape == CT ? "CT" : "CNT") << " row " << row;
     }
 }
@@ -445,7 +468,8 @@ TEST_F(Blit, ClippedShapesMatchAPerPixelReferenceAtEveryPosition) {
                         const bool inside = x + i >= 0 && x + i < tw && y + j >= 0 && y + j < th;
                         if (inside && (shape == CNT || s != kKey)) expected[(y + j) * tw + x + i] = s;
                     }
-                ASSERT_EQ(target, expected) << (shape == CT ? "CT" : "CNT") << " at " << x << "," << y;
+                ASSERT_EQ(picture(), expected) << (shape == CT ? "CT" : "CNT") << " at " << x << "," << y;
+                expectGuardsIntact();
             }
     }
 }

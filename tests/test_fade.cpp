@@ -139,21 +139,14 @@ TEST_F(Fade, FrameCountFollowsSpeedAndRate) {
 TEST_F(Fade, OldFormsGiveTheSameFramesOnAnEvenPixelCount) {
     open(40, 20);
     const Frame picture = paintPicture();
-    z_fade_toBlack(2);
-    const std::vector<Frame> pairs = frames;
-    frames.clear();
-    std::copy(picture.begin(), picture.end(), z_pixels);
-    z_fade_toBlackOld(2);
-    EXPECT_EQ(frames, pairs);
-
-    frames.clear();
-    std::copy(picture.begin(), picture.end(), z_pixels);
-    z_fade_fromBlackOld(2);
-    const std::vector<Frame> single = frames;
-    frames.clear();
-    std::copy(picture.begin(), picture.end(), z_pixels);
-    z_fade_fromBlack(2);
-    EXPECT_EQ(frames, single);
+    auto framesOf = [&](void (*fade)(int32_t)) {
+        std::copy(picture.begin(), picture.end(), z_pixels);
+        frames.clear();
+        fade(2);
+        return frames;
+    };
+    EXPECT_EQ(framesOf(z_fade_toBlack), framesOf(z_fade_toBlackOld));
+    EXPECT_EQ(framesOf(z_fade_fromBlack), framesOf(z_fade_fromBlackOld));
 }
 
 TEST_F(Fade, OddPixelCountKeepsTheLastPixelInThePairForm) {

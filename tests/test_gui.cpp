@@ -187,7 +187,9 @@ TEST_P(GuiSizeTest, MenuScreenPlacesEveryPart) {
         SCOPED_TRACE(ITEMS[i]);
         const int32_t y = 31 + 19 * i;
         expectBar(4, y, 312, 17, pixelAt(4, y), "item");
-        if (i > 0) EXPECT_EQ(pixelAt(4, y), SPRITE_COLOURS[2]) << "not highlighted";
+        if (i > 0) {
+            EXPECT_EQ(pixelAt(4, y), SPRITE_COLOURS[2]) << "not highlighted";
+        }
         std::vector<Glyph> expected;
         layout(expected, 12, 6, ITEMS[i]);
         EXPECT_EQ(barGlyphs(y + 5), expected);

@@ -2,9 +2,12 @@
 // root prefix, on SDL's dummy video driver: the INI bytes written, the lines
 // echoed to standard output in order and their console fonts, the counts,
 // nothing changed in a dry run, the edge cases of the walk and of the INI
-// rules, and the failure lines on a card mounted read-only.
+// rules, the failure lines on a card mounted read-only, and each task
+// reached through the real menus.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -436,6 +439,123 @@ TEST_F(TaskTest, DeleteOnAReadOnlyCardReportsEachFile) {
     if (!runIsolated(iniDelete, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out, listEcho(2, {"Can't delete gone.ini", "Can't delete none.ini"}, "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
+}
+
+// ---- Through the menus ---------------------------------------------------------
+
+// A user at the buttons: each press waits until its screen has shown for a
+// few frames, then holds the button until it has taken effect.
+enum class Until { TITLE_CHANGES, SWITCH_FLIPS, TWO_FRAMES };
+
+struct Press {
+    const char* title;
+    int32_t button;
+    Until until;
+};
+
+struct User {
+    std::vector<Press> presses;
+    size_t next = 0;
+    int32_t holding = 0;
+    int32_t frames = 0;
+    int32_t switchAtPress = 0;
+};
+
+constexpr int32_t BUTTON_MENU = 8, BUTTON_DOWN = 4, BUTTON_B = 13, BUTTON_SELECT = 9;
+
+int32_t pressDone(const User& user, const Press& press) {
+    switch (press.until) {
+        case Until::TITLE_CHANGES: return strcmp(currentTask, press.title) != 0;
+        case Until::SWITCH_FLIPS: return dryRun != user.switchAtPress;
+        case Until::TWO_FRAMES: return user.frames >= 2;
+    }
+    return 1;
+}
+
+// Called at every presentation; when every press is made, ends the run.
+void actAsUser(void* item) {
+    auto* user = static_cast<User*>(item);
+    if (user->next == user->presses.size()) {
+        z_state_go(nullptr);
+        return;
+    }
+    const Press& press = user->presses[user->next];
+    if (user->holding) {
+        user->frames++;
+        if (!pressDone(*user, press)) return;
+        pushJoy(press.button, 0);
+        user->holding = 0;
+        user->frames = 0;
+        user->next++;
+    } else if (strcmp(currentTask, press.title) != 0) {
+        user->frames = 0;
+    } else if (++user->frames >= 3) {
+        pushJoy(press.button, 1);
+        user->holding = 1;
+        user->frames = 0;
+        user->switchAtPress = dryRun;
+    }
+}
+
+// The presses that pick a menu item: Down to it, then B.
+void pick(std::vector<Press>* presses, const char* title, int32_t item) {
+    for (int32_t i = 0; i < item; i++) presses->push_back({title, BUTTON_DOWN, Until::TWO_FRAMES});
+    presses->push_back({title, BUTTON_B, Until::TITLE_CHANGES});
+}
+
+struct MenuCase {
+    int32_t task;      // item of the task menu
+    int32_t location;  // item of the location menu, for the make task
+    int32_t safetyOff;
+    std::vector<std::pair<std::string, std::string>> files;  // under the card's root
+    std::string echo;
+    std::vector<std::pair<std::string, std::string>> written;  // game folder files after
+};
+
+TEST(Menus, TasksRunThroughTheRealMenus) {
+    const std::string icon = "path=\"/foo/foo.gpe\"\n";
+    const std::vector<MenuCase> cases = {
+        {0, 1, 1, {{"mnt/sd/apps/a.gpe", "program"}},
+         makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
+         {{"a.ini", iniBytes("a", "/../apps/a.gpe", "/../apps/a.png")}}},
+        {0, 2, 0, {{"mnt/nand/n.gpe", "program"}}, makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
+         {{"n.ini", "(missing)"}}},
+        {1, -1, 1, {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
+         listEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
+         {{"foo.ini", icon + "icon=\"//foo/foo.png\"\n"}}},
+        {2, -1, 0, {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"), {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
+        {2, -1, 1, {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"), {{"gone.ini", "(missing)"}}},
+    };
+    for (const MenuCase& c : cases) {
+        Card card;
+        for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
+        dryRun = 1;
+        User user;
+        if (c.safetyOff) user.presses.push_back({"Pick a task", BUTTON_SELECT, Until::SWITCH_FLIPS});
+        pick(&user.presses, "Pick a task", c.task);
+        if (c.location >= 0) pick(&user.presses, "Where to look?", c.location);
+        user.presses.push_back({"Finished", BUTTON_MENU, Until::TITLE_CHANGES});
+
+        FILE* file = tmpfile();
+        fflush(stdout);
+        int saved = dup(STDOUT_FILENO);
+        dup2(fileno(file), STDOUT_FILENO);
+        z_screen_custom(actAsUser, &user);
+        z_state_go(front);
+        z__state_run();
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+        fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        EXPECT_EQ(contents(file), c.echo) << "task " << c.task;
+        fclose(file);
+        EXPECT_EQ(user.next, user.presses.size()) << "task " << c.task;
+        EXPECT_EQ(dryRun, c.safetyOff ? 0 : 1);
+        for (const auto& [name, bytes] : c.written) EXPECT_EQ(card.gameBytes(name), bytes) << name;
+    }
+    startPath = &locations[LOCATION_GAME];
 }
 
 // ---- The safety switch ---------------------------------------------------------

@@ -1,6 +1,6 @@
 // Shared rig for the tests that run the tool's three tasks: the framework
 // started once per test program on SDL's dummy video driver (fonts cut from
-// a generated strip, blank bar sprites, the console, MENU and SELECT), sample
+// a generated strip, blank bar sprites, the console, the six controls), sample
 // cards in temporary folders under the root prefix, runs of a task with its
 // echo and console captured, and runs in a child process whose mounts are
 // private (read-only or full cards). The screen hook presses MENU once a
@@ -81,6 +81,10 @@ inline Sheet* makeFontStrip() {
     return sheet;
 }
 
+// The tool's six controls: MENU, Up, Down, B, X, SELECT.
+constexpr const char* BINDINGS[6] = {"pc.Enter, wiz.Menu", "pc.Up, wiz.Up", "pc.Down, wiz.Down",
+                                     "pc.z, wiz.B",        "pc.x, wiz.X",   "pc.c, wiz.Select"};
+
 class TaskEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -100,14 +104,12 @@ public:
         for (int32_t i = 0; i < 4; i++) sprites[i] = z_blit_makeBlankSprite(312, heights[i]);
         gui_makeConsole();
         gui_setCurrentTask("Pick a task");
-        controls[0] = z_input_set("pc.Enter, wiz.Menu");
-        controls[5] = z_input_set("pc.c, wiz.Select");
+        for (int32_t i = 0; i < 6; i++) controls[i] = z_input_set(BINDINGS[i]);
         z_screen_custom(pressMenuWhenFinished, nullptr);
     }
     void TearDown() override {
         z_screen_custom(nullptr, nullptr);
-        z_input_free(controls[0]);
-        z_input_free(controls[5]);
+        for (Input* control : controls) z_input_free(control);
         gui_freeConsole();
         z__input_free();
         z__font_free();

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -27,43 +26,35 @@ struct ChildRun {
     int exitCode;  // -1 when the child did not exit normally or timed out
 };
 
-// Whether the child has a handler for SIGTERM yet (SDL installs one when it
-// starts, turning the signal into a quit event); before that the signal
-// would simply kill it.
-bool catchesTerm(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1;
-        }
-    }
-    return false;
-}
-
 // Reads the child's standard output until it closes; a child that takes
-// longer than the limit is killed and reported as failed. With `nudge`, the
-// child is asked to quit (SIGTERM) every half second once it can take it:
-// a program whose states only end on user input ends that way.
-std::string drain(int fd, pid_t pid, bool nudge, bool* timedOut) {
+// longer than the limit is killed and reported as failed. With `quitAfter`
+// set, the child is sent SIGTERM (which SDL turns into a quit event) once it
+// has run that long and then every half second, as a user closing the
+// window would: a menu ends at the quit, a splash or a task overrides it.
+std::string drain(int fd, pid_t pid, bool* timedOut, std::chrono::milliseconds quitAfter) {
     std::string out;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::seconds(60);
+    auto nextQuit = start + quitAfter;
     char buffer[4096];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
             kill(pid, SIGKILL);
             *timedOut = true;
             return out;
         }
-        pollfd p{fd, POLLIN, 0};
-        int wait = nudge ? std::min<int>(500, static_cast<int>(left.count()))
-                         : static_cast<int>(left.count());
-        if (poll(&p, 1, wait) == 0) {
-            if (nudge && catchesTerm(pid)) kill(pid, SIGTERM);
-            continue;
+        auto until = deadline;
+        if (quitAfter.count() > 0) {
+            if (now >= nextQuit) {
+                kill(pid, SIGTERM);
+                nextQuit = now + std::chrono::milliseconds(500);
+            }
+            until = std::min(deadline, nextQuit);
         }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::max<int64_t>(wait.count(), 1))) == 0) continue;
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) return out;
         out.append(buffer, static_cast<size_t>(n));
@@ -72,7 +63,7 @@ std::string drain(int fd, pid_t pid, bool nudge, bool* timedOut) {
 
 // Starts `argv` in `dir` with the current environment plus `extraEnv`.
 ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-               const char* dir, bool nudge = false) {
+               const char* dir, std::chrono::milliseconds quitAfter = std::chrono::milliseconds(0)) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -100,7 +91,7 @@ ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std:
         return run;
     }
     bool timedOut = false;
-    run.out = drain(pipeFds[0], pid, nudge, &timedOut);
+    run.out = drain(pipeFds[0], pid, &timedOut, quitAfter);
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -221,13 +212,12 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
     }
 }
 
-// The tool itself: its settings give the 49 lines of a normal run. Console
-// echo lines (without the prefix) are left out of the comparison. Its menus
-// wait for keys, so the run is ended with quit requests: the splash runs on
-// to the task menu, where a quit ends the program.
+// The tool itself: its settings give the 49 lines of a normal run. It waits
+// in its task menu after the splash, so the run is ended by a quit event.
+// Console echo lines (without the prefix) are left out of the comparison.
 TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
     ChildRun run = runProgram({KESTROM_BIN}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
-                         dir.c_str(), true);
+                         dir.c_str(), std::chrono::seconds(2));
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {

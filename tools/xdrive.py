@@ -36,13 +36,15 @@ def missing_tools(names=("Xvfb", "xdotool", "import")):
 
 
 class Display:
-    """A private Xvfb server on the first free display number."""
+    """A private Xvfb server on the first free display number, without key
+    auto-repeat: a key held while a slow program catches up must stay one
+    press, as a button does on the device."""
 
     def __init__(self, size="640x480x24"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
-             "-noreset"],
+             "-noreset", "-r"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""

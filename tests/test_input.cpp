@@ -13,14 +13,7 @@
 
 namespace {
 
-void pushJoy(int32_t button, int32_t down) {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = static_cast<Uint8>(button);
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
+using rig::pushJoy;
 
 void pushKey(SDLKey key, int32_t down) {
     SDL_Event event{};

@@ -39,14 +39,7 @@ inline int32_t menuPressed = 0;
 // line: lets a test change the card between two steps of a task.
 inline std::function<void(const std::string& lastLine)> onPresent;
 
-inline void pushJoy(int32_t button, int32_t down) {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = static_cast<Uint8>(button);
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
+using rig::pushJoy;
 
 inline std::string lastConsoleLine() {
     if (lines == nullptr || lines->items == 0) return "";

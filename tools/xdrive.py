@@ -290,7 +290,11 @@ def describe_changes(before, after):
     for path in changed:
         old, new = before[path], after[path]
         if new.startswith(old):
-            out.append(f"  changed  {path} (appended)\n" + show(new[len(old):]))
+            tail = new[len(old):]
+            note = ""
+            if tail.startswith(b"\n"):
+                tail, note = tail[1:], "; a line feed first, as its last line had none"
+            out.append(f"  changed  {path} (appended{note})\n" + show(tail))
         else:
             out.append(f"  changed  {path}\n" + show(new))
     for path in removed:

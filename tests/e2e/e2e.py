@@ -2,14 +2,15 @@
 """End-to-end test of the real kestrom program under Xvfb.
 
 Usage: e2e.py --kestrom BIN --source DIR --out DIR CASE
-       e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS
+       e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
 xdotool key presses: first with the safety switch on, then, after SELECT,
 with it off. It checks the card byte for byte after each run, the console
 lines on standard output and on the screen, every screen's layout, and the
-49 framework lines of a normal run. With --valgrind the program runs a short
-tour under valgrind instead and must end without a leak or a bad access.
+49 framework lines of a normal run. With --valgrind the program runs under
+valgrind along a ROUTE ("tour": every task, then the Exit item; "quit": a
+quit request in the task menu) and must end without a leak or a bad access.
 Screenshots go to --out/CASE. Exits 77 (skipped) when the X tools are
 missing, 1 with a message on any failure.
 """
@@ -17,6 +18,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import sys
 import tempfile
 import traceback
@@ -158,8 +160,53 @@ def check_run_lines(lines, case):
     check_equal(len([l for l in lines if l.startswith("zel: ")]), 49, "framework lines")
 
 
-def run_valgrind(kestrom, source, out, suppressions):
-    """A short tour under valgrind: one dry run, one real run, the Exit item."""
+def valgrind_task(walker, program, task, location, lines, name):
+    """From the task menu: one task (and location), its console, MENU."""
+    walker.move_to(task, walker.front)
+    if location is not None:
+        program.press("B")
+        walker.locations(0, f"{name}-locations")
+        walker.move_to(location, walker.locations)
+    start = len(program.lines())
+    program.press("B")
+    walker.console(start, [font for font, _ in lines], name)
+    program.press("MENU")
+    walker.front(0, f"{name}-done")
+
+
+def valgrind_tour(walker, program):
+    """Every task once for real after a dry run, then the Exit item."""
+    cases = expected.CASES
+    valgrind_task(walker, program, 0, 0, cases["make_game"]["dry"], "make-dry")
+    program.press("SELECT")
+    walker.front(0, "safety-off")
+    valgrind_task(walker, program, 0, 1, cases["make_card"]["real"], "make-card")
+    valgrind_task(walker, program, 0, 2, cases["make_nand"]["dry"], "make-nand")
+    program.press("DOWN")  # the icons task now also meets the INI files just written
+    walker.front(1, "task-menu-item2")
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    program.press("MENU")
+    walker.front(0, "icons-done")
+    valgrind_task(walker, program, 2, None, cases["delete"]["dry"], "delete")
+    walker.move_to(3, walker.front)
+    program.press("B")
+
+
+def valgrind_quit(walker, program):
+    """A quit request in the task menu, as closing the window gives: the run
+    ends without the fade-out state, so the framework's shut-down alone must
+    leave nothing lost."""
+    program.process.send_signal(signal.SIGTERM)
+
+
+VALGRIND_ROUTES = {"tour": valgrind_tour, "quit": valgrind_quit}
+
+
+def run_valgrind(kestrom, source, out, suppressions, route):
+    """A run under valgrind along one route; it must end normally with no
+    leak of ours and no invalid access."""
     if shutil.which("valgrind") is None:
         print("SKIP: valgrind is not installed")
         return SKIP
@@ -175,27 +222,11 @@ def run_valgrind(kestrom, source, out, suppressions):
             f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
     display = xdrive.Display()
     program = xdrive.Program(display, argv, card, work, slow=6)
-    walker = walk.Walker(program, art, os.path.join(out, "valgrind"))
+    walker = walk.Walker(program, art, os.path.join(out, f"valgrind_{route}"))
     try:
         program.find_window(timeout=60)
         walker.front(0, "task-menu")
-        start = len(program.lines())
-        program.press("B")
-        walker.locations(0, "locations")
-        program.press("B")
-        walker.console(start, [f for f, _ in expected.CASES["make_game"]["dry"]], "make-dry")
-        program.press("MENU")
-        walker.front(0, "task-menu-again")
-        program.press("SELECT")
-        walker.front(0, "safety-off")
-        walker.move_to(1, walker.front)
-        start = len(program.lines())
-        program.press("B")
-        walker.console(start, [f for f, _ in expected.CASES["icons"]["dry"]], "icons")
-        program.press("MENU")
-        walker.front(0, "task-menu-last")
-        walker.move_to(3, walker.front)
-        program.press("B")
+        VALGRIND_ROUTES[route](walker, program)
         code = program.wait_exit(timeout=60)
     finally:
         program.stop()
@@ -207,7 +238,7 @@ def run_valgrind(kestrom, source, out, suppressions):
         return 1
     check(program.lines()[-1] == "zel: Calling gp2xmenu", "the run did not end normally")
     shutil.rmtree(scratch)
-    print("valgrind: no leak and no invalid access")
+    print(f"valgrind ({route}): no leak and no invalid access")
     return 0
 
 
@@ -217,7 +248,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
-    parser.add_argument("case", nargs="?", choices=sorted(expected.CASES))
+    parser.add_argument("case", choices=sorted(expected.CASES) + sorted(VALGRIND_ROUTES),
+                        help="a task case, or with --valgrind a route")
     args = parser.parse_args()
     args.kestrom = os.path.abspath(args.kestrom)
     if args.valgrind:
@@ -229,9 +261,11 @@ def main():
         return SKIP
     try:
         if args.valgrind:
-            return run_valgrind(args.kestrom, args.source, args.out, args.valgrind)
-        if args.case is None:
-            parser.error("give a case or --valgrind")
+            if args.case not in VALGRIND_ROUTES:
+                parser.error(f"routes under valgrind: {', '.join(VALGRIND_ROUTES)}")
+            return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case)
+        if args.case not in expected.CASES:
+            parser.error(f"task cases: {', '.join(expected.CASES)}")
         run_case(args.case, args.kestrom, args.source, args.out)
         return 0
     except (Failure, xdrive.DriveError) as problem:

@@ -41,7 +41,8 @@ def run_task(walker, program, task, location=None, label=""):
     program.wait_line(walk.FINISHED_LINE, after=start)
     lines = program.lines()[start:]
     name = TASK_NAMES[task] + ("-" + LOCATION_NAMES[location] if location is not None else "")
-    image = program.settled(lambda im: screens.screen_kind(im, walker.art) == "console")
+    image = program.settled(lambda im: screens.screen_kind(im, walker.art) == "console",
+                            what="the task's console")
     walker.save(image, f"{name}{label}")
     print(f"-- {name}{label}:")
     for line in lines:
@@ -59,19 +60,17 @@ def tour(kestrom, out, card, art_path):
     before = xdrive.snapshot(card)
     work = os.path.join(scratch, "run")
     os.makedirs(work)
-    display = xdrive.Display()
-    program = xdrive.Program(display, [kestrom], card, work)
-    walker = walk.Walker(program, art, out, strict=False)
-    try:
-        print(f"tour: demo card in {card}, screenshots in {out}/")
+    print(f"tour: demo card in {card}, screenshots in {out}/")
+    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work) as program:
+        walker = walk.Walker(program, art, out, strict=False)
         program.find_window()
         walker.splash()
         walker.front(0, "task-menu")
-        for item in (1, 2, 3):
+        # Down through every item and around to the first again.
+        for _ in range(4):
             program.press("DOWN")
-            walker.front(item, f"task-menu-item{item + 1}")
-        program.press("DOWN")  # wraps around to the first item
-        walker.front(0, "task-menu")
+            image = walker.front(None, "task-menu-item{}")
+        walker.move_to(0, walker.front, screens.selected_item(image, walker.art))
         run_task(walker, program, 0, 1, "-safety-on")
         program.press("SELECT")
         walker.front(0, "task-menu-safety-off")
@@ -83,9 +82,6 @@ def tour(kestrom, out, card, art_path):
         print(f"tour: kestrom ended with exit code {code}; its last lines:")
         for line in program.lines()[-3:]:
             print(f"   {line}")
-    finally:
-        program.stop()
-        display.close()
     print("tour: what the tasks did to the card:")
     sys.stdout.write(xdrive.describe_changes(before, xdrive.snapshot(card)))
     shots = sorted(n for n in os.listdir(out) if n.endswith(".png"))

@@ -92,13 +92,18 @@ class Walker:
         return seen
 
     def menu(self, selected, name, kind_check=None):
-        """Waits for a menu screen whose highlight rests on `selected`."""
+        """Waits for a menu screen whose highlight rests on `selected` (any
+        item when None), checks it and saves it; `name` may hold "{}" for the
+        selected item's number (from 1)."""
         def ready(image):
-            return (screens.screen_kind(image, self.art) == "menu"
-                    and screens.selected_item(image, self.art) == selected
+            found = screens.selected_item(image, self.art)
+            return (screens.screen_kind(image, self.art) == "menu" and found is not None
+                    and (selected is None or found == selected)
                     and (kind_check is None or kind_check(image)))
 
-        image = self.program.settled(ready)
+        wanted = "any item" if selected is None else f"item {selected + 1}"
+        image = self.program.settled(ready, what=f"the {name.format('')} screen, {wanted} selected")
+        selected = screens.selected_item(image, self.art)
         self.expect_layout(image, screens.layout(self.art, "menu", selected), name)
         self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
         title = screens.text_extent(image, 12, {screens.FONT_COLOURS[6], screens.FONT_COLOURS[7]})
@@ -108,7 +113,7 @@ class Walker:
             self.expect_text_starts(image, screens.CONTENT_Y + screens.ITEM_STEP * i + 5,
                                     {screens.FONT_COLOURS[6]}, 12, f"menu item {i}")
         self.expect_text_starts(image, screens.HEIGHT - 20, {screens.WHITE}, 12, "footer")
-        self.save(image, name)
+        self.save(image, name.format(selected + 1))
         return image
 
     def header_band(self, image):
@@ -127,19 +132,27 @@ class Walker:
         return self.menu(selected, name,
                          lambda image: self.header_band(image) != self.front_header)
 
-    def move_to(self, index, screen):
-        """Moves the selection down from item 0 to `index`, one press at a
-        time, waiting on each item with `screen` (self.front or self.locations)."""
+    def move_to(self, index, screen, current=0):
+        """Moves the selection from item `current` to item `index` of the menu
+        that `screen` (self.front or self.locations) waits for, one press at a
+        time, as a person would: looking at the screen after each press and
+        pressing again, the other way if a press went too far (a machine
+        so busy that a key stays down into the menu's auto-repeat)."""
         prefix = "task-menu" if screen == self.front else "location-menu"
-        for i in range(1, index + 1):
-            self.program.press("DOWN")
-            screen(i, f"{prefix}-item{i + 1}")
+        for _ in range(12):
+            if current == index:
+                return
+            self.program.press("DOWN" if current < index else "UP")
+            image = screen(None, prefix + "-item{}")
+            current = screens.selected_item(image, self.art)
+        raise DriveError(f"the selection did not reach item {index + 1}")
 
     def console(self, after, fonts, name):
         """Waits for a task to finish (its last console line from stdout line
         `after` on) and checks its console screen; returns the picture."""
         self.program.wait_line(FINISHED_LINE, after=after)
-        image = self.program.settled(lambda im: screens.screen_kind(im, self.art) == "console")
+        image = self.program.settled(lambda im: screens.screen_kind(im, self.art) == "console",
+                                     what="the task's console")
         shown = fonts[-screens.CONSOLE_LINES_SHOWN:]
         self.expect_layout(image, screens.layout(self.art, "console", console_lines=shown), name)
         self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")

@@ -36,29 +36,48 @@ def missing_tools(names=("Xvfb", "xdotool", "import")):
 
 
 class Display:
-    """A private Xvfb server on the first free display number, without key
-    auto-repeat: a key held while a slow program catches up must stay one
-    press, as a button does on the device."""
+    """A private Xvfb server, without key auto-repeat: a key held while a slow
+    program catches up must stay one press, as a button does on the device.
+
+    Display numbers are picked from a high range, starting from one derived
+    from the process id, rather than by Xvfb's own search from 0: servers
+    started at the same moment by parallel tests would race for the same
+    low number, and the loser fails."""
+
+    FIRST, COUNT = 200, 800
 
     def __init__(self, size="640x480x24"):
+        start = os.getpid() % self.COUNT
+        for attempt in range(40):
+            number = self.FIRST + (start + attempt * 7) % self.COUNT
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            if self._start(number, size):
+                self.name = f":{number}"
+                return
+        raise DriveError("Xvfb did not start on any free display number")
+
+    def _start(self, number, size):
+        """Starts Xvfb on :number; False when it did not come up there."""
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
-             "-noreset", "-r"],
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", size,
+             "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
+        answer = b""
         deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
+        while not answer.endswith(b"\n"):
             ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
-                os.close(read_end)
-                self.close()
-                raise DriveError("Xvfb did not start")
-            number += chunk
+                break
+            answer += chunk
         os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        if answer.strip() == str(number).encode():
+            return True
+        self.close()
+        return False
 
     def env(self):
         return dict(os.environ, DISPLAY=self.name)
@@ -68,6 +87,12 @@ class Display:
         if result.returncode != 0:
             raise DriveError(f"{' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def close(self):
         if self.process.poll() is None:
@@ -102,6 +127,7 @@ class Program:
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self.window = None
+        self.last_picture = None  # what the screen showed when a wait failed
 
     def _read(self):
         while True:
@@ -157,27 +183,27 @@ class Program:
             time.sleep(0.1)
         raise DriveError("the program's window did not appear")
 
-    def press(self, button, hold_frames=3, pause=0.25):
+    def press(self, button, hold_frames=2, pause=0.25):
         """Presses a device button the way a person does: key down, held for a
-        few frames, key up, a pause. The key stays down until the screen shows
-        the press was seen, so a program slowed down (under valgrind) that
-        polls its events less often than the hold lasts still gets it, and a
-        held direction never lasts long enough to repeat."""
+        few frames, key up, a pause. The key is let go as soon as the screen
+        shows the press was seen: a program slowed down (under valgrind or a
+        busy machine) still gets the press however long its frames are, and a
+        held direction is let go before the menu's auto-repeat (six frames)."""
         key = KEYS[button]
-        before = self.capture()
+        before = self.capture_bytes()
         self.display.run("xdotool", "keydown", key)
         deadline = time.monotonic() + 10 * self.slow
         time.sleep(hold_frames * FRAME)
         try:
-            while self.capture().pixels == before.pixels and time.monotonic() < deadline:
-                time.sleep(0.01)
+            while self.capture_bytes() == before and time.monotonic() < deadline:
+                pass
         except DriveError:
             pass  # the window is gone: the program is ending
         self.display.run("xdotool", "keyup", key)
         time.sleep(pause * self.slow)
 
-    def capture(self):
-        """The window's picture now."""
+    def capture_bytes(self):
+        """The window's picture now, as the bytes of a PPM image."""
         try:
             taken = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
                                    env=self.display.env(), capture_output=True, timeout=10)
@@ -185,23 +211,35 @@ class Program:
             raise DriveError("cannot capture the window: import did not finish")
         if taken.returncode != 0 or not taken.stdout:
             raise DriveError("cannot capture the window: " + taken.stderr.decode(errors="replace").strip())
-        return parse_ppm(taken.stdout)
+        return taken.stdout
 
-    def settled(self, check=None, timeout=20, quiet=0.3):
+    def capture(self):
+        """The window's picture now."""
+        return parse_ppm(self.capture_bytes())
+
+    def settled(self, check=None, timeout=20, quiet=0.3, what="a still picture"):
         """Waits until the window shows the same picture for `quiet` seconds
         (and `check` accepts it, when given); returns that picture."""
         deadline = time.monotonic() + timeout * self.slow
-        last = self.capture()
+        last = self.capture_bytes()
         since = time.monotonic()
+        checked = None  # the still picture that `check` last looked at
         while time.monotonic() < deadline:
             time.sleep(0.05)
-            now = self.capture()
-            if now.pixels != last.pixels:
+            now = self.capture_bytes()
+            if now != last:
                 last, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet * self.slow and (check is None or check(now)):
-                return now
-        problem = "did not settle" if check is None or not check(last) else "changed"
-        raise DriveError(f"the screen {problem} within {timeout * self.slow:.0f} s")
+            elif time.monotonic() - since >= quiet * self.slow and now != checked:
+                image = parse_ppm(now)
+                if check is None or check(image):
+                    return image
+                checked = now
+        if checked is not None and checked == last:
+            problem = f"showed something else than {what}"
+        else:
+            problem = f"kept changing while waiting for {what}"
+        self.last_picture = parse_ppm(last)
+        raise DriveError(f"the screen {problem} for {timeout * self.slow:.0f} s")
 
     def wait_exit(self, timeout=30):
         try:
@@ -210,6 +248,12 @@ class Program:
             raise DriveError("the program did not end")
         self._reader.join(timeout=5)
         return code
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
 
     def stop(self):
         """Ends the run if it is still going (a quit request, then a kill)."""

@@ -97,6 +97,39 @@ def run_task(walker, program, case, safety, lines_want):
     return image
 
 
+def drive_case(walker, program, case, card, fresh):
+    """The task with the safety switch on, SELECT, the task again, then leave."""
+    program.find_window()
+    walker.splash()
+    menu = walker.front(0, "task-menu")
+    on = walker.safety_extent(menu, "menu")
+
+    console_on = run_task(walker, program, case, "on", case["dry"])
+    check_card(card, fresh, "with the safety switch on")
+    program.press("MENU")
+    walker.front(0, "task-menu-again")
+
+    program.press("SELECT")
+    menu = walker.front(0, "safety-off")
+    off = walker.safety_extent(menu, "menu")
+    check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
+
+    console_off = run_task(walker, program, case, "off", case.get("real", case["dry"]))
+    check_card(card, expected_card(fresh, case), "with the safety switch off")
+    check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
+    check_equal(walker.safety_extent(console_on, "console"), on, "console safety bar (ON)")
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+
+    if case.get("exit_item"):
+        walker.move_to(3, walker.front)
+        program.press("B")
+    else:
+        program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+    check_run_lines(program.lines(), case)
+
+
 def run_case(name, kestrom, source, out):
     case = expected.CASES[name]
     art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
@@ -106,46 +139,17 @@ def run_case(name, kestrom, source, out):
     os.makedirs(work)
     demo_card.build(card)
     fresh = xdrive.snapshot(card)
-    display = xdrive.Display()
-    program = xdrive.Program(display, [kestrom], card, work)
-    walker = walk.Walker(program, art, os.path.join(out, name))
-    try:
-        program.find_window()
-        walker.splash()
-        menu = walker.front(0, "task-menu")
-        on = walker.safety_extent(menu, "menu")
-
-        console_on = run_task(walker, program, case, "on", case["dry"])
-        check_card(card, fresh, "with the safety switch on")
-        program.press("MENU")
-        walker.front(0, "task-menu-again")
-
-        program.press("SELECT")
-        menu = walker.front(0, "safety-off")
-        off = walker.safety_extent(menu, "menu")
-        check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
-
-        console_off = run_task(walker, program, case, "off", case.get("real", case["dry"]))
-        check_card(card, expected_card(fresh, case), "with the safety switch off")
-        check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
-        check_equal(walker.safety_extent(console_on, "console"), on, "console safety bar (ON)")
-        program.press("MENU")
-        walker.front(0, "task-menu-last")
-
-        if case.get("exit_item"):
-            walker.move_to(3, walker.front)
-            program.press("B")
-        else:
-            program.press("MENU")
-        code = program.wait_exit()
-        check_equal(code, 0, "exit code")
-        check_run_lines(program.lines(), case)
-    except BaseException:
-        print(f"standard output so far:\n{program.output()}", file=sys.stderr)
-        raise
-    finally:
-        program.stop()
-        display.close()
+    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work) as program:
+        walker = walk.Walker(program, art, os.path.join(out, name))
+        try:
+            drive_case(walker, program, case, card, fresh)
+        except BaseException:
+            if program.last_picture is not None:
+                print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
+                      file=sys.stderr)
+            print(f"standard output so far:\n{program.output()}", file=sys.stderr)
+            print(f"card and run folder kept in {scratch}", file=sys.stderr)
+            raise
     shutil.rmtree(scratch)
     print(f"e2e {name}: passed; screenshots in {walker.shots_dir}")
 
@@ -182,8 +186,7 @@ def valgrind_tour(walker, program):
     walker.front(0, "safety-off")
     valgrind_task(walker, program, 0, 1, cases["make_card"]["real"], "make-card")
     valgrind_task(walker, program, 0, 2, cases["make_nand"]["dry"], "make-nand")
-    program.press("DOWN")  # the icons task now also meets the INI files just written
-    walker.front(1, "task-menu-item2")
+    walker.move_to(1, walker.front)  # the icons task meets the INI files just written
     start = len(program.lines())
     program.press("B")
     program.wait_line(walk.FINISHED_LINE, after=start)
@@ -220,17 +223,13 @@ def run_valgrind(kestrom, source, out, suppressions, route):
     argv = ["valgrind", "--quiet", "--leak-check=full", "--show-leak-kinds=definite,indirect",
             "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
             f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
-    display = xdrive.Display()
-    program = xdrive.Program(display, argv, card, work, slow=6)
-    walker = walk.Walker(program, art, os.path.join(out, f"valgrind_{route}"))
-    try:
+    with xdrive.Display() as display, \
+            xdrive.Program(display, argv, card, work, slow=6) as program:
+        walker = walk.Walker(program, art, os.path.join(out, f"valgrind_{route}"))
         program.find_window(timeout=60)
         walker.front(0, "task-menu")
         VALGRIND_ROUTES[route](walker, program)
         code = program.wait_exit(timeout=60)
-    finally:
-        program.stop()
-        display.close()
     with open(log) as f:
         report = f.read()
     if code != 0 or report.strip():

@@ -449,6 +449,8 @@ int32_t appendIcon(const char* file, const char* icon) {
     char* line = z_str_merge(4, last == '\n' ? "" : "\n", "icon=\"/", icon, "\"\n");
     size_t length = strlen(line);
     int32_t written = write(fd, line, length) == static_cast<ssize_t>(length);
+    // A line only partly written (a full card) is cut off again.
+    if (!written) ftruncate(fd, status.st_size);
     written &= close(fd) == 0;
     free(line);
     return written;

@@ -7,7 +7,8 @@
 #include <dirent.h>
 
 // A location root and the templates of the INI lines written for programs
-// found under it. The paths are the device's; ini_devicePath adds the prefix.
+// found under it. The paths are the device's; file operations take them
+// under the root prefix (ini_root).
 struct Location {
     const char* root;
     const char* pathFormat;

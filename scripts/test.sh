@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kestrom, and runs every test: the plain
-# build, then the same tests under AddressSanitizer and UBSan.
+# build, then the same tests under AddressSanitizer and UBSan, then the core's
+# tests cross-built for ARM under qemu-arm (skipped, and said so, when the
+# cross packages cannot be installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +27,17 @@ cmake --build build-asan -j"$jobs"
 echo "== running the tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== cross-building for ARM and running the core's tests under qemu-arm (scripts/arm.sh)"
+arm_status=0
+scripts/arm.sh || arm_status=$?
+if [ "$arm_status" -eq 2 ]; then
+  echo "== ARM run SKIPPED: the cross packages cannot be installed on this machine"
+  echo "== all other tests passed"
+  exit 0
+elif [ "$arm_status" -ne 0 ]; then
+  echo "== the ARM build or its tests FAILED" >&2
+  exit 1
+fi
 
 echo "== all tests passed"

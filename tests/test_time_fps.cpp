@@ -2,6 +2,8 @@
 // counter: absolute deadlines, late frames, the wrap, the measured rates.
 #include "support/devices_rig.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {

@@ -4,6 +4,8 @@
 // overlay. Owns the saved screen target; the pixels belong to others.
 #include "zel_pack_screen.h"
 
+#include "zel_pack_draw.h"
+
 Pixel* z_pixels = nullptr;
 int32_t z_width = 0;
 int32_t z_height = 0;
@@ -27,10 +29,12 @@ constexpr int32_t kVolumeRight = 133;  // right border column of the box
 constexpr int32_t kVolumeTop = 180;    // top border row
 constexpr int32_t kVolumeBottom = 197; // bottom border row
 
-// Fills the box between two corners, both included.
-void fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel colour) {
-    for (int32_t y = y1; y <= y2; y++)
-        for (int32_t x = x1; x <= x2; x++) z_pixels[y * z_width + x] = colour;
+void row(int32_t y, int32_t x1, int32_t x2, Pixel colour) {
+    for (int32_t x = x1; x <= x2; x++) z_pixels[y * z_width + x] = colour;
+}
+
+void column(int32_t x, int32_t y1, int32_t y2, Pixel colour) {
+    for (int32_t y = y1; y <= y2; y++) z_pixels[y * z_width + x] = colour;
 }
 
 }  // namespace
@@ -72,9 +76,9 @@ void z_screen_rotateCopy(Pixel* dst, const Pixel* src) {
 // A black box along the left edge, outlined at the top, bottom and right,
 // holding a bar volume + 1 pixels long.
 void z_screen_drawVolume(int32_t volume) {
-    fill(0, kVolumeTop + 1, kVolumeRight, kVolumeBottom, 0);
-    fill(0, kVolumeTop, kVolumeRight, kVolumeTop, kVolumeBorder);
-    fill(0, kVolumeBottom, kVolumeRight, kVolumeBottom, kVolumeBorder);
-    fill(kVolumeRight, kVolumeTop + 1, kVolumeRight, kVolumeBottom, kVolumeBorder);
-    fill(0, 186, volume, 192, kVolumeBar);
+    z_draw_rectangle(0, kVolumeTop + 1, kVolumeRight, kVolumeBottom, 0);
+    row(kVolumeTop, 0, kVolumeRight, kVolumeBorder);
+    row(kVolumeBottom, 0, kVolumeRight, kVolumeBorder);
+    column(kVolumeRight, kVolumeTop + 1, kVolumeBottom, kVolumeBorder);
+    z_draw_rectangle(0, 186, volume, 192, kVolumeBar);
 }

@@ -4,6 +4,7 @@
 // separate buffer; the surface belongs to SDL.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "zel_app_settings.h"

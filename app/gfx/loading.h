@@ -6,3 +6,6 @@
 extern const int32_t gfx_loading_w;
 extern const int32_t gfx_loading_h;
 extern const uint16_t gfx_loading_data[];
+// The stream's length in units; the sheet maker does not need it (it decodes
+// width x height pixels), the artwork tests do.
+extern const int32_t gfx_loading_length;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "zel_pack_mem.h"
@@ -245,10 +246,13 @@ TEST(Allocator, ReturnsUsableBlocks) {
 }
 
 TEST(AllocatorDeathTest, FailureNamesTheRequestAndAborts) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const size_t huge = SIZE_MAX / 2;
-    EXPECT_DEATH(z_mem_alloc(huge), "zel: out of memory \\(9223372036854775807 bytes\\)");
-    EXPECT_DEATH(z_mem_calloc(huge, 4), "zel: out of memory \\(9223372036854775807 x 4 bytes\\)");
+    // The default death-test style forks without re-running the program,
+    // so it also works under qemu-arm. The size is more than any malloc
+    // hands out, on 32-bit and 64-bit systems alike.
+    const size_t huge = SIZE_MAX / 2 + 1;
+    const std::string size = std::to_string(huge);
+    EXPECT_DEATH(z_mem_alloc(huge), "zel: out of memory \\(" + size + " bytes\\)");
+    EXPECT_DEATH(z_mem_calloc(huge, 4), "zel: out of memory \\(" + size + " x 4 bytes\\)");
 }
 
 }  // namespace

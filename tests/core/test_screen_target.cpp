@@ -2,6 +2,7 @@
 // tear fix's rotated copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "zel_pack_screen.h"

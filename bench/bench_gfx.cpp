@@ -1,19 +1,27 @@
 // Side-by-side benchmarks of the framework's pixel code against what a
 // developer would otherwise use: SDL 1.2's own blitters and fills on 16-bit
-// surfaces, and memcpy/memset of the same bytes as the floor. Every pair is
-// measured in one run; at the end one table shows megapixels per second for
-// both sides and the ratio of their times per pixel (ours / theirs: at most
-// 1.0 means ours is at least as fast).
+// surfaces in the screen's own format (so SDL converts nothing), and
+// memcpy/memset of the same bytes as the floor. Every pair is measured in
+// one run; at the end one table shows megapixels per second for each side,
+// the ratio of the times per pixel ours / SDL (at most 1.0: ours is at least
+// as fast) and ours / floor.
+//
+// Both sides of a pair cover the same target pixels: the same rectangle,
+// the same opaque runs, the same clipped part. A pair's pixel count is the
+// area it covers (for keyed sprites the whole rectangle, holes included,
+// on both sides), so the ratios are ratios of times.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gfx/ini.h"
@@ -23,17 +31,21 @@ namespace {
 
 constexpr int32_t SCREEN_W = 320;
 constexpr int32_t SCREEN_H = 240;
+constexpr int64_t SCREEN_PIXELS = SCREEN_W * SCREEN_H;
 constexpr Pixel KEY = 0xF81F;
+constexpr Pixel COLOUR = 0x1234;
 
-// Test pictures: a gradient with transparent holes, so the keyed blitters
-// see several spans per row as the tool's artwork does.
-Sheet* makePicture(int32_t w, int32_t h, bool holes) {
+// ---- the two sides' pictures ----------------------------------------------
+
+// A gradient with transparent holes: rows of 12-pixel runs between 6-pixel
+// gaps, so the keyed blitters see many runs per row as with the artwork.
+Sheet* makePicture(int32_t w, int32_t h) {
     std::vector<Pixel> pixels(static_cast<size_t>(w) * h);
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            Pixel p = static_cast<Pixel>(((x * 31 / (w > 1 ? w - 1 : 1)) << 11) | ((y * 63 / (h > 1 ? h - 1 : 1)) << 5) | ((x + y) & 31));
+            Pixel p = static_cast<Pixel>(((x * 31 / (w - 1)) << 11) | ((y * 63 / (h - 1)) << 5) | ((x + y) & 31));
             if (p == KEY) p = 0xF81E;
-            if (holes && ((x / 6 + y / 5) % 3 == 0)) p = KEY;
+            if ((x / 6 + y / 5) % 3 == 0) p = KEY;
             pixels[static_cast<size_t>(y) * w + x] = p;
         }
     }
@@ -45,376 +57,317 @@ Sheet* makePicture(int32_t w, int32_t h, bool holes) {
     return sheet;
 }
 
+// An SDL surface in the screen's pixel format holding the sprite's pixels.
 SDL_Surface* surfaceOf(const Sprite* sprite) {
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, sprite->width, sprite->height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    const SDL_PixelFormat* f = z_screen->format;
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, sprite->width, sprite->height, f->BitsPerPixel, f->Rmask,
+                                          f->Gmask, f->Bmask, f->Amask);
     SDL_LockSurface(s);
     for (int32_t y = 0; y < sprite->height; ++y) {
-        memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, sprite->pixels + y * sprite->width, sprite->width * 2);
+        memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, sprite->pixels + y * sprite->width,
+               sprite->width * sizeof(Pixel));
     }
     SDL_UnlockSurface(s);
     return s;
 }
 
-struct Subject {
-    Sprite* sprite;
-    SDL_Surface* opaque;
-    SDL_Surface* keyed;
-};
-
-std::map<std::string, Subject> subjects;
-
-const Subject& subject(const char* name) { return subjects.at(name); }
-
-void addSubject(const char* name, int32_t w, int32_t h) {
-    Sheet* sheet = makePicture(w, h, true);
-    Sprite* sprite = z_blit_makeSpriteZoom(sheet, 0, 0, w, h, 1);
-    z_blit_freeSheet(sheet);
-    SDL_Surface* opaque = surfaceOf(sprite);
-    SDL_Surface* keyed = surfaceOf(sprite);
-    SDL_SetColorKey(keyed, SDL_SRCCOLORKEY | SDL_RLEACCEL, KEY);
-    subjects[name] = {sprite, opaque, keyed};
+SDL_Surface* keyedSurfaceOf(const Sprite* sprite) {
+    SDL_Surface* s = surfaceOf(sprite);
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, sprite->transparent);
+    return s;
 }
 
-void setPixels(benchmark::State& state, int64_t perIteration) {
-    state.SetItemsProcessed(state.iterations() * perIteration);
+// SDL's per-surface alpha runs from 0 to 255 (255 opaque), ours from 0 to
+// 256; the weights compared are the same number.
+SDL_Surface* blendSurfaceOf(const Sprite* sprite, int32_t alpha, bool keyed) {
+    SDL_Surface* s = keyed ? keyedSurfaceOf(sprite) : surfaceOf(sprite);
+    SDL_SetAlpha(s, SDL_SRCALPHA | (keyed ? SDL_RLEACCEL : 0), static_cast<Uint8>(alpha));
+    return s;
 }
 
 int64_t area(const Sprite* s) { return static_cast<int64_t>(s->width) * s->height; }
 
-// Where a sprite of the given size sits centred on the screen.
-int32_t centreX(const Sprite* s) { return (SCREEN_W - s->width) / 2; }
-int32_t centreY(const Sprite* s) { return (SCREEN_H - s->height) / 2; }
-
-void blitSdl(benchmark::State& state, SDL_Surface* surface, int32_t x, int32_t y) {
-    for (auto _ : state) {
-        SDL_Rect at{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-        SDL_BlitSurface(surface, nullptr, z_screen, &at);
-        benchmark::ClobberMemory();
-    }
-}
-
-// Pixels an SDL blit at (x, y) actually writes after clipping.
-int64_t clippedArea(const Sprite* s, int32_t x, int32_t y) {
-    int32_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
-    int32_t x1 = x + s->width > SCREEN_W ? SCREEN_W : x + s->width;
-    int32_t y1 = y + s->height > SCREEN_H ? SCREEN_H : y + s->height;
+// Pixels of the sprite's rectangle inside the screen when its top-left
+// corner is at (x, y).
+int64_t visibleArea(const Sprite* s, int32_t x, int32_t y) {
+    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int32_t x1 = std::min(x + s->width, SCREEN_W), y1 = std::min(y + s->height, SCREEN_H);
     return static_cast<int64_t>(x1 - x0) * (y1 - y0);
 }
 
-template <typename Draw>
-void runOurs(benchmark::State& state, Draw draw) {
-    for (auto _ : state) {
-        draw();
-        benchmark::ClobberMemory();
-    }
+// Where a sprite sits centred on the screen.
+int32_t centreX(const Sprite* s) { return (SCREEN_W - s->width) / 2; }
+int32_t centreY(const Sprite* s) { return (SCREEN_H - s->height) / 2; }
+
+void sdlBlit(SDL_Surface* surface, int32_t x, int32_t y) {
+    SDL_Rect at{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_BlitSurface(surface, nullptr, z_screen, &at);
 }
 
-// ---- opaque and keyed blits ----------------------------------------------
+// The floor of a blit: memcpy of each sprite row into the screen.
+void copyRows(const Sprite* s, int32_t x, int32_t y) {
+    Pixel* dst = z_pixels + y * z_width + x;
+    for (int32_t j = 0; j < s->height; ++j) memcpy(dst + j * z_width, s->pixels + j * s->width, s->width * sizeof(Pixel));
+}
 
-void registerBlits() {
-    for (const char* name : {"bar312x17", "bar312x23", "screen320x240", "large256x200"}) {
-        std::string n = name;
-        benchmark::RegisterBenchmark(("opaque " + n + "/ours").c_str(), [name](benchmark::State& st) {
-            const Subject& s = subject(name);
-            runOurs(st, [&] { z_blit_NCNT_plain(s.sprite, centreX(s.sprite), centreY(s.sprite)); });
-            setPixels(st, area(s.sprite));
-        });
-        benchmark::RegisterBenchmark(("opaque " + n + "/sdl").c_str(), [name](benchmark::State& st) {
-            const Subject& s = subject(name);
-            blitSdl(st, s.opaque, centreX(s.sprite), centreY(s.sprite));
-            setPixels(st, area(s.sprite));
-        });
-        benchmark::RegisterBenchmark(("opaque " + n + "/memcpy").c_str(), [name](benchmark::State& st) {
-            const Subject& s = subject(name);
-            for (auto _ : st) {
-                Pixel* dst = z_pixels + centreY(s.sprite) * z_width + centreX(s.sprite);
-                for (int32_t y = 0; y < s.sprite->height; ++y) {
-                    memcpy(dst + y * z_width, s.sprite->pixels + y * s.sprite->width, s.sprite->width * 2);
-                }
-                benchmark::ClobberMemory();
-            }
-            setPixels(st, area(s.sprite));
-        });
-        benchmark::RegisterBenchmark(("keyed " + n + "/ours").c_str(), [name](benchmark::State& st) {
-            const Subject& s = subject(name);
-            runOurs(st, [&] { z_blit_NCT_plain(s.sprite, centreX(s.sprite), centreY(s.sprite)); });
-            setPixels(st, area(s.sprite));
-        });
-        benchmark::RegisterBenchmark(("keyed " + n + "/sdl").c_str(), [name](benchmark::State& st) {
-            const Subject& s = subject(name);
-            blitSdl(st, s.keyed, centreX(s.sprite), centreY(s.sprite));
-            setPixels(st, area(s.sprite));
-        });
-    }
-    // Clipped and keyed: the large sprite hanging over the top-left corner.
-    benchmark::RegisterBenchmark("keyed clipped large256x200/ours", [](benchmark::State& st) {
-        const Subject& s = subject("large256x200");
-        runOurs(st, [&] { z_blit_CT_plain(s.sprite, -70, -50); });
-        setPixels(st, clippedArea(s.sprite, -70, -50));
-    });
-    benchmark::RegisterBenchmark("keyed clipped large256x200/sdl", [](benchmark::State& st) {
-        const Subject& s = subject("large256x200");
-        blitSdl(st, s.keyed, -70, -50);
-        setPixels(st, clippedArea(s.sprite, -70, -50));
+// The floor of a fill: memset of each row's bytes.
+void setRows(int32_t x, int32_t y, int32_t w, int32_t h) {
+    for (int32_t j = 0; j < h; ++j) memset(z_pixels + (y + j) * z_width + x, 0x12, w * sizeof(Pixel));
+}
+
+// ---- pairs ------------------------------------------------------------------
+
+// The sides of a pair, as the table's columns name them.
+constexpr const char* OURS = "ours";
+constexpr const char* SDL_SIDE = "sdl";
+constexpr const char* FLOOR = "floor";
+
+// Registers one side of a pair: `draw` repeated, each call covering
+// `pixels` target pixels.
+void side(const std::string& pair, const char* which, int64_t pixels, std::function<void()> draw) {
+    benchmark::RegisterBenchmark((pair + "/" + which).c_str(), [pixels, draw](benchmark::State& state) {
+        for (auto _ : state) {
+            draw();
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * pixels);
     });
 }
 
-// ---- blended blits -------------------------------------------------------
+void pair(const std::string& name, int64_t pixels, std::function<void()> ours, std::function<void()> sdl,
+          std::function<void()> floor = nullptr) {
+    side(name, OURS, pixels, std::move(ours));
+    if (sdl) side(name, SDL_SIDE, pixels, std::move(sdl));
+    if (floor) side(name, FLOOR, pixels, std::move(floor));
+}
 
-void registerBlends() {
+// ---- blits ----------------------------------------------------------------
+
+struct Subject {
+    const char* name;
+    const Sprite* sprite;
+    SDL_Surface* opaque;
+    SDL_Surface* keyed;
+};
+
+// The bars the screen draws, the whole screen, and a large sprite.
+std::vector<Subject> makeSubjects() {
+    std::vector<Subject> subjects;
+    for (auto [name, w, h] : {std::tuple{"bar 312x17", 312, 17}, std::tuple{"bar 312x23", 312, 23},
+                              std::tuple{"screen 320x240", 320, 240}, std::tuple{"large 256x200", 256, 200}}) {
+        Sheet* sheet = makePicture(w, h);
+        const Sprite* sprite = z_blit_makeSpriteZoom(sheet, 0, 0, w, h, 1);
+        z_blit_freeSheet(sheet);
+        subjects.push_back({name, sprite, surfaceOf(sprite), keyedSurfaceOf(sprite)});
+    }
+    return subjects;
+}
+
+void registerBlits(const std::vector<Subject>& subjects) {
+    for (const Subject& s : subjects) {
+        const Sprite* sp = s.sprite;
+        const int32_t x = centreX(sp), y = centreY(sp);
+        pair(std::string("opaque ") + s.name, area(sp), [=] { z_blit_NCNT_plain(sp, x, y); },
+             [=] { sdlBlit(s.opaque, x, y); }, [=] { copyRows(sp, x, y); });
+        pair(std::string("keyed ") + s.name, area(sp), [=] { z_blit_NCT_plain(sp, x, y); },
+             [=] { sdlBlit(s.keyed, x, y); });
+    }
+    // The large sprite hanging over the top-left corner, and over the
+    // bottom-right one: the clipped walk cuts runs at both edges.
+    const Subject& large = subjects.back();
+    for (auto [where, x, y] : {std::tuple{"top-left", -70, -50}, std::tuple{"bottom-right", 150, 120}}) {
+        const Sprite* sp = large.sprite;
+        pair(std::string("keyed clipped ") + large.name + " " + where, visibleArea(sp, x, y),
+             [=] { z_blit_CT_plain(sp, x, y); }, [=] { sdlBlit(large.keyed, x, y); });
+    }
+}
+
+void registerBlends(const std::vector<Subject>& subjects) {
     for (int32_t alpha : {128, 200}) {
-        for (const char* name : {"bar312x17", "large256x200"}) {
-            std::string n = std::string(name) + " alpha " + std::to_string(alpha);
-            benchmark::RegisterBenchmark(("blend " + n + "/ours").c_str(), [name, alpha](benchmark::State& st) {
-                const Subject& s = subject(name);
-                runOurs(st, [&] { z_blit_NCNT_a(s.sprite, centreX(s.sprite), centreY(s.sprite), alpha); });
-                setPixels(st, area(s.sprite));
-            });
-            benchmark::RegisterBenchmark(("blend " + n + "/sdl").c_str(), [name, alpha](benchmark::State& st) {
-                const Subject& s = subject(name);
-                SDL_SetAlpha(s.opaque, SDL_SRCALPHA, static_cast<Uint8>(alpha > 255 ? 255 : alpha));
-                blitSdl(st, s.opaque, centreX(s.sprite), centreY(s.sprite));
-                SDL_SetAlpha(s.opaque, 0, 255);
-                setPixels(st, area(s.sprite));
-            });
-            benchmark::RegisterBenchmark(("blend keyed " + n + "/ours").c_str(), [name, alpha](benchmark::State& st) {
-                const Subject& s = subject(name);
-                runOurs(st, [&] { z_blit_NCT_a(s.sprite, centreX(s.sprite), centreY(s.sprite), alpha); });
-                setPixels(st, area(s.sprite));
-            });
-            benchmark::RegisterBenchmark(("blend keyed " + n + "/sdl").c_str(), [name, alpha](benchmark::State& st) {
-                const Subject& s = subject(name);
-                SDL_SetAlpha(s.keyed, SDL_SRCALPHA | SDL_RLEACCEL, static_cast<Uint8>(alpha > 255 ? 255 : alpha));
-                blitSdl(st, s.keyed, centreX(s.sprite), centreY(s.sprite));
-                SDL_SetAlpha(s.keyed, 0, 255);
-                setPixels(st, area(s.sprite));
-            });
+        for (const Subject& s : subjects) {
+            if (s.sprite->width == SCREEN_W) continue;  // the tool blends bars and pictures, not screens
+            const Sprite* sp = s.sprite;
+            const int32_t x = centreX(sp), y = centreY(sp);
+            const std::string suffix = std::string(s.name) + " alpha " + std::to_string(alpha);
+            SDL_Surface* plain = blendSurfaceOf(sp, alpha, false);
+            SDL_Surface* keyed = blendSurfaceOf(sp, alpha, true);
+            pair("blend " + suffix, area(sp), [=] { z_blit_NCNT_a(sp, x, y, alpha); }, [=] { sdlBlit(plain, x, y); });
+            pair("blend keyed " + suffix, area(sp), [=] { z_blit_NCT_a(sp, x, y, alpha); },
+                 [=] { sdlBlit(keyed, x, y); });
         }
     }
 }
 
-// ---- fills ---------------------------------------------------------------
+// ---- fills ------------------------------------------------------------------
 
 void registerFills() {
-    benchmark::RegisterBenchmark("fill screen/ours", [](benchmark::State& st) {
-        runOurs(st, [] { z_draw_fill(0x1234); });
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("fill screen/sdl", [](benchmark::State& st) {
-        for (auto _ : st) {
-            SDL_FillRect(z_screen, nullptr, 0x1234);
-            benchmark::ClobberMemory();
-        }
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("fill screen/memset", [](benchmark::State& st) {
-        for (auto _ : st) {
-            memset(z_pixels, 0x12, SCREEN_W * SCREEN_H * 2);
-            benchmark::ClobberMemory();
-        }
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
+    pair("fill screen 320x240", SCREEN_PIXELS, [] { z_draw_fill(COLOUR); },
+         [] { SDL_FillRect(z_screen, nullptr, COLOUR); }, [] { memset(z_pixels, 0x12, SCREEN_PIXELS * sizeof(Pixel)); });
+    // The bars' rectangles, from an odd column to an even one as on the
+    // screen (x 5 to 316), so both single end pixels are written.
     for (int32_t h : {17, 23}) {
-        std::string n = "rectangle 312x" + std::to_string(h);
-        benchmark::RegisterBenchmark((n + "/ours").c_str(), [h](benchmark::State& st) {
-            runOurs(st, [h] { z_draw_rectangle(5, 20, 316, 19 + h, 0x1234); });
-            setPixels(st, 312 * h);
-        });
-        benchmark::RegisterBenchmark((n + "/sdl").c_str(), [h](benchmark::State& st) {
-            for (auto _ : st) {
-                SDL_Rect r{5, 20, 312, static_cast<Uint16>(h)};
-                SDL_FillRect(z_screen, &r, 0x1234);
-                benchmark::ClobberMemory();
-            }
-            setPixels(st, 312 * h);
-        });
+        pair("rectangle 312x" + std::to_string(h), 312 * h, [h] { z_draw_rectangle(5, 20, 316, 19 + h, COLOUR); },
+             [h] {
+                 SDL_Rect r{5, 20, 312, static_cast<Uint16>(h)};
+                 SDL_FillRect(z_screen, &r, COLOUR);
+             },
+             [h] { setRows(5, 20, 312, h); });
     }
 }
 
-// ---- text ----------------------------------------------------------------
+// ---- text -------------------------------------------------------------------
 
-constexpr const char* LINE = "Wrote /mnt/sd/game/Vectorblaster-1.ini!";  // 40 characters
-int32_t textFont = -1;
-std::vector<SDL_Surface*> glyphSurfaces(256, nullptr);
-std::vector<const Sprite*> glyphSprites(256, nullptr);
+// A console line of 40 characters.
+constexpr const char* LINE = "Wrote /mnt/sd/game/Vectorblaster-10.ini!";
+// The tool's full font: the strip at (0, 9), 505 x 9, of the interface sheet.
+constexpr int32_t STRIP_X = 0, STRIP_Y = 9, STRIP_W = 505, STRIP_H = 9;
+constexpr const char* CHARS =
+    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|";
 
-void loadText() {
-    Sheet* sheet = z_blit_makeSheet(gfx_ini_data, gfx_ini_w, gfx_ini_h);
-    textFont = z_font_load(sheet, 0, 9, 505, 9, 1, Z_FONT_ALL);
-    // The same glyphs as colour-keyed SDL surfaces: cut once more from the
-    // sheet so the SDL side has its own copies.
-    constexpr const char* chars =
-        "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|";
-    int32_t x = 0;
-    for (int32_t i = 0; i < 93; ++i) {
+struct Glyphs {
+    int32_t font = -1;
+    SDL_Surface* surfaces[256] = {};
+    int64_t linePixels = 0;
+};
+
+// The same glyphs as colour-keyed SDL surfaces, cut from the strip by the
+// fonts' own rules: the height from the marker in the first column, each
+// width up to the marker column that follows the glyph.
+void cutGlyphSurfaces(const Sheet* sheet, Glyphs& glyphs) {
+    Sheet* strip = z_blit_makeSheet2(sheet, STRIP_X, STRIP_Y, STRIP_W, STRIP_H);
+    int32_t height = 1;
+    while (strip->pixels[height * strip->width] != strip->limit) ++height;
+    for (int32_t i = 0, x = 0; CHARS[i]; ++i) {
         int32_t w = 1;
-        while (sheet->pixels[9 * sheet->width + x + w] != sheet->limit) ++w;
-        Sprite* glyph = z_blit_makeSpriteZoom(sheet, x, 9, w, 8, 1);
-        SDL_Surface* s = surfaceOf(glyph);
-        SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, sheet->transparent);
-        glyphSurfaces[static_cast<unsigned char>(chars[i])] = s;
-        glyphSprites[static_cast<unsigned char>(chars[i])] = glyph;
+        while (strip->pixels[x + w] != strip->limit) ++w;
+        const Sprite* glyph = z_blit_makeSpriteZoom(strip, x, 0, w, height, 1);
+        glyphs.surfaces[static_cast<unsigned char>(CHARS[i])] = keyedSurfaceOf(glyph);
         x += w + 1;
     }
-    z_blit_freeSheet(sheet);
+    z_blit_freeSheet(strip);
 }
 
-int64_t linePixels() {
-    int64_t n = 0;
-    for (const char* c = LINE; *c; ++c) {
-        if (glyphSprites[static_cast<unsigned char>(*c)]) n += area(glyphSprites[static_cast<unsigned char>(*c)]);
-    }
-    return n;
-}
-
-void registerText() {
-    benchmark::RegisterBenchmark("text 40 characters/ours", [](benchmark::State& st) {
-        runOurs(st, [] { z_font_text(Z_FONT_LEFT, 8, 100, textFont, 1, LINE); });
-        setPixels(st, linePixels());
-    });
-    benchmark::RegisterBenchmark("text 40 characters/sdl", [](benchmark::State& st) {
-        for (auto _ : st) {
-            int32_t x = 8;
-            for (const char* c = LINE; *c; ++c) {
-                SDL_Surface* g = glyphSurfaces[static_cast<unsigned char>(*c)];
-                if (*c == ' ' || g == nullptr) {
-                    x += 4;
-                    continue;
-                }
-                SDL_Rect at{static_cast<Sint16>(x), 100, 0, 0};
-                SDL_BlitSurface(g, nullptr, z_screen, &at);
-                x += g->w + 1;
-            }
-            benchmark::ClobberMemory();
+// Lays the line out as the fonts do: a space advances 4, a glyph its width
+// plus a one-pixel gap.
+void sdlText(const Glyphs& glyphs, int32_t x, int32_t y, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        if (*c == ' ') {
+            x += 4;
+            continue;
         }
-        setPixels(st, linePixels());
-    });
+        SDL_Surface* g = glyphs.surfaces[static_cast<unsigned char>(*c)];
+        sdlBlit(g, x, y);
+        x += g->w + 1;
+    }
 }
 
-// ---- fades and the tear-fix copy ------------------------------------------
+void registerText(Glyphs& glyphs) {
+    Sheet* sheet = z_blit_makeSheet(gfx_ini_data, gfx_ini_w, gfx_ini_h);
+    glyphs.font = z_font_load(sheet, STRIP_X, STRIP_Y, STRIP_W, STRIP_H, 1, Z_FONT_ALL);
+    cutGlyphSurfaces(sheet, glyphs);
+    z_blit_freeSheet(sheet);
+    for (const char* c = LINE; *c; ++c) {
+        if (*c != ' ') glyphs.linePixels += glyphs.surfaces[static_cast<unsigned char>(*c)]->w * glyphs.surfaces[static_cast<unsigned char>(*c)]->h;
+    }
+    // The tool draws its text through blitter 1, z_blit_NCT_plain.
+    const Glyphs* g = &glyphs;
+    pair("text 40 characters", glyphs.linePixels, [g] { z_font_text(Z_FONT_LEFT, 8, 100, g->font, 1, LINE); },
+         [g] { sdlText(*g, 8, 100, LINE); });
+}
 
+// ---- fades and the tear-fix copy --------------------------------------------
+
+// Every reading is a second after the one before: each frame is late, so
+// pacing never waits and a fade's time is its pixel work (plus one event
+// poll and one presentation per frame).
 uint32_t lateClock() {
     static uint32_t micros = 0;
-    micros += 1000000;  // every frame is late: pacing never waits
+    micros += 1000000;
     return micros;
 }
 
+// At 30 frames per second speed 2 gives a weight step of 32: 9 frames.
+constexpr int32_t FADE_SPEED = 2;
+constexpr int64_t FADE_FRAMES = 9;
+
 void registerFades() {
-    // A whole fade at 30 frames per second and speed 2 runs 9 frames; the
-    // clock makes every frame late, so what is timed is the pixel work (plus
-    // one event poll and one flip per frame).
-    benchmark::RegisterBenchmark("fade from black, per frame/ours", [](benchmark::State& st) {
-        for (auto _ : st) {
-            z_fade_fromBlack(2);
-            benchmark::ClobberMemory();
-        }
-        st.SetItemsProcessed(st.iterations() * 9 * SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("fade from black, per frame/memcpy", [](benchmark::State& st) {
-        std::vector<Pixel> copy(z_pixels, z_pixels + SCREEN_W * SCREEN_H);
-        for (auto _ : st) {
-            memcpy(z_pixels, copy.data(), SCREEN_W * SCREEN_H * 2);
-            benchmark::ClobberMemory();
-        }
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("cross-fade, per frame/ours", [](benchmark::State& st) {
-        std::vector<Pixel> other(SCREEN_W * SCREEN_H, 0x4321);
-        for (auto _ : st) {
-            z_fade_screens(other.data(), 2);
-            benchmark::ClobberMemory();
-        }
-        st.SetItemsProcessed(st.iterations() * 9 * SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("cross-fade, per frame/memcpy", [](benchmark::State& st) {
-        std::vector<Pixel> copy(z_pixels, z_pixels + SCREEN_W * SCREEN_H);
-        for (auto _ : st) {
-            memcpy(z_pixels, copy.data(), SCREEN_W * SCREEN_H * 2);
-            benchmark::ClobberMemory();
-        }
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("tear-fix rotated copy/ours", [](benchmark::State& st) {
-        std::vector<Pixel> dst(SCREEN_W * SCREEN_H);
-        for (auto _ : st) {
-            z_screen_rotateCopy(dst.data(), z_pixels);
-            benchmark::ClobberMemory();
-        }
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
-    benchmark::RegisterBenchmark("tear-fix rotated copy/memcpy", [](benchmark::State& st) {
-        std::vector<Pixel> dst(SCREEN_W * SCREEN_H);
-        for (auto _ : st) {
-            memcpy(dst.data(), z_pixels, SCREEN_W * SCREEN_H * 2);
-            benchmark::ClobberMemory();
-        }
-        setPixels(st, SCREEN_W * SCREEN_H);
-    });
+    static std::vector<Pixel> saved, other(SCREEN_PIXELS, 0x4321), rotated(SCREEN_PIXELS);
+    saved.assign(z_pixels, z_pixels + SCREEN_PIXELS);
+    const auto copyFrame = [] { memcpy(z_pixels, saved.data(), SCREEN_PIXELS * sizeof(Pixel)); };
+    // One benchmark iteration is a whole fade; its pixels are those of
+    // every frame, so the rate is per frame's worth of pixels.
+    pair("fade from black, per frame", FADE_FRAMES * SCREEN_PIXELS, [] { z_fade_fromBlack(FADE_SPEED); }, nullptr);
+    side("fade from black, per frame", FLOOR, SCREEN_PIXELS, copyFrame);
+    pair("cross-fade, per frame", FADE_FRAMES * SCREEN_PIXELS, [] { z_fade_screens(other.data(), FADE_SPEED); },
+         nullptr);
+    side("cross-fade, per frame", FLOOR, SCREEN_PIXELS, copyFrame);
+    pair("tear-fix rotated copy", SCREEN_PIXELS, [] { z_screen_rotateCopy(rotated.data(), z_pixels); }, nullptr,
+         [] { memcpy(rotated.data(), z_pixels, SCREEN_PIXELS * sizeof(Pixel)); });
 }
 
-// ---- the table -----------------------------------------------------------
+// ---- the table ----------------------------------------------------------------
 
-// Collects every run and prints the pairs side by side when all have run.
-class PairTable : public benchmark::ConsoleReporter {
+// Prints nothing while the benchmarks run but a dot per run on standard
+// error; at the end it prints the pairs side by side in the order they ran.
+class PairTable : public benchmark::BenchmarkReporter {
 public:
+    bool ReportContext(const Context&) override {
+        fprintf(stderr, "bench: running the pairs");
+        return true;
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        fputc('.', stderr);
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.benchmark_name();
-            size_t slash = name.rfind('/');
-            std::string pair = name.substr(0, slash);
-            std::string side = name.substr(slash + 1);
-            double seconds = run.GetAdjustedRealTime() / 1e9;  // per iteration, ns -> s
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.rfind('/');
+            const std::string pair = name.substr(0, slash);
             auto items = run.counters.find("items_per_second");
-            double mpix = items == run.counters.end() ? 0.0 : items->second.value / 1e6;
-            Result& r = results_[pair];
-            if (r.order == 0) r.order = ++count_;
-            r.sides[side] = {seconds, mpix};
+            if (items == run.counters.end()) continue;
+            if (!rates_.count(pair)) order_.push_back(pair);
+            rates_[pair][name.substr(slash + 1)] = items->second.value / 1e6;
         }
     }
     void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::vector<std::pair<int, std::string>> order;
-        for (auto& [pair, r] : results_) order.push_back({r.order, pair});
-        std::sort(order.begin(), order.end());
-        printf("\n%-42s %12s %12s %8s %12s %8s\n", "pair", "ours MPix/s", "SDL MPix/s", "ours/SDL", "floor MPix/s", "ours/floor");
-        for (auto& [n, pair] : order) {
-            Result& r = results_[pair];
-            Side ours = r.sides["ours"];
-            Side sdl = r.sides.count("sdl") ? r.sides["sdl"] : Side{};
-            Side floor = r.sides.count("memcpy") ? r.sides["memcpy"] : (r.sides.count("memset") ? r.sides["memset"] : Side{});
-            printf("%-42s %12.1f ", pair.c_str(), ours.mpix);
-            if (sdl.seconds > 0) printf("%12.1f %8.2f ", sdl.mpix, sdl.mpix / ours.mpix);
-            else printf("%12s %8s ", "-", "-");
-            if (floor.seconds > 0) printf("%12.1f %8.2f", floor.mpix, floor.mpix / ours.mpix);
-            else printf("%12s %8s", "-", "-");
+        fputc('\n', stderr);
+        printf("%-44s %11s %11s %8s %11s %10s\n", "pair", "ours MPix/s", "SDL MPix/s", "ours/SDL", "floor MPix/s",
+               "ours/floor");
+        for (const std::string& pair : order_) {
+            std::map<std::string, double>& r = rates_[pair];
+            const double ours = r[OURS];
+            printf("%-44s %11.1f ", pair.c_str(), ours);
+            column(r, SDL_SIDE, ours);
+            column(r, FLOOR, ours);
             printf("\n");
         }
     }
 
 private:
-    struct Side {
-        double seconds = 0;
-        double mpix = 0;
-    };
-    struct Result {
-        int order = 0;
-        std::map<std::string, Side> sides;
-    };
-    std::map<std::string, Result> results_;
-    int count_ = 0;
+    // A side's rate and the ratio of times per pixel ours / that side.
+    static void column(std::map<std::string, double>& r, const char* which, double ours) {
+        if (r.count(which) && ours > 0) printf("%11.1f %9.2f  ", r[which], r[which] / ours);
+        else printf("%11s %9s  ", "-", "-");
+    }
+
+    std::vector<std::string> order_;
+    std::map<std::string, std::map<std::string, double>> rates_;
 };
 
-void setUp() {
+// The framework started as the tool starts it, on SDL's dummy video driver:
+// a 320x240 16-bit screen drawn into directly, no sound, 30 frames per
+// second on the late clock.
+void startFramework() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     zel_defaults();
+    zel_set("quiet", "yes");
     zel_set("window", "yes");
     zel_set("width", "320");
     zel_set("height", "240");
     zel_set("fps", "30");
-    zel_set("quiet", "yes");
+    zel_set("sound", "no");
+    zel_set("fakeScreen", "no");
+    zel_set("fixWizTear", "no");
     z__sdl_set();
     z_time_setSource(lateClock);
     z__time_set();
@@ -423,23 +376,30 @@ void setUp() {
     z__fps_set();
     z__input_set();
     z__font_set();
-    addSubject("bar312x17", 312, 17);
-    addSubject("bar312x23", 312, 23);
-    addSubject("screen320x240", 320, 240);
-    addSubject("large256x200", 256, 200);
-    loadText();
+}
+
+bool screenIs565() {
+    const SDL_PixelFormat* f = z_screen->format;
+    return f->BitsPerPixel == 16 && f->Rmask == 0xF800 && f->Gmask == 0x07E0 && f->Bmask == 0x001F;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setUp();
-    registerBlits();
-    registerBlends();
+    startFramework();
+    if (!screenIs565()) {
+        fprintf(stderr, "bench: the screen is not RGB565; SDL would convert and the pairs would not compare\n");
+        return 1;
+    }
+    const std::vector<Subject> subjects = makeSubjects();
+    Glyphs glyphs;
+    registerBlits(subjects);
+    registerBlends(subjects);
     registerFills();
-    registerText();
+    registerText(glyphs);
     registerFades();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     PairTable table;
     benchmark::RunSpecifiedBenchmarks(&table);
     benchmark::Shutdown();

@@ -241,7 +241,10 @@ void z_blit_getScreen(Pixel* dst, int32_t x, int32_t y, int32_t width, int32_t h
 // and hands each run to an operation. Operations are small records built
 // once per call (so a packed colour or the 75 % colour part is computed
 // before any pixel is touched) whose call operator turns the target pixel d
-// and the sprite pixel s into the new target pixel.
+// and the sprite pixel s into the new target pixel. Where the arithmetic
+// allows it exactly, an operation also has word(), which does the same for
+// the neighbouring pixels held in one machine word, and runs go through it
+// a word at a time.
 
 namespace {
 
@@ -255,6 +258,39 @@ constexpr auto pack = z__blit_pack;
 // One channel blended towards k with weight alpha / 256; the product is
 // signed and the shift floors.
 inline int32_t mix(int32_t d8, int32_t k, int32_t alpha) { return d8 + (((k - d8) * alpha) >> 8); }
+
+// Neighbouring pixels in one machine word, in memory order: two on the
+// Wiz, four on a 64-bit PC. Every word operation treats all its 16-bit
+// halves ("lanes") alike, so the byte order does not matter.
+using Word = uintptr_t;
+constexpr int32_t kPixelsPerWord = sizeof(Word) / sizeof(Pixel);
+
+inline Word loadWord(const Pixel* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+inline void storeWord(Pixel* p, Word word) { std::memcpy(p, &word, sizeof word); }
+
+// The 16-bit value in every lane of a word.
+constexpr Word inLanes(uint16_t value) {
+    Word word = 0;
+    for (int32_t i = 0; i < kPixelsPerWord; ++i) word = (word << 16) | value;
+    return word;
+}
+
+// One channel of every pixel of a word, each in the low bits of its lane.
+constexpr Word kLanes5 = inLanes(0x001F);  // red or blue
+constexpr Word kLanes6 = inLanes(0x003F);  // green
+
+// The `a` blend of one channel in every lane at once. Since the expansion's
+// low bits are zero, d8 + (((s8 - d8) * alpha) >> 8) packed back is
+// d + floor((s - d) * alpha / 256) on the 5- or 6-bit field, which is
+// (s * alpha + d * (256 - alpha)) >> 8: no negative terms, and at most
+// 63 * 256 per lane, so the lanes never carry into each other.
+inline Word mixLanes(Word d, Word s, Word alpha, Word rest, Word lanes) {
+    return ((s * alpha + d * rest) >> 8) & lanes;
+}
 
 struct Plain {
     Pixel operator()(Pixel, Pixel s) const { return s; }
@@ -277,6 +313,24 @@ struct Alpha {
         return pack(mix(red8(d), red8(s), alpha), mix(green8(d), green8(s), alpha),
                     mix(blue8(d), blue8(s), alpha));
     }
+    // Exact for alpha 0 to 256, the range the blitters take.
+    Word word(Word d, Word s) const {
+        const Word a = static_cast<Word>(alpha), rest = 256 - a;
+        return mixLanes((d >> 11) & kLanes5, (s >> 11) & kLanes5, a, rest, kLanes5) << 11 |
+               mixLanes((d >> 5) & kLanes6, (s >> 5) & kLanes6, a, rest, kLanes6) << 5 |
+               mixLanes(d & kLanes5, s & kLanes5, a, rest, kLanes5);
+    }
+};
+
+// Alpha 128 is the floored mean of each field: both sides' fields lose
+// their lowest bit and are halved, and the lowest bit comes back where both
+// had it. Nothing carries out of a field, so a whole word goes at once.
+struct Half128 {
+    static constexpr Word kHigh = inLanes(0xF7DE);  // each field without its lowest bit
+    static constexpr Word kLow = inLanes(0x0821);   // each field's lowest bit
+    static Word mean(Word d, Word s) { return ((d & kHigh) >> 1) + ((s & kHigh) >> 1) + (d & s & kLow); }
+    Pixel operator()(Pixel d, Pixel s) const { return static_cast<Pixel>(mean(d, s)); }
+    Word word(Word d, Word s) const { return mean(d, s); }
 };
 
 struct AlphaColour {
@@ -313,10 +367,33 @@ struct ThreeQuarters {
     }
 };
 
-// Covers count target pixels from dst with the sprite pixels from src.
 template <class Op>
-inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
+concept WordOp = requires(const Op& op, Word w) { op.word(w, w); };
+
+// Covers count target pixels from dst with the sprite pixels from src. A
+// sprite is never drawn into its own pixels, so the two never overlap.
+template <class Op>
+inline void run(Pixel* __restrict dst, const Pixel* __restrict src, int32_t count, const Op& op) {
+    if constexpr (WordOp<Op>) {
+        for (; count >= kPixelsPerWord; count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
+            storeWord(dst, op.word(loadWord(dst), loadWord(src)));
+    }
     for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
+}
+
+// A plain run is a copy.
+inline void run(Pixel* __restrict dst, const Pixel* __restrict src, int32_t count, const Plain&) {
+    if (count > 0) std::memcpy(dst, src, sizeof(Pixel) * static_cast<size_t>(count));
+}
+
+// The `a` operation through the exact shortcut its weight allows: nothing
+// to draw at 0, a copy at 256, the mean at 128.
+template <class Walk>
+inline void blend(int32_t alpha, Walk walk) {
+    if (alpha == 0) return;
+    if (alpha == 256) return walk(Plain{});
+    if (alpha == 128) return walk(Half128{});
+    walk(Alpha(alpha));
 }
 
 // Where the sprite's top-left pixel lands in the target.
@@ -424,7 +501,7 @@ void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
         walk##shape(sprite, x, y, Inverse{});                                                  \
     }                                                                                          \
     void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha) {       \
-        walk##shape(sprite, x, y, Alpha(alpha));                                               \
+        blend(alpha, [&](const auto& op) { walk##shape(sprite, x, y, op); });                  \
     }                                                                                          \
     void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,      \
                                int32_t r, int32_t g, int32_t b) {                              \

@@ -1,6 +1,7 @@
 // The tool's two hooks for the framework's main: its settings, including a
 // build stamp derived from the compiler's date and time, and its opening
-// hook.
+// hook, which opens with the splash.
+#include "load.h"
 #include "zel.h"
 
 namespace {
@@ -54,4 +55,4 @@ void zel() {
     zel_set("fixWizTear", "no");
 }
 
-void Main() {}
+void Main() { z_state_go(load); }

@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     z_font_loadRGB(sheet, strip.x, strip.y, strip.w, strip.h, strip.zoom, strip.mode, 255, 100, 60);
     z__font_free();
     z__blit_free();
-    free(sheet->pixels);
-    free(sheet);
+    z_blit_freeSheet(sheet);
     return 0;
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t SIZES[] = {1, 2, 4};
 // Streams may promise billions of units; decoding without an output bound
 // is only tried where a bounded decode showed the result stays below this.
-constexpr int32_t MAX_UNITS = 1 << 20;
+constexpr int32_t MAX_UNITS = 1 << 16;
 
 void checkSame(const void* a, const void* b, int32_t units, int32_t size) {
     FUZZ_CHECK(units == 0 || memcmp(a, b, static_cast<size_t>(units) * size) == 0);

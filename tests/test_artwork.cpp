@@ -207,4 +207,55 @@ TEST_F(InterfaceSheet, EverythingElseIsWhiteFiller) {
     }
 }
 
+// Both fonts cut from the strips the way the tool loads them.
+class Fonts : public InterfaceSheet {
+protected:
+    void SetUp() override {
+        z__blit_set();
+        z__font_set();
+    }
+    void TearDown() override {
+        z__font_free();
+        z__blit_free();
+    }
+};
+
+TEST_F(Fonts, EveryCharacterHasTheGlyphItsStripHolds) {
+    const int32_t full = z_font_load(sheet, 0, 9, 505, 9, 1, Z_FONT_ALL);
+    const int32_t caps = z_font_load(sheet, 0, 0, 418, 9, 1, Z_FONT_ALL | Z_FONT_ONECASE);
+    const std::vector<int32_t> fullWidths = glyphWidths(sheet, kStrips[1]);
+    const std::vector<int32_t> capsWidths = glyphWidths(sheet, kStrips[0]);
+    size_t capsIndex = 0;
+    for (size_t i = 0; i < 93; i++) {
+        const char text[2] = {kChars[i], 0};
+        SCOPED_TRACE(text);
+        EXPECT_EQ(z_font_width(full, text), fullWidths[i]);
+        EXPECT_EQ(z_font_width(caps, text), capsWidths[capsIndex]);
+        // A small letter shares its capital's glyph in the capitals font.
+        const bool capital = kChars[i] >= 'A' && kChars[i] <= 'Z';
+        if (!capital) capsIndex++;
+    }
+    EXPECT_EQ(capsIndex, 67u);
+}
+
+// Small letters must look different from their capitals in the full font,
+// and share them in the capitals font.
+TEST_F(Fonts, CapitalsDifferFromSmallLettersOnlyInTheFullFont) {
+    const int32_t full = z_font_load(sheet, 0, 9, 505, 9, 1, Z_FONT_ALL);
+    const int32_t caps = z_font_load(sheet, 0, 0, 418, 9, 1, Z_FONT_ALL | Z_FONT_ONECASE);
+    z__screen_setHome(static_cast<Pixel*>(calloc(64 * 16, sizeof(Pixel))), 64, 16);
+    auto drawn = [](int32_t font, char ch) {
+        z_draw_fill(0);
+        z_font_char(Z_FONT_LEFT, 0, 0, font, 1, ch);
+        return std::vector<Pixel>(z_pixels, z_pixels + 64 * 16);
+    };
+    for (char upper = 'A'; upper <= 'Z'; upper++) {
+        const char lower = static_cast<char>(upper - 'A' + 'a');
+        EXPECT_NE(drawn(full, upper), drawn(full, lower)) << upper;
+        EXPECT_EQ(drawn(caps, upper), drawn(caps, lower)) << upper;
+    }
+    free(z_pixels);
+    z__screen_setHome(nullptr, 0, 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -26,20 +27,34 @@ struct ChildRun {
 };
 
 // Reads the child's standard output until it closes; a child that takes
-// longer than the limit is killed and reported as failed.
-std::string drain(int fd, pid_t pid, bool* timedOut) {
+// longer than the limit is killed and reported as failed. With `quitAfter`
+// set, the child is sent SIGTERM (which SDL turns into a quit event) once it
+// has run that long and then every half second, as a user closing the
+// window would: a menu ends at the quit, a splash or a task overrides it.
+std::string drain(int fd, pid_t pid, bool* timedOut, std::chrono::milliseconds quitAfter) {
     std::string out;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::seconds(60);
+    auto nextQuit = start + quitAfter;
     char buffer[4096];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
             kill(pid, SIGKILL);
             *timedOut = true;
             return out;
         }
+        auto until = deadline;
+        if (quitAfter.count() > 0) {
+            if (now >= nextQuit) {
+                kill(pid, SIGTERM);
+                nextQuit = now + std::chrono::milliseconds(500);
+            }
+            until = std::min(deadline, nextQuit);
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::max<int64_t>(wait.count(), 1))) == 0) continue;
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) return out;
         out.append(buffer, static_cast<size_t>(n));
@@ -48,7 +63,7 @@ std::string drain(int fd, pid_t pid, bool* timedOut) {
 
 // Starts `argv` in `dir` with the current environment plus `extraEnv`.
 ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-               const char* dir) {
+               const char* dir, std::chrono::milliseconds quitAfter = std::chrono::milliseconds(0)) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -76,7 +91,7 @@ ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std:
         return run;
     }
     bool timedOut = false;
-    run.out = drain(pipeFds[0], pid, &timedOut);
+    run.out = drain(pipeFds[0], pid, &timedOut, quitAfter);
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -197,11 +212,12 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
     }
 }
 
-// The tool itself: its settings give the 49 lines of a normal run. Console
-// echo lines (without the prefix) are left out of the comparison.
+// The tool itself: its settings give the 49 lines of a normal run. It waits
+// in its task menu after the splash, so the run is ended by a quit event.
+// Console echo lines (without the prefix) are left out of the comparison.
 TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
     ChildRun run = runProgram({KESTROM_BIN}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
-                         dir.c_str());
+                         dir.c_str(), std::chrono::seconds(2));
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {

@@ -158,7 +158,7 @@ def make_interface_sheet(caps, full):
     draw_safety_bar(image, 0, 19)
     draw_header_bar(image, 313, 19)
     draw_column(image, 626, 19, 17, (128, 130, 138), (44, 46, 52))    # item background
-    draw_column(image, 628, 19, 17, (96, 230, 96), (14, 96, 18))      # item highlight
+    draw_column(image, 628, 19, 17, (74, 200, 74), (10, 84, 14))      # item highlight
     image[41][627] = GREEN
     image[41][628] = MAGENTA
     return image

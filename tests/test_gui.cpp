@@ -1,0 +1,309 @@
+// Screen layout and console, drawn with synthetic fonts and solid sprites
+// and read back from the frame buffer: the console's 18-line limit and its
+// echo, shortened lines, every bar, item and text position for two screen
+// sizes, the item highlight and the safety bar's texts.
+#include "support/gui_rig.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gui_rig;
+
+constexpr const char* ITEMS[] = {"Make INI files", "Find missing icons",
+                                 "Delete unused INI files", "Exit"};
+
+constexpr const char* FOOTER[][2] = {
+    {"B", "0"},      {" select", "2"}, {" / ", "5"}, {"X", "0"},      {" cancel ", "2"},
+    {" / ", "5"},    {"MENU", "0"},    {" exit", "2"}, {" / ", "5"},  {"SELECT", "0"},
+    {" toggle safety", "2"}};
+
+int32_t showCount = 0;
+void countShow(void*) { showCount++; }
+
+class GuiLayoutTest : public GuiTest {
+protected:
+    void TearDown() override {
+        if (menu) z_menu_free(menu);
+        for (Input* input : inputs) z_input_free(input);
+        GuiTest::TearDown();
+    }
+    void makeMenu() {
+        for (const char* binding : {"wiz.Down", "wiz.Up", "wiz.B"})
+            inputs.push_back(z_input_set(binding));
+        menu = z_menu_set(inputs[0], inputs[1], inputs[2], nullptr, gui_freeItem);
+        for (const char* text : ITEMS) {
+            // The item keeps its own copy of the label.
+            char label[64];
+            strcpy(label, text);
+            z_menu_addItem(menu, gui_makeItem(label));
+            memset(label, 'Z', sizeof label - 1);
+        }
+    }
+    MenuItem* item(int32_t index) {
+        ListNode* node = menu->itemList->first->next;
+        while (index-- > 0) node = node->next;
+        return static_cast<MenuItem*>(node->content);
+    }
+    void select(int32_t index) {
+        ListNode* node = menu->itemList->first->next;
+        for (int32_t i = 0; i < index; i++) node = node->next;
+        menu->selectedNode = node;
+        menu->selectedIndex = index;
+    }
+    // The glyphs of row y inside a bar drawn at x 4, read against the bar.
+    std::vector<Glyph> barGlyphs(int32_t y) {
+        return glyphsInRow(y, 4, z_width - 1, pixelAt(4, y));
+    }
+
+    Menu* menu = nullptr;
+    std::vector<Input*> inputs;
+};
+
+// ----- console ------------------------------------------------------------
+
+TEST_F(GuiLayoutTest, ConsoleKeepsTheLastEighteenLinesAndEchoesEveryOne) {
+    z_screen_custom(countShow, nullptr);
+    showCount = 0;
+    std::string expectedEcho;
+    StdoutCapture capture;
+    for (int32_t n = 1; n <= 19; n++) {
+        const std::string text(n, 'x');
+        gui_consoleLine(fonts[n % 6], text.c_str());
+        expectedEcho += text + "\n";
+        EXPECT_EQ(showCount, n) << "each line is presented at once";
+    }
+    EXPECT_EQ(capture.text(), expectedEcho);
+    EXPECT_EQ(lines->items, 18);
+    // Row r shows line r + 2 (r + 2 glyphs) in its own font.
+    for (int32_t r = 0; r < 18; r++) {
+        const int32_t n = r + 2;
+        std::vector<Glyph> expected;
+        layout(expected, 8, n % 6, std::string(n, 'x'));
+        EXPECT_EQ(glyphsInRow(31 + 10 * r, 0, 319, 0), expected) << "row " << r;
+        EXPECT_EQ(glyphsInRow(31 + 10 * r + GLYPH_HEIGHT, 0, 319, 0).size(), 0u);
+    }
+}
+
+TEST_F(GuiLayoutTest, LongLineIsShortenedOnScreenButEchoedWhole) {
+    const std::string text(100, 'a');
+    StdoutCapture capture;
+    gui_consoleLine(fonts[0], text.c_str());
+    EXPECT_EQ(capture.text(), text + "\n");
+    // 74 glyphs, the gap and "..." fit in 304 pixels.
+    std::vector<Glyph> expected;
+    layout(expected, 8, 0, std::string(74, 'a') + "...");
+    EXPECT_EQ(glyphsInRow(31, 0, 319, 0), expected);
+    EXPECT_EQ(expected.back().x, 308);
+}
+
+TEST_F(GuiLayoutTest, ConsoleSkipsCharactersWithoutAGlyph) {
+    gui_consoleLine(fonts[4], "a\xE9`b");
+    std::vector<Glyph> expected;
+    layout(expected, 8, 4, "ab");
+    EXPECT_EQ(glyphsInRow(31, 0, 319, 0), expected);
+}
+
+TEST_F(GuiLayoutTest, ResetEmptiesTheConsole) {
+    StdoutCapture capture;
+    gui_consoleLine(fonts[0], "one");
+    gui_consoleLine(fonts[0], "two");
+    gui_resetConsole();
+    EXPECT_EQ(lines->items, 0);
+    gui_draw(nullptr);
+    EXPECT_TRUE(glyphsInRow(31, 0, 319, 0).empty());
+    gui_consoleLine(fonts[0], "three");
+    EXPECT_EQ(lines->items, 1);
+    EXPECT_STREQ(static_cast<ConsoleLine*>(z_list_peek(lines))->text, "three");
+}
+
+// ----- layout -------------------------------------------------------------
+
+// Checks that a w x h rectangle of one colour sits at (x, y) on black.
+void expectBar(int32_t x, int32_t y, int32_t w, int32_t h, Pixel colour, const char* what) {
+    SCOPED_TRACE(what);
+    for (auto [px, py] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}})
+        EXPECT_EQ(pixelAt(px, py), colour) << "corner " << px << "," << py;
+    for (auto [px, py] : {std::pair{x - 1, y}, {x + w, y}, {x, y - 1}, {x, y + h}})
+        EXPECT_EQ(pixelAt(px, py), 0) << "outside " << px << "," << py;
+}
+
+struct ScreenSize {
+    int32_t width;
+    int32_t height;
+    int32_t titleRight;   // z_width - 12
+    int32_t menuBarTop;   // safety bar above the footer
+    int32_t footerTop;
+    int32_t consoleBarTop;
+};
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class GuiSizeTest : public GuiLayoutTest, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override {
+        GuiLayoutTest::SetUp();
+        const ScreenSize& s = GetParam();
+        target.assign(static_cast<size_t>(s.width) * s.height, 0x1234);
+        z_screen_setTarget(target.data(), s.width, s.height);
+        gui_setCurrentTask("Pick a task");
+    }
+    void TearDown() override {
+        z_screen_resetTarget();
+        GuiLayoutTest::TearDown();
+    }
+    void expectHeader() {
+        const ScreenSize& s = GetParam();
+        expectBar(4, 4, 312, 23, SPRITE_COLOURS[1], "header");
+        std::vector<Glyph> expected;
+        layout(expected, 12, 3, "Pick a task");
+        // The version digits overdraw the white ones in grey.
+        const int32_t titleLeft = s.titleRight - textWidth("Kestrom 1.1");
+        const int32_t versionLeft = s.titleRight - textWidth("1.1");
+        layout(expected, titleLeft, 6, "Kestrom ");
+        layout(expected, versionLeft, 7, "1.1");
+        EXPECT_EQ(barGlyphs(12), expected);
+        EXPECT_EQ(expected.back().x + glyphWidth('1'), s.titleRight);
+    }
+    void expectSafetyBar(int32_t top) {
+        expectBar(4, top, 312, 17, SPRITE_COLOURS[0], "safety bar");
+        std::vector<Glyph> expected;
+        int32_t x = layout(expected, 12, 0, "Safety ");
+        x = layout(expected, x, 6, "ON");
+        layout(expected, x, 0, " - Files will not be written");
+        EXPECT_EQ(barGlyphs(top + 5), expected);
+    }
+    std::vector<Pixel> target;
+};
+
+TEST_P(GuiSizeTest, MenuScreenPlacesEveryPart) {
+    const ScreenSize& s = GetParam();
+    makeMenu();
+    gui_draw(menu);
+    EXPECT_EQ(pixelAt(0, 0), 0) << "the screen is cleared first";
+    expectHeader();
+    for (int32_t i = 0; i < 4; i++) {
+        SCOPED_TRACE(ITEMS[i]);
+        const int32_t y = 31 + 19 * i;
+        expectBar(4, y, 312, 17, pixelAt(4, y), "item");
+        if (i > 0) {
+            EXPECT_EQ(pixelAt(4, y), SPRITE_COLOURS[2]) << "not highlighted";
+        }
+        std::vector<Glyph> expected;
+        layout(expected, 12, 6, ITEMS[i]);
+        EXPECT_EQ(barGlyphs(y + 5), expected);
+    }
+    EXPECT_EQ(31 + 19 * 3, 88);
+    for (int32_t y = 31 + 19 * 3 + 17; y < s.menuBarTop; y++) ASSERT_EQ(pixelAt(4, y), 0) << y;
+    expectSafetyBar(s.menuBarTop);
+    expectBar(4, s.footerTop, 312, 23, SPRITE_COLOURS[1], "footer");
+    std::vector<Glyph> expected;
+    int32_t x = 12;
+    for (const auto& label : FOOTER) x = layout(expected, x, label[1][0] - '0', label[0]);
+    EXPECT_EQ(barGlyphs(s.footerTop + 8), expected);
+}
+
+TEST_P(GuiSizeTest, ConsoleScreenHasNoFooterAndTheBarAtTheBottom) {
+    const ScreenSize& s = GetParam();
+    StdoutCapture capture;
+    gui_consoleLine(fonts[5], "Reading");
+    expectHeader();
+    expectSafetyBar(s.consoleBarTop);
+    EXPECT_EQ(pixelAt(4, s.footerTop), 0);
+    EXPECT_EQ(pixelAt(4, s.menuBarTop), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GuiSizeTest,
+                         ::testing::Values(ScreenSize{320, 240, 308, 193, 212, 218},
+                                           ScreenSize{400, 300, 388, 253, 272, 278}));
+
+// ----- safety bar ---------------------------------------------------------
+
+struct BarCase {
+    int32_t dryRun;
+    int32_t console;
+    int32_t top;
+    const char* state;
+    const char* tail;
+};
+void PrintTo(const BarCase& c, std::ostream* os) {
+    *os << c.state << (c.console ? " console" : " menu");
+}
+
+class SafetyBarTest : public GuiLayoutTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(SafetyBarTest, ShowsTheSwitch) {
+    const BarCase& c = GetParam();
+    dryRun = c.dryRun;
+    drawDryRun(c.console);
+    expectBar(4, c.top, 312, 17, SPRITE_COLOURS[0], "bar");
+    std::vector<Glyph> expected;
+    int32_t x = layout(expected, 12, 0, "Safety ");
+    x = layout(expected, x, 6, c.state);
+    layout(expected, x, 0, c.tail);
+    EXPECT_EQ(barGlyphs(c.top + 5), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switch, SafetyBarTest,
+    ::testing::Values(BarCase{1, 1, 218, "ON", " - Files will not be written"},
+                      BarCase{0, 1, 218, "OFF", " - Files will be written"},
+                      BarCase{1, 0, 193, "ON", " - Files will not be written"},
+                      BarCase{0, 0, 193, "OFF", " - Files will be written"}));
+
+// ----- highlight ----------------------------------------------------------
+
+TEST_F(GuiLayoutTest, HeldSelectionReachesFullHighlightAfterEightDrawings) {
+    makeMenu();
+    for (int32_t n = 1; n <= 8; n++) {
+        gui_draw(menu);
+        EXPECT_EQ(item(0)->highlight, 32 * n);
+    }
+    EXPECT_EQ(pixelAt(4, 31), SPRITE_COLOURS[3]);
+    gui_draw(menu);
+    EXPECT_EQ(item(0)->highlight, 256);
+    select(1);
+    for (int32_t n = 1; n <= 8; n++) {
+        gui_draw(menu);
+        EXPECT_EQ(item(0)->highlight, 256 - 32 * n);
+        EXPECT_EQ(item(1)->highlight, 32 * n);
+    }
+    EXPECT_EQ(pixelAt(4, 31), SPRITE_COLOURS[2]);
+    EXPECT_EQ(pixelAt(4, 50), SPRITE_COLOURS[3]);
+    for (int32_t i : {2, 3}) EXPECT_EQ(item(i)->highlight, 0);
+}
+
+TEST_F(GuiLayoutTest, PartialHighlightBlendsBetweenTheTwoSprites) {
+    makeMenu();
+    gui_draw(menu);
+    const Pixel partial = pixelAt(4, 31);
+    EXPECT_NE(partial, SPRITE_COLOURS[2]);
+    EXPECT_NE(partial, SPRITE_COLOURS[3]);
+    EXPECT_EQ(pixelAt(4, 50), SPRITE_COLOURS[2]);
+}
+
+TEST_F(GuiLayoutTest, SwitchingEveryDrawingNeverReachesFullHighlight) {
+    makeMenu();
+    for (int32_t n = 0; n < 20; n++) {
+        select(n % 2);
+        gui_draw(menu);
+        for (int32_t i = 0; i < 4; i++) ASSERT_LT(item(i)->highlight, 256) << n;
+    }
+}
+
+TEST_F(GuiLayoutTest, CurrentTaskShowsFromTheNextDrawing) {
+    char title[32] = "First";
+    gui_setCurrentTask(title);
+    strcpy(title, "Gone");
+    gui_setCurrentTask("Second");
+    gui_draw(nullptr);
+    std::vector<Glyph> expected;
+    layout(expected, 12, 3, "Second");
+    std::vector<Glyph> row = barGlyphs(12);
+    row.resize(expected.size());
+    EXPECT_EQ(row, expected);
+    EXPECT_STREQ(currentTask, "Second");
+}
+
+}  // namespace

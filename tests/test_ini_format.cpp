@@ -1,0 +1,137 @@
+// The launcher INI rules: reading a key back with its quoting rules, the
+// name filters for INI files, images and programs, and the root prefix
+// under which the device's folders are found.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ini.h"
+
+namespace {
+
+struct ArgCase {
+    const char* line;
+    const char* key;
+    const char* value;  // null: no value
+};
+
+constexpr ArgCase ARG_CASES[] = {
+    {"path=a", "path", nullptr},                // one character
+    {"path=ab", "path", "ab"},                  // two characters
+    {"path=abc", "path", "abc"},
+    {"path=\"ab\"", "path", "ab"},              // two characters quoted
+    {"path=\"a\"", "path", nullptr},            // one character quoted
+    {"path=\"\"", "path", nullptr},             // two quotes
+    {"path=\"\"\"\"", "path", "\"\""},          // inner quotes stay
+    {"path=\"a\"b\"", "path", "a\"b"},
+    {"path=a\"b", "path", "a\"b"},              // quote inside, unquoted value
+    {"path=abc\"", "path", nullptr},            // closing quote only
+    {"path=\"abc", "path", nullptr},            // opening quote only
+    {"path=\"ab", "path", nullptr},             // three bytes, opening quote
+    {"path=ab\"", "path", nullptr},             // three bytes, closing quote
+    {"path=", "path", nullptr},
+    {"  path \t=  \"/x/y.gpe\"  ", "path", "/x/y.gpe"},  // white space ignored
+    {"path=x=y", "path", "x=y"},                // split at the first "="
+    {"Path=ab", "path", nullptr},               // key is case-sensitive
+    {"paths=ab", "path", nullptr},
+    {"pa th=ab", "path", nullptr},
+    {"=ab", "path", nullptr},
+    {"[info]", "path", nullptr},                // no "=" at all
+    {"", "path", nullptr},
+    {"icon=\"/x.png\"", "path", nullptr},       // another key
+    {"icon=\"/x.png\"", "icon", "/x.png"},
+    {"name=\"100% \\d\"", "name", "100% \\d"},  // bytes taken as they are
+};
+
+TEST(IniFormat, ExtractArgFollowsTheQuotingRules) {
+    for (const ArgCase& c : ARG_CASES) {
+        char* value = extractArg(c.line, c.key);
+        if (c.value == nullptr) {
+            EXPECT_EQ(value, nullptr) << "line [" << c.line << "] gave [" << value << "]";
+        } else {
+            ASSERT_NE(value, nullptr) << "line [" << c.line << "]";
+            EXPECT_STREQ(value, c.value) << "line [" << c.line << "]";
+        }
+        free(value);
+    }
+}
+
+struct NameCase {
+    const char* stem;  // "%" stands for the ending under test
+    int32_t accepted;
+};
+
+// Every name is tried with each of the three endings in place of "%".
+constexpr NameCase NAME_CASES[] = {
+    {"x%", 1},      {"long name with spaces%", 1}, {"a.b%", 1},
+    {"%", 0},       // the ending alone
+    {".hidden%", 0}, {"", 0},  {"x%.bak", 0}, {"x%x", 0},
+};
+
+std::string withEnding(const char* stem, const char* ending) {
+    std::string name;
+    for (const char* c = stem; *c != '\0'; c++) name += *c == '%' ? std::string(ending) : std::string(1, *c);
+    return name;
+}
+
+int32_t viaEntry(int (*filter)(const struct dirent*), const std::string& name) {
+    struct dirent entry {};
+    strncpy(entry.d_name, name.c_str(), sizeof entry.d_name - 1);
+    return filter(&entry) != 0;
+}
+
+TEST(IniFormat, NameFiltersAcceptOnlyVisibleNamesWithTheLowerCaseEnding) {
+    for (const NameCase& c : NAME_CASES) {
+        EXPECT_EQ(viaEntry(isIni, withEnding(c.stem, ".ini")), c.accepted) << c.stem;
+        EXPECT_EQ(viaEntry(isPng, withEnding(c.stem, ".png")), c.accepted) << c.stem;
+        EXPECT_EQ(isGpeName(withEnding(c.stem, ".gpe").c_str()), c.accepted) << c.stem;
+    }
+    // Upper-case endings, and one filter's ending given to another, are refused.
+    for (const char* name : {"a.INI", "a.Ini", "a.PNG", "a.GPE", "ini", "x.png", "x.gpe"})
+        EXPECT_EQ(viaEntry(isIni, name), 0) << name;
+    EXPECT_EQ(viaEntry(isPng, "x.ini"), 0);
+    EXPECT_EQ(isGpeName("x.Gpe"), 0);
+    EXPECT_EQ(isGpeName("ab.gpe"), 1);
+    EXPECT_EQ(isGpeName("a.gpe"), 1);
+}
+
+TEST(IniFormat, RootPrefixIsCanonicalWithoutTrailingSlash) {
+    char folder[] = "/tmp/kestrom_root_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string link = std::string(folder) + "/link";
+    const std::string real = std::string(folder) + "/real";
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real", link.c_str()), 0);
+    char* canonical = realpath(real.c_str(), nullptr);
+
+    struct RootCase {
+        std::string given;
+        std::string root;
+    };
+    const RootCase cases[] = {
+        {"", ""},
+        {"/", ""},                        // the file system root adds nothing
+        {link, canonical},                // symbolic links resolved
+        {link + "/", canonical},
+        {real + "//", canonical},
+        {real + "/../real", canonical},
+    };
+    for (const RootCase& c : cases) {
+        ini_setRoot(c.given.c_str());
+        EXPECT_EQ(std::string(ini_root()), c.root) << c.given;
+    }
+    ini_setRoot(nullptr);
+    EXPECT_STREQ(ini_root(), "");
+
+    free(canonical);
+    unlink(link.c_str());
+    rmdir(real.c_str());
+    rmdir(folder);
+}
+
+}  // namespace

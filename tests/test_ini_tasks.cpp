@@ -1,0 +1,910 @@
+// The three tasks against sample cards built in temporary folders under the
+// root prefix, on SDL's dummy video driver: the INI bytes written, the lines
+// echoed to standard output in order and their console fonts, the counts,
+// nothing changed in a dry run, the edge cases of the walk and of the INI
+// rules, and the failure lines on a card mounted read-only.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "front.h"
+#include "gui.h"
+#include "ini.h"
+#include "support/devices_rig.h"
+#include "zel.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---- The framework, once per test program --------------------------------
+
+int32_t menuPressed = 0;
+
+void pushJoy(int32_t button, int32_t down) {
+    SDL_Event event{};
+    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+// Presses MENU once the task shows its finished screen, as a user would.
+void pressMenuWhenFinished(void*) {
+    if (menuPressed || currentTask == nullptr || strcmp(currentTask, "Finished") != 0) return;
+    pushJoy(8, 1);
+    menuPressed = 1;
+}
+
+// A strip of 93 two-pixel glyphs, each followed by its marker column, and a
+// marker row below: enough for the font loader to cut a full font.
+Sheet* makeFontStrip() {
+    constexpr Pixel LIMIT = 0x07E0, CLEAR = 0xF81F, INK = 0xFFFF;
+    constexpr int32_t GLYPHS = 93, WIDTH = GLYPHS * 3 + 2, HEIGHT = 5;
+    auto* sheet = static_cast<Sheet*>(z_mem_calloc(1, sizeof(Sheet)));
+    sheet->width = WIDTH;
+    sheet->height = HEIGHT;
+    sheet->pixels = static_cast<Pixel*>(z_mem_alloc(WIDTH * HEIGHT * sizeof(Pixel)));
+    for (int32_t y = 0; y < HEIGHT; y++)
+        for (int32_t x = 0; x < WIDTH; x++)
+            sheet->pixels[y * WIDTH + x] = y == HEIGHT - 1 ? CLEAR : (x % 3 == 2 && y == 0 ? LIMIT : INK);
+    sheet->pixels[(HEIGHT - 1) * WIDTH] = LIMIT;            // glyph height: 4 rows
+    sheet->pixels[HEIGHT * WIDTH - 2] = LIMIT;
+    sheet->transparent = CLEAR;
+    sheet->limit = LIMIT;
+    return sheet;
+}
+
+// The tool's six controls: MENU, Up, Down, B, X, SELECT.
+constexpr const char* BINDINGS[6] = {"pc.Enter, wiz.Menu", "pc.Up, wiz.Up", "pc.Down, wiz.Down",
+                                     "pc.z, wiz.B",        "pc.x, wiz.X",   "pc.c, wiz.Select"};
+
+class TaskEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        rig::defaultSettings();
+        zelSet.fps = 30;
+        z__sdl_set();
+        rig::FakeClock::install(0, 5000);
+        z__screen_set();
+        z__blit_set();
+        z__input_set();
+        z__fps_set();
+        z__font_set();
+        Sheet* strip = makeFontStrip();
+        for (int32_t& font : fonts) font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
+        z_blit_freeSheet(strip);
+        const int32_t heights[4] = {17, 23, 17, 17};
+        for (int32_t i = 0; i < 4; i++) sprites[i] = z_blit_makeBlankSprite(312, heights[i]);
+        gui_makeConsole();
+        gui_setCurrentTask("Pick a task");
+        for (int32_t i = 0; i < 6; i++) controls[i] = z_input_set(BINDINGS[i]);
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+    }
+    void TearDown() override {
+        z_screen_custom(nullptr, nullptr);
+        for (Input* control : controls) z_input_free(control);
+        gui_freeConsole();
+        z__input_free();
+        z__font_free();
+        z__screen_free();
+        z__blit_free();
+        z_time_setSource(nullptr);
+        z__sdl_free();
+    }
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new TaskEnvironment);
+
+// ---- Sample cards ------------------------------------------------------------
+
+std::string readFile(const std::string& path) {
+    std::string bytes;
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) return "(missing)";
+    for (int c; (c = fgetc(in)) != EOF;) bytes += static_cast<char>(c);
+    fclose(in);
+    return bytes;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// A card in a temporary folder: real/ holds mnt/sd/game and mnt/nand, and
+// the prefix is given through the symbolic link link/ -> real/, so walked
+// paths and resolved targets only agree when the prefix is canonical.
+struct Card {
+    std::string base;
+    std::string real;
+
+    Card() {
+        char folder[] = "/tmp/kestrom_card_XXXXXX";
+        base = mkdtemp(folder);
+        real = base + "/real";
+        mkdir(real.c_str(), 0755);
+        dir("mnt/sd/game");
+        dir("mnt/nand");
+        symlink("real", (base + "/link").c_str());
+        ini_setRoot((base + "/link").c_str());
+    }
+    ~Card() {
+        ini_setRoot("");
+        nftw(base.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    std::string at(const std::string& rel) const { return real + "/" + rel; }
+    std::string game(const std::string& rel) const { return at("mnt/sd/game/" + rel); }
+
+    void dir(const std::string& rel) const {
+        std::string path;
+        for (size_t from = 0; from <= rel.size();) {
+            size_t slash = rel.find('/', from);
+            if (slash == std::string::npos) slash = rel.size();
+            path = rel.substr(0, slash);
+            mkdir(at(path).c_str(), 0755);
+            from = slash + 1;
+        }
+    }
+    // A file under the card's root; its folders are made as needed.
+    void file(const std::string& rel, const std::string& bytes) const {
+        size_t slash = rel.rfind('/');
+        if (slash != std::string::npos) dir(rel.substr(0, slash));
+        FILE* out = fopen(at(rel).c_str(), "wb");
+        ASSERT_NE(out, nullptr) << rel;
+        fwrite(bytes.data(), 1, bytes.size(), out);
+        fclose(out);
+    }
+    void gameFile(const std::string& rel, const std::string& bytes) const {
+        file("mnt/sd/game/" + rel, bytes);
+    }
+    void gameFiles(const std::vector<std::pair<std::string, std::string>>& files) const {
+        for (const auto& [rel, bytes] : files) gameFile(rel, bytes);
+    }
+    std::string gameBytes(const std::string& rel) const { return readFile(game(rel)); }
+
+    // Every entry below real/ with its kind and bytes (or link target).
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> entries;
+        std::vector<std::string> pending = {""};
+        while (!pending.empty()) {
+            std::string rel = pending.back();
+            pending.pop_back();
+            DIR* folder = opendir(at(rel).c_str());
+            if (folder == nullptr) continue;
+            while (struct dirent* entry = readdir(folder)) {
+                std::string name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                std::string child = rel.empty() ? name : rel + "/" + name;
+                struct stat status {};
+                lstat(at(child).c_str(), &status);
+                if (S_ISDIR(status.st_mode)) {
+                    entries[child] = "dir";
+                    pending.push_back(child);
+                } else if (S_ISLNK(status.st_mode)) {
+                    char target[4096] = {};
+                    readlink(at(child).c_str(), target, sizeof target - 1);
+                    entries[child] = std::string("link ") + target;
+                } else {
+                    entries[child] = "file " + readFile(at(child));
+                }
+            }
+            closedir(folder);
+        }
+        return entries;
+    }
+};
+
+// ---- Running a task ----------------------------------------------------------
+
+struct TaskRun {
+    std::string out;                                  // standard output, whole
+    std::vector<std::pair<int32_t, std::string>> console;  // font index, text
+    State next = nullptr;
+};
+
+int32_t fontIndex(int32_t font) {
+    for (int32_t i = 0; i < 9; i++)
+        if (fonts[i] == font) return i;
+    return -1;
+}
+
+// Runs the task with standard output captured in `file`.
+void runCaptured(State task, FILE* file) {
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(fileno(file), STDOUT_FILENO);
+    menuPressed = 0;
+    z_state_go(nullptr);
+    task();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    pushJoy(8, 0);
+}
+
+std::string contents(FILE* file) {
+    std::string bytes;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+    return bytes;
+}
+
+TaskRun runTask(State task) {
+    TaskRun run;
+    FILE* file = tmpfile();
+    runCaptured(task, file);
+    run.out = contents(file);
+    fclose(file);
+    while (z_list_iterate(lines)) {
+        auto* line = static_cast<ConsoleLine*>(lines->current->content);
+        run.console.emplace_back(fontIndex(line->font), line->text);
+    }
+    run.next = z_state_current();
+    return run;
+}
+
+// Mount changes made in a child's private mount namespace: nonzero when
+// they worked. Root ignores permissions; a read-only file system does not.
+using CardChange = int32_t (*)(const Card& card);
+
+int32_t mountReadOnly(const Card& card) {
+    const char* real = card.real.c_str();
+    return mount(real, real, nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           mount(nullptr, real, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// A game folder of `pages` memory pages, filled with whole-page files: new
+// files can be created, not filled, and none of them can grow.
+int32_t mountFullFolder(const Card& card, const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string game = card.game("");
+    const std::string size = "size=" + std::to_string(4 * files.size()) + "k";
+    if (mount("none", game.c_str(), "tmpfs", 0, size.c_str()) != 0) return 0;
+    for (const auto& [name, bytes] : files) {
+        FILE* out = fopen((game + name).c_str(), "wb");
+        if (out == nullptr) return 0;
+        fwrite(bytes.data(), 1, bytes.size(), out);
+        if (fclose(out) != 0) return 0;
+    }
+    return 1;
+}
+
+int32_t mountFullGameFolder(const Card& card) { return mountFullFolder(card, {{"filler", std::string(4096, 'f')}}); }
+
+// One page-sized INI file naming a program outside the game folder.
+std::string pageSizedIni() {
+    std::string ini = "path=\"/../apps/a.gpe\"";
+    return ini + std::string(4095 - ini.size(), ' ') + "\n";
+}
+
+int32_t mountFullGameFolderWithIni(const Card& card) { return mountFullFolder(card, {{"a.ini", pageSizedIni()}}); }
+
+// The names in the game folder with their sizes, one a line.
+std::string gameListing(const Card& card) {
+    std::string names;
+    for (const auto& [rel, kind] : card.snapshot()) {
+        if (rel.rfind("mnt/sd/game/", 0) != 0) continue;
+        struct stat status {};
+        lstat(card.at(rel).c_str(), &status);
+        names += rel.substr(12) + " " + std::to_string(status.st_size) + "\n";
+    }
+    return names;
+}
+
+// Runs the task in a child process whose mounts are private and changed as
+// given; `out` receives the echo and `left` the game folder afterwards, as
+// the child saw it. Returns 0 when this system cannot make such mounts.
+int32_t runIsolated(State task, const Card& card, CardChange change, std::string* out, std::string* left) {
+    FILE* echo = tmpfile();
+    FILE* listing = tmpfile();
+    fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !change(card))
+            _exit(77);
+        runCaptured(task, echo);
+        const std::string names = gameListing(card);
+        fwrite(names.data(), 1, names.size(), listing);
+        fflush(listing);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    *out = contents(echo);
+    *left = contents(listing);
+    fclose(echo);
+    fclose(listing);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The echo of a make run: opening lines, the given lines, the summary.
+std::string makeEcho(int32_t good, const Lines& middle, int32_t written) {
+    Lines all = {"Reading current INI files", "Found " + std::to_string(good) + " good INI files"};
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), {"Done!", "Wrote " + std::to_string(written) + " INI files", "Press MENU to continue"});
+    return joined(all);
+}
+
+// The echo of an icon or delete run.
+std::string listEcho(int32_t files, const Lines& middle, const std::string& summary) {
+    Lines all = {"Reading INI files", "Found " + std::to_string(files) + " INI files"};
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), {"Done!", summary, "Press MENU to continue"});
+    return joined(all);
+}
+
+std::string iniBytes(const std::string& name, const std::string& path, const std::string& icon) {
+    return "[info]\nname=\"" + name + "\"\npath=\"" + path + "\"\nicon=\"" + icon + "\"\n";
+}
+
+class TaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dryRun = 0;
+        startPath = &locations[LOCATION_GAME];
+    }
+    Card card;
+};
+
+// ---- Make INI files ------------------------------------------------------------
+
+// Programs in the game folder's tree, with entries that are no programs
+// or are hidden; the walk meets them in the order a z x y b c.
+void walkCard(const Card& card) {
+    for (const char* program : {"a.gpe", "z.gpe", "b/b.gpe", "b/c/c.gpe", "d/x.gpe", "d/sub/y.gpe",
+                                "e/A.GPE", "e/.h.gpe", ".hidden/h.gpe", "e/notes.txt", "e/x.gpe.bak"})
+        card.gameFile(program, "program");
+    card.dir("mnt/sd/game/f.gpe");  // a folder, not a program
+}
+
+const Lines WALK_WRITES = {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/z.ini",
+                           "Wrote /mnt/sd/game/x.ini", "Wrote /mnt/sd/game/y.ini",
+                           "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"};
+
+TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
+    walkCard(card);
+    TaskRun run = runTask(iniWork);
+    EXPECT_EQ(run.out, makeEcho(0, WALK_WRITES, 6));
+    std::vector<std::pair<int32_t, std::string>> console = {{5, "Reading current INI files"},
+                                                            {5, "Found 0 good INI files"}};
+    for (const std::string& line : WALK_WRITES) console.emplace_back(0, line);
+    console.insert(console.end(), {{8, "Done!"}, {3, "Wrote 6 INI files"}, {2, "Press MENU to continue"}});
+    EXPECT_EQ(run.console, console);
+    EXPECT_STREQ(currentTask, "Finished");
+    EXPECT_EQ(run.next, front);
+
+    EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a.gpe", "/a.png"));
+    EXPECT_EQ(card.gameBytes("y.ini"), iniBytes("y", "/d/sub/y.gpe", "/d/sub/y.png"));
+    EXPECT_EQ(card.gameBytes("c.ini"), iniBytes("c", "/b/c/c.gpe", "/b/c/c.png"));
+    for (const char* absent : {"A.ini", "h.ini", ".h.ini", "f.ini"}) EXPECT_EQ(card.gameBytes(absent), "(missing)");
+
+    // The files written point at their programs: a second run writes nothing.
+    auto before = card.snapshot();
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(6, {}, 0));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+TEST_F(TaskTest, MakeDryRunReportsTheSameAndChangesNothing) {
+    walkCard(card);
+    dryRun = 1;
+    auto before = card.snapshot();
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, WALK_WRITES, 6));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+TEST(MakeLocations, EachLocationWritesItsTemplate) {
+    struct LocationCase {
+        int32_t location;
+        const char* program;  // under the card's root
+        const char* ini;
+        const char* path;
+        const char* icon;
+    };
+    const LocationCase cases[] = {
+        {LOCATION_GAME, "mnt/sd/game/foo/foo.gpe", "foo", "/foo/foo.gpe", "/foo/foo.png"},
+        {LOCATION_SD, "mnt/sd/apps/foo/foo.gpe", "foo", "/../apps/foo/foo.gpe", "/../apps/foo/foo.png"},
+        {LOCATION_SD, "mnt/sd/game/g.gpe", "g", "/../game/g.gpe", "/../game/g.png"},
+        {LOCATION_NAND, "mnt/nand/emu/snes.gpe", "snes", "/../../nand/emu/snes.gpe", "/../../nand/emu/snes.png"},
+        {LOCATION_NAND, "mnt/nand/top.gpe", "top", "/../../nand/top.gpe", "/../../nand/top.png"},
+    };
+    dryRun = 0;
+    for (const LocationCase& c : cases) {
+        Card card;
+        card.file(c.program, "program");
+        startPath = &locations[c.location];
+        EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {std::string("Wrote /mnt/sd/game/") + c.ini + ".ini"}, 1));
+        EXPECT_EQ(card.gameBytes(std::string(c.ini) + ".ini"), iniBytes(c.ini, c.path, c.icon)) << c.program;
+        EXPECT_EQ(runTask(iniWork).out, makeEcho(1, {}, 0)) << c.program;
+    }
+    startPath = &locations[LOCATION_GAME];
+}
+
+TEST_F(TaskTest, MakeMissingLocationWritesNothing) {
+    card.gameFile("a.gpe", "program");
+    rmdir(card.at("mnt/nand").c_str());
+    startPath = &locations[LOCATION_NAND];
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {}, 0));
+}
+
+// Two programs of one name: the first free names of the series, or the same
+// name twice while nothing is written. n.ini points elsewhere.
+TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
+    card.gameFile("p/n.gpe", "program");
+    card.gameFile("q/n.gpe", "program");
+    card.gameFile("n.ini", "path=\"/elsewhere/n.gpe\"\n");
+    dryRun = 1;
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-1.ini"}, 2));
+    EXPECT_EQ(card.gameBytes("n-1.ini"), "(missing)");
+    dryRun = 0;
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-2.ini"}, 2));
+    EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/q/n.gpe", "/q/n.png"));
+    EXPECT_EQ(card.gameBytes("n-2.ini"), iniBytes("n", "/p/n.gpe", "/p/n.png"));
+    EXPECT_EQ(card.gameBytes("n.ini"), "path=\"/elsewhere/n.gpe\"\n");
+}
+
+// Which INI files protect their programs: the first usable path line counts,
+// whatever the file is called and however its lines end.
+TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
+    for (const char* program : {"kept/k.gpe", "second/s.gpe", "tab/t.gpe", "noend/e.gpe",
+                                "upper/u.gpe", "hidden/h.gpe"})
+        card.gameFile(program, "program");
+    card.gameFiles({
+        {"ref.ini", "[info]\r\npath = \"/kept/k.gpe\"\r\n"},
+        {"dup1.ini", "path=/kept/k.gpe\n"},
+        {"dup2.ini", "icon=\"/x.png\"\npath=\"//kept//k.gpe\"\npath=\"/noend/e.gpe\"\n"},
+        {"later.ini", "path=\"/missing.gpe\"\npath=\"/second/s.gpe\"\n"},
+        {"tabbed.ini", "path\t=\"/tab/t.gpe\"\n"},
+        {"noend.ini", "path=\"/../game/noend/e.gpe\""},
+        {"binary.ini", std::string("\0\xff\x01path=\"/x\0\"\x80\x7f", 14)},
+        {"empty.ini", ""},
+        {"UPPER.INI", "path=\"/upper/u.gpe\"\n"},
+        {".hidden.ini", "path=\"/hidden/h.gpe\"\n"},
+    });
+    card.dir("mnt/sd/game/dir.ini");
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(4,
+                       {"Wrote /mnt/sd/game/u.ini", "Wrote /mnt/sd/game/t.ini", "Wrote /mnt/sd/game/s.ini",
+                        "Wrote /mnt/sd/game/h.ini"},
+                       4));
+    EXPECT_EQ(card.gameBytes("s.ini"), iniBytes("s", "/second/s.gpe", "/second/s.png"));
+}
+
+// Enough known targets that their set has to grow several times.
+TEST_F(TaskTest, MakeKnowsHundredsOfTargets) {
+    for (int32_t i = 0; i < 300; i++) {
+        std::string name = "p" + std::to_string(i);
+        card.gameFile(name + "/" + name + ".gpe", "program");
+        card.gameFile(name + ".ini", iniBytes(name, "/" + name + "/" + name + ".gpe", "/none.png"));
+    }
+    card.gameFile("new/fresh.gpe", "program");
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(300, {"Wrote /mnt/sd/game/fresh.ini"}, 1));
+}
+
+// A name taken between the free-name test and the creation (here a link to
+// nowhere, which reads as free) is never written through: the next name is.
+TEST_F(TaskTest, MakeNeverReplacesAnExistingName) {
+    card.gameFile("n/n.gpe", "program");
+    ASSERT_EQ(symlink("nowhere/n.ini", card.game("n.ini").c_str()), 0);
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini"}, 1));
+    EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/n/n.gpe", "/n/n.png"));
+    EXPECT_EQ(card.snapshot().count("mnt/sd/game/nowhere"), 0u);
+}
+
+// Links back up the tree, to the folder itself and in a ring end the walk;
+// every program is met once.
+TEST_F(TaskTest, MakeEntersEachFolderOnce) {
+    card.gameFile("a.gpe", "program");
+    card.gameFile("loop/l.gpe", "program");
+    symlink("..", card.game("loop/up").c_str());
+    symlink(".", card.game("loop/self").c_str());
+    symlink("ring2", card.game("loop/ring1").c_str());
+    symlink("ring1", card.game("loop/ring2").c_str());
+    symlink(card.at("mnt/sd").c_str(), card.game("loop/sd").c_str());
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/l.ini"}, 2));
+}
+
+TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
+    const std::string base(251, 'x');  // base.gpe is as long as a name can be
+    card.gameFile("long1/" + base + ".gpe", "program");
+    card.gameFile("long2/" + base + ".gpe", "program");
+    std::string deep = "deep";
+    for (int32_t i = 0; i < 500; i++) deep += "/d";
+    card.gameFile(deep + "/bottom.gpe", "program");
+    // long2 comes first: base.ini fits, base-1.ini is longer than a name may be.
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(0,
+                                             {"Wrote /mnt/sd/game/" + base + ".ini",
+                                              "Can't write /mnt/sd/game/" + base + "-1.ini",
+                                              "Wrote /mnt/sd/game/bottom.ini"},
+                                             2));
+    EXPECT_EQ(card.gameBytes(base + ".ini"),
+              iniBytes(base, "/long2/" + base + ".gpe", "/long2/" + base + ".png"));
+    EXPECT_EQ(card.gameBytes("bottom.ini"), iniBytes("bottom", "/" + deep + "/bottom.gpe", "/" + deep + "/bottom.png"));
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(2, {"Can't write /mnt/sd/game/" + base + "-1.ini"}, 0));
+}
+
+// Names that cannot stand inside a quoted value, in the program's name or
+// in a folder on its way, are reported and never written, in both modes.
+TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
+    for (const char* program : {"a\nb.gpe", "c\rd.gpe", "q\"t.gpe", "tab\tx.gpe", "fo\nlder/ok.gpe"})
+        card.gameFile(program, "program");
+    const std::string echo = makeEcho(0,
+                                      {"Can't write /mnt/sd/game/a\nb.ini", "Can't write /mnt/sd/game/c\rd.ini",
+                                       "Can't write /mnt/sd/game/q\"t.ini", "Can't write /mnt/sd/game/tab\tx.ini",
+                                       "Can't write /mnt/sd/game/ok.ini"},
+                                      0);
+    auto before = card.snapshot();
+    for (int32_t dry : {1, 0}) {
+        dryRun = dry;
+        EXPECT_EQ(runTask(iniWork).out, echo) << "dry run " << dry;
+        EXPECT_EQ(card.snapshot(), before) << "dry run " << dry;
+    }
+}
+
+// Console lines are shown as they are, never read as formats.
+TEST_F(TaskTest, MakeShowsPercentSignsAsTheyAre) {
+    card.gameFile("100%s%d%n.gpe", "program");
+    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/100%s%d%n.ini"}, 1));
+    EXPECT_EQ(card.gameBytes("100%s%d%n.ini"), iniBytes("100%s%d%n", "/100%s%d%n.gpe", "/100%s%d%n.png"));
+}
+
+TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
+    card.gameFile("a.gpe", "program");
+    card.gameFile("b/b.gpe", "program");
+    auto before = card.snapshot();
+    std::string out, left;
+    if (!runIsolated(iniWork, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+// A file that could be created but not filled is reported and taken away
+// again, so no half-written INI file is left behind.
+TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
+    card.file("mnt/sd/apps/a.gpe", "program");
+    startPath = &locations[LOCATION_SD];
+    std::string out, left;
+    if (!runIsolated(iniWork, card, mountFullGameFolder, &out, &left)) GTEST_SKIP() << "no tmpfs mounts here";
+    EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
+    EXPECT_EQ(left, "filler 4096\n");
+}
+
+// ---- Find missing icons --------------------------------------------------------
+
+struct IconCase {
+    const char* ini;
+    std::string content;
+    std::vector<const char*> images;  // files made in the game folder's tree
+    const char* icon;                 // the icon found, or null
+    const char* appended;             // the bytes added, when written
+};
+
+const std::vector<IconCase> ICON_CASES = {
+    {"c01.ini", "path=\"/foo/foo.gpe\"\n", {"foo/foo.png", "foo/a.png"}, "/foo/foo.png", "icon=\"//foo/foo.png\"\n"},
+    {"c02.ini", "path=\"bar/bar.gpe\"\n", {"bar/b.png", "bar/a.png", "bar/A.PNG", "bar/.c.png"}, "bar/a.png",
+     "icon=\"/bar/a.png\"\n"},
+    {"c03.ini", "path=top.gpe\n", {"top.png"}, ".//top.png", "icon=\"/.//top.png\"\n"},
+    {"c04.ini", "path=\"/one/one.gpe\"\npath=\"/two/two.gpe\"\n", {"one/one.png", "two/two.png"}, "/two/two.png",
+     "icon=\"//two/two.png\"\n"},
+    {"c05.ini", "path=\"/five/five.gpe\"\nicon=\"/missing.png\"\nicon=\"/five/five.png\"\n", {"five/five.png"},
+     nullptr, nullptr},
+    {"c06.ini", "path=\"/six/six.gpe\"\nicon=\"/six/six.png\"\nicon=\"/gone.png\"\n", {"six/six.png"},
+     "/six/six.png", "icon=\"//six/six.png\"\n"},
+    {"c07.ini", "path=\"/seven/seven.gpe\"\nicon=x\n", {"seven/seven.png"}, "/seven/seven.png",
+     "icon=\"//seven/seven.png\"\n"},
+    {"c08.ini", "icon=\"/x.png\"\n", {"x.png"}, nullptr, nullptr},
+    {"c09.ini", "path=\"/nine/nine.gpe\"\n", {"nine/nine.jpg", "nine/nine.PNG"}, nullptr, nullptr},
+    {"c10.ini", "path=\"/ten/ten.gpe\"\n", {}, nullptr, nullptr},
+    {"c11.ini", "path=\"/eleven/e.gpe\"", {"eleven/e.png"}, "/eleven/e.png", "\nicon=\"//eleven/e.png\"\n"},
+    {"c12.ini", "[info]\r\npath=\"/twelve/t.gpe\"\r\n", {"twelve/t.png"}, "/twelve/t.png",
+     "icon=\"//twelve/t.png\"\n"},
+    {"c13.ini", "path=\"/thirteen/t.gpe\"\r", {"thirteen/t.png"}, "/thirteen/t.png",
+     "\nicon=\"//thirteen/t.png\"\n"},
+    {"c14.ini", "", {}, nullptr, nullptr},
+    {"c15.ini", std::string("\0\x01\xfe\xffpath\0=\"/x/x.gpe\"", 21), {"x/x.png"}, nullptr, nullptr},
+};
+
+void iconCard(const Card& card) {
+    for (const IconCase& c : ICON_CASES) {
+        card.gameFile(c.ini, c.content);
+        for (const char* image : c.images) card.gameFile(image, "image");
+    }
+    card.gameFile("UP.INI", "path=\"/up/up.gpe\"\n");
+    card.gameFile("up/up.png", "image");
+}
+
+Lines iconLines() {
+    Lines lines;
+    for (const IconCase& c : ICON_CASES)
+        if (c.icon != nullptr) lines.push_back(std::string("Updated ") + c.ini + " - " + c.icon);
+    return lines;
+}
+
+TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
+    iconCard(card);
+    TaskRun run = runTask(iniIcons);
+    EXPECT_EQ(run.out, listEcho(15, iconLines(), "Found 9 icons"));
+    EXPECT_EQ(run.console.front(), std::make_pair(5, std::string("Reading INI files")));
+    EXPECT_EQ(run.console[1], std::make_pair(5, std::string("Found 15 INI files")));
+    EXPECT_EQ(run.console[2], std::make_pair(0, std::string("Updated c01.ini - /foo/foo.png")));
+    EXPECT_EQ(run.console[run.console.size() - 3], std::make_pair(8, std::string("Done!")));
+    EXPECT_EQ(run.console[run.console.size() - 2], std::make_pair(3, std::string("Found 9 icons")));
+    EXPECT_EQ(run.next, front);
+    for (const IconCase& c : ICON_CASES)
+        EXPECT_EQ(card.gameBytes(c.ini), c.content + (c.appended ? c.appended : "")) << c.ini;
+    EXPECT_EQ(card.gameBytes("UP.INI"), "path=\"/up/up.gpe\"\n");
+
+    // The appended lines are the last icon lines now: nothing more to do.
+    auto before = card.snapshot();
+    EXPECT_EQ(runTask(iniIcons).out, listEcho(15, {}, "Found 0 icons"));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+TEST_F(TaskTest, IconsDryRunReportsTheSameAndChangesNothing) {
+    iconCard(card);
+    dryRun = 1;
+    auto before = card.snapshot();
+    EXPECT_EQ(runTask(iniIcons).out, listEcho(15, iconLines(), "Found 9 icons"));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+// An image whose name cannot stand inside a value is never appended.
+TEST_F(TaskTest, IconsRefuseImageNamesThatBreakTheLine) {
+    card.gameFile("bad.ini", "path=\"/bad/bad.gpe\"\n");
+    card.gameFile("bad/a\nb.png", "image");
+    auto before = card.snapshot();
+    for (int32_t dry : {1, 0}) {
+        dryRun = dry;
+        EXPECT_EQ(runTask(iniIcons).out, listEcho(1, {"Can't update bad.ini"}, "Found 0 icons"));
+        EXPECT_EQ(card.snapshot(), before);
+    }
+}
+
+TEST_F(TaskTest, IconsOnAReadOnlyCardReportTheFile) {
+    card.gameFile("foo.ini", "path=\"/foo/foo.gpe\"\n");
+    card.gameFile("foo/foo.png", "image");
+    auto before = card.snapshot();
+    std::string out, left;
+    if (!runIsolated(iniIcons, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(out, listEcho(1, {"Can't update foo.ini"}, "Found 0 icons"));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
+    card.file("mnt/sd/apps/a.gpe", "program");
+    card.file("mnt/sd/apps/a.png", "image");
+    std::string out, left;
+    if (!runIsolated(iniIcons, card, mountFullGameFolderWithIni, &out, &left)) GTEST_SKIP() << "no tmpfs mounts here";
+    EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
+    EXPECT_EQ(left, "a.ini 4096\n");
+}
+
+// ---- Delete unused INI files ---------------------------------------------------
+
+void deleteCard(const Card& card) {
+    card.gameFiles({
+        {"keep/k.gpe", "program"},
+        {"a_keep.ini", "path=\"/keep/k.gpe\"\nicon=\"/keep/missing.png\"\n"},
+        {"b_gone.ini", "path=\"/gone/g.gpe\"\nicon=\"/keep/k.gpe\"\n"},
+        {"c_nopath.ini", "[info]\nname=\"x\"\n"},
+        {"d_onechar.ini", "path=a\n"},
+        {"a", "a file of that name"},
+        {"e_unbalanced.ini", "path=\"keep/k.gpe\n"},
+        {"f_first.ini", "path=\"/gone.gpe\"\npath=\"/keep/k.gpe\"\n"},
+        {"g_crlf.ini", "\r\n\r\npath=\"/keep/k.gpe\"\r\n"},
+        {"h_binary.ini", std::string("\xff\0\x01\xfe=\x80path\x02", 11)},
+        {"i_empty.ini", ""},
+        {"j_up.ini", "path=\"/../game/keep/k.gpe\""},
+        {"UPPER.INI", ""},
+        {".hidden.ini", ""},
+    });
+}
+
+const Lines DELETIONS = {"Deleted b_gone.ini",       "Deleted c_nopath.ini", "Deleted d_onechar.ini",
+                         "Deleted e_unbalanced.ini", "Deleted f_first.ini",  "Deleted h_binary.ini",
+                         "Deleted i_empty.ini"};
+
+TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
+    deleteCard(card);
+    auto before = card.snapshot();
+    TaskRun run = runTask(iniDelete);
+    EXPECT_EQ(run.out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
+    EXPECT_EQ(run.console[2], std::make_pair(0, std::string("Deleted b_gone.ini")));
+    EXPECT_EQ(run.console[run.console.size() - 2], std::make_pair(3, std::string("Deleted 7 useless INI files")));
+    EXPECT_EQ(run.next, front);
+    for (const char* name : {"b_gone.ini", "c_nopath.ini", "d_onechar.ini", "e_unbalanced.ini", "f_first.ini",
+                             "h_binary.ini", "i_empty.ini"})
+        before.erase(std::string("mnt/sd/game/") + name);
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {
+    deleteCard(card);
+    dryRun = 1;
+    auto before = card.snapshot();
+    EXPECT_EQ(runTask(iniDelete).out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+TEST_F(TaskTest, DeleteInAnEmptyOrMissingGameFolderFindsNothing) {
+    EXPECT_EQ(runTask(iniDelete).out, listEcho(0, {}, "Deleted 0 useless INI files"));
+    rmdir(card.game("").c_str());
+    EXPECT_EQ(runTask(iniDelete).out, listEcho(0, {}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(runTask(iniIcons).out, listEcho(0, {}, "Found 0 icons"));
+}
+
+// A folder named like an INI file is no launcher file: it stays.
+TEST_F(TaskTest, DeleteLeavesFoldersAlone) {
+    card.dir("mnt/sd/game/dir.ini/inside");
+    EXPECT_EQ(runTask(iniDelete).out, listEcho(1, {"Can't delete dir.ini"}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(card.snapshot().count("mnt/sd/game/dir.ini/inside"), 1u);
+}
+
+TEST_F(TaskTest, DeleteOnAReadOnlyCardReportsEachFile) {
+    card.gameFile("gone.ini", "path=\"/gone.gpe\"\n");
+    card.gameFile("none.ini", "");
+    auto before = card.snapshot();
+    std::string out, left;
+    if (!runIsolated(iniDelete, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(out, listEcho(2, {"Can't delete gone.ini", "Can't delete none.ini"}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(card.snapshot(), before);
+}
+
+// ---- Through the menus ---------------------------------------------------------
+
+// A user at the buttons: each press waits until its screen has shown for a
+// few frames, then holds the button until it has taken effect.
+enum class Until { TITLE_CHANGES, SWITCH_FLIPS, TWO_FRAMES };
+
+struct Press {
+    const char* title;
+    int32_t button;
+    Until until;
+};
+
+struct User {
+    std::vector<Press> presses;
+    size_t next = 0;
+    int32_t holding = 0;
+    int32_t frames = 0;
+    int32_t switchAtPress = 0;
+};
+
+constexpr int32_t BUTTON_MENU = 8, BUTTON_DOWN = 4, BUTTON_B = 13, BUTTON_SELECT = 9;
+
+int32_t pressDone(const User& user, const Press& press) {
+    switch (press.until) {
+        case Until::TITLE_CHANGES: return strcmp(currentTask, press.title) != 0;
+        case Until::SWITCH_FLIPS: return dryRun != user.switchAtPress;
+        case Until::TWO_FRAMES: return user.frames >= 2;
+    }
+    return 1;
+}
+
+// Called at every presentation; when every press is made, ends the run.
+void actAsUser(void* item) {
+    auto* user = static_cast<User*>(item);
+    if (user->next == user->presses.size()) {
+        z_state_go(nullptr);
+        return;
+    }
+    const Press& press = user->presses[user->next];
+    if (user->holding) {
+        user->frames++;
+        if (!pressDone(*user, press)) return;
+        pushJoy(press.button, 0);
+        user->holding = 0;
+        user->frames = 0;
+        user->next++;
+    } else if (strcmp(currentTask, press.title) != 0) {
+        user->frames = 0;
+    } else if (++user->frames >= 3) {
+        pushJoy(press.button, 1);
+        user->holding = 1;
+        user->frames = 0;
+        user->switchAtPress = dryRun;
+    }
+}
+
+// The presses that pick a menu item: Down to it, then B.
+void pick(std::vector<Press>* presses, const char* title, int32_t item) {
+    for (int32_t i = 0; i < item; i++) presses->push_back({title, BUTTON_DOWN, Until::TWO_FRAMES});
+    presses->push_back({title, BUTTON_B, Until::TITLE_CHANGES});
+}
+
+struct MenuCase {
+    int32_t task;      // item of the task menu
+    int32_t location;  // item of the location menu, for the make task
+    int32_t safetyOff;
+    std::vector<std::pair<std::string, std::string>> files;  // under the card's root
+    std::string echo;
+    std::vector<std::pair<std::string, std::string>> written;  // game folder files after
+};
+
+TEST(Menus, TasksRunThroughTheRealMenus) {
+    const std::string icon = "path=\"/foo/foo.gpe\"\n";
+    const std::vector<MenuCase> cases = {
+        {0, 1, 1, {{"mnt/sd/apps/a.gpe", "program"}},
+         makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
+         {{"a.ini", iniBytes("a", "/../apps/a.gpe", "/../apps/a.png")}}},
+        {0, 2, 0, {{"mnt/nand/n.gpe", "program"}}, makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
+         {{"n.ini", "(missing)"}}},
+        {1, -1, 1, {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
+         listEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
+         {{"foo.ini", icon + "icon=\"//foo/foo.png\"\n"}}},
+        {2, -1, 0, {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"), {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
+        {2, -1, 1, {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"), {{"gone.ini", "(missing)"}}},
+    };
+    for (const MenuCase& c : cases) {
+        Card card;
+        for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
+        dryRun = 1;
+        User user;
+        if (c.safetyOff) user.presses.push_back({"Pick a task", BUTTON_SELECT, Until::SWITCH_FLIPS});
+        pick(&user.presses, "Pick a task", c.task);
+        if (c.location >= 0) pick(&user.presses, "Where to look?", c.location);
+        user.presses.push_back({"Finished", BUTTON_MENU, Until::TITLE_CHANGES});
+
+        FILE* file = tmpfile();
+        fflush(stdout);
+        int saved = dup(STDOUT_FILENO);
+        dup2(fileno(file), STDOUT_FILENO);
+        z_screen_custom(actAsUser, &user);
+        z_state_go(front);
+        z__state_run();
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+        fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        EXPECT_EQ(contents(file), c.echo) << "task " << c.task;
+        fclose(file);
+        EXPECT_EQ(user.next, user.presses.size()) << "task " << c.task;
+        EXPECT_EQ(dryRun, c.safetyOff ? 0 : 1);
+        for (const auto& [name, bytes] : c.written) EXPECT_EQ(card.gameBytes(name), bytes) << name;
+    }
+    startPath = &locations[LOCATION_GAME];
+}
+
+// ---- The safety switch ---------------------------------------------------------
+
+TEST(SafetySwitch, SelectFlipsItOncePerPress) {
+    dryRun = 1;
+    EXPECT_EQ(ini_dryRun(), 1);
+    pushJoy(9, 1);
+    z_fps_start();
+    ini_toggleDryRun();
+    EXPECT_EQ(ini_dryRun(), 0);
+    z_fps_start();  // still held: the press was read already
+    ini_toggleDryRun();
+    EXPECT_EQ(ini_dryRun(), 0);
+    pushJoy(9, 0);
+    z_fps_start();
+    pushJoy(9, 1);
+    z_fps_start();
+    ini_toggleDryRun();
+    EXPECT_EQ(ini_dryRun(), 1);
+    pushJoy(9, 0);
+    z_fps_start();
+}
+
+}  // namespace

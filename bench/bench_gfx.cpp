@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gfx/ini.h"
@@ -110,11 +111,6 @@ void copyRows(const Sprite* s, int32_t x, int32_t y) {
     for (int32_t j = 0; j < s->height; ++j) memcpy(dst + j * z_width, s->pixels + j * s->width, s->width * sizeof(Pixel));
 }
 
-// The floor of a fill: memset of each row's bytes.
-void setRows(int32_t x, int32_t y, int32_t w, int32_t h) {
-    for (int32_t j = 0; j < h; ++j) memset(z_pixels + (y + j) * z_width + x, 0x12, w * sizeof(Pixel));
-}
-
 // ---- pairs ------------------------------------------------------------------
 
 // The sides of a pair, as the table's columns name them.
@@ -124,7 +120,11 @@ constexpr const char* FLOOR = "floor";
 
 // Registers one side of a pair: `draw` repeated, each call covering
 // `pixels` target pixels.
+// The pairs in the order they were registered, for the table.
+std::vector<std::string> pairOrder;
+
 void side(const std::string& pair, const char* which, int64_t pixels, std::function<void()> draw) {
+    if (std::find(pairOrder.begin(), pairOrder.end(), pair) == pairOrder.end()) pairOrder.push_back(pair);
     benchmark::RegisterBenchmark((pair + "/" + which).c_str(), [pixels, draw](benchmark::State& state) {
         for (auto _ : state) {
             draw();
@@ -210,8 +210,7 @@ void registerFills() {
              [h] {
                  SDL_Rect r{5, 20, 312, static_cast<Uint16>(h)};
                  SDL_FillRect(z_screen, &r, COLOUR);
-             },
-             [h] { setRows(5, 20, 312, h); });
+             });
     }
 }
 
@@ -307,10 +306,12 @@ void registerFades() {
 
 // ---- the table ----------------------------------------------------------------
 
-// Prints nothing while the benchmarks run but a dot per run on standard
-// error; at the end it prints the pairs side by side in the order they ran.
+// Prints a dot per run on standard error while the benchmarks run; at the
+// end it prints the pairs side by side, in the order they were registered,
+// each side's rate the median of its repetitions.
 class PairTable : public benchmark::BenchmarkReporter {
 public:
+    explicit PairTable(std::vector<std::string> order) : order_(std::move(order)) {}
     bool ReportContext(const Context&) override {
         fprintf(stderr, "bench: running the pairs");
         return true;
@@ -319,13 +320,11 @@ public:
         fputc('.', stderr);
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.rfind('/');
-            const std::string pair = name.substr(0, slash);
             auto items = run.counters.find("items_per_second");
             if (items == run.counters.end()) continue;
-            if (!rates_.count(pair)) order_.push_back(pair);
-            rates_[pair][name.substr(slash + 1)] = items->second.value / 1e6;
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.rfind('/');
+            rates_[name.substr(0, slash)][name.substr(slash + 1)].push_back(items->second.value / 1e6);
         }
     }
     void Finalize() override {
@@ -333,24 +332,32 @@ public:
         printf("%-44s %11s %11s %8s %11s %10s\n", "pair", "ours MPix/s", "SDL MPix/s", "ours/SDL", "floor MPix/s",
                "ours/floor");
         for (const std::string& pair : order_) {
-            std::map<std::string, double>& r = rates_[pair];
-            const double ours = r[OURS];
+            if (!rates_.count(pair)) continue;  // filtered out
+            std::map<std::string, std::vector<double>>& sides = rates_[pair];
+            const double ours = median(sides[OURS]);
             printf("%-44s %11.1f ", pair.c_str(), ours);
-            column(r, SDL_SIDE, ours);
-            column(r, FLOOR, ours);
+            column(sides, SDL_SIDE, ours);
+            column(sides, FLOOR, ours);
             printf("\n");
         }
     }
 
 private:
+    static double median(std::vector<double> rates) {
+        if (rates.empty()) return 0;
+        std::sort(rates.begin(), rates.end());
+        const size_t n = rates.size();
+        return n % 2 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
+    }
     // A side's rate and the ratio of times per pixel ours / that side.
-    static void column(std::map<std::string, double>& r, const char* which, double ours) {
-        if (r.count(which) && ours > 0) printf("%11.1f %9.2f  ", r[which], r[which] / ours);
+    static void column(std::map<std::string, std::vector<double>>& sides, const char* which, double ours) {
+        const double rate = sides.count(which) ? median(sides[which]) : 0;
+        if (rate > 0 && ours > 0) printf("%11.1f %9.2f  ", rate, rate / ours);
         else printf("%11s %9s  ", "-", "-");
     }
 
     std::vector<std::string> order_;
-    std::map<std::string, std::map<std::string, double>> rates_;
+    std::map<std::string, std::map<std::string, std::vector<double>>> rates_;
 };
 
 // The framework started as the tool starts it, on SDL's dummy video driver:
@@ -398,9 +405,18 @@ int main(int argc, char** argv) {
     registerFills();
     registerText(glyphs);
     registerFades();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    PairTable table;
+    // Five short repetitions of every side, interleaved at random, so that a
+    // moment of load on the machine falls on a few runs of either side and
+    // the medians stay put; options given on the command line come later
+    // and override these.
+    std::vector<char*> args = {argv[0], const_cast<char*>("--benchmark_repetitions=5"),
+                               const_cast<char*>("--benchmark_min_time=0.1"),
+                               const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    PairTable table(pairOrder);
     benchmark::RunSpecifiedBenchmarks(&table);
     benchmark::Shutdown();
     return 0;

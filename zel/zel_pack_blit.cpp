@@ -259,41 +259,16 @@ constexpr auto pack = z__blit_pack;
 // signed and the shift floors.
 inline int32_t mix(int32_t d8, int32_t k, int32_t alpha) { return d8 + (((k - d8) * alpha) >> 8); }
 
-// Neighbouring pixels in one machine word, in memory order: two on the
-// Wiz, four on a 64-bit PC. Every word operation treats all its 16-bit
-// halves ("lanes") alike, so the byte order does not matter.
-using Word = uintptr_t;
-constexpr int32_t kPixelsPerWord = sizeof(Word) / sizeof(Pixel);
-
-inline Word loadWord(const Pixel* p) {
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-inline void storeWord(Pixel* p, Word word) { std::memcpy(p, &word, sizeof word); }
-
-// The 16-bit value in every lane of a word.
-constexpr Word inLanes(uint16_t value) {
-    Word word = 0;
-    for (int32_t i = 0; i < kPixelsPerWord; ++i) word = (word << 16) | value;
-    return word;
-}
-
-// One channel of every pixel of a word, each in the low bits of its lane.
-constexpr Word kLanes5 = inLanes(0x001F);  // red or blue
-constexpr Word kLanes6 = inLanes(0x003F);  // green
-
-// The `a` blend of one channel in every lane at once. Since the expansion's
-// low bits are zero, d8 + (((s8 - d8) * alpha) >> 8) packed back is
-// d + floor((s - d) * alpha / 256) on the 5- or 6-bit field, which is
-// (s * alpha + d * (256 - alpha)) >> 8: no negative terms, and at most
-// 63 * 256 per lane, so the lanes never carry into each other.
-inline Word mixLanes(Word d, Word s, Word alpha, Word rest, Word lanes) {
-    return ((s * alpha + d * rest) >> 8) & lanes;
-}
+// A word of neighbouring pixels (zel_pack_blit.h).
+using Word = ZelPixelWord;
+constexpr int32_t kPixelsPerWord = Z__PIXELS_PER_WORD;
+constexpr auto loadWord = z__blit_loadWord;
+constexpr auto storeWord = z__blit_storeWord;
+constexpr auto inLanes = z__blit_inLanes;
 
 struct Plain {
     Pixel operator()(Pixel, Pixel s) const { return s; }
+    Word word(Word, Word s) const { return s; }
 };
 
 struct Solid {
@@ -313,13 +288,7 @@ struct Alpha {
         return pack(mix(red8(d), red8(s), alpha), mix(green8(d), green8(s), alpha),
                     mix(blue8(d), blue8(s), alpha));
     }
-    // Exact for alpha 0 to 256, the range the blitters take.
-    Word word(Word d, Word s) const {
-        const Word a = static_cast<Word>(alpha), rest = 256 - a;
-        return mixLanes((d >> 11) & kLanes5, (s >> 11) & kLanes5, a, rest, kLanes5) << 11 |
-               mixLanes((d >> 5) & kLanes6, (s >> 5) & kLanes6, a, rest, kLanes6) << 5 |
-               mixLanes(d & kLanes5, s & kLanes5, a, rest, kLanes5);
-    }
+    Word word(Word d, Word s) const { return z__blit_blendWord(d, s, alpha); }
 };
 
 // Alpha 128 is the floored mean of each field: both sides' fields lose
@@ -373,7 +342,7 @@ concept WordOp = requires(const Op& op, Word w) { op.word(w, w); };
 // Covers count target pixels from dst with the sprite pixels from src. A
 // sprite is never drawn into its own pixels, so the two never overlap.
 template <class Op>
-inline void run(Pixel* __restrict dst, const Pixel* __restrict src, int32_t count, const Op& op) {
+inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
     if constexpr (WordOp<Op>) {
         for (; count >= kPixelsPerWord; count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
             storeWord(dst, op.word(loadWord(dst), loadWord(src)));
@@ -381,9 +350,16 @@ inline void run(Pixel* __restrict dst, const Pixel* __restrict src, int32_t coun
     for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
 }
 
-// A plain run is a copy.
-inline void run(Pixel* __restrict dst, const Pixel* __restrict src, int32_t count, const Plain&) {
-    if (count > 0) std::memcpy(dst, src, sizeof(Pixel) * static_cast<size_t>(count));
+// A plain run is a copy: through memcpy when it is long, word by word when
+// it is short (a glyph's spans), where the call would cost more than the
+// copy.
+constexpr int32_t kLongRun = 32;
+
+inline void run(Pixel* dst, const Pixel* src, int32_t count, const Plain& op) {
+    if (count >= kLongRun)
+        std::memcpy(dst, src, sizeof(Pixel) * static_cast<size_t>(count));
+    else
+        run<Plain>(dst, src, count, op);
 }
 
 // The `a` operation through the exact shortcut its weight allows: nothing
@@ -399,23 +375,30 @@ inline void blend(int32_t alpha, Walk walk) {
 // Where the sprite's top-left pixel lands in the target.
 inline Pixel* targetAt(int32_t x, int32_t y) { return z_pixels + y * z_width + x; }
 
+// The walks read the sprite's fields and the target's stride once: the
+// pixel stores may not change them, and the compiler cannot know that.
 template <class Op>
 void walkNCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
-    const int32_t w = sprite->width;
+    const int32_t w = sprite->width, h = sprite->height, stride = z_width;
     Pixel* dst = targetAt(x, y);
     const Pixel* src = sprite->pixels;
-    for (int32_t j = 0; j < sprite->height; ++j, dst += z_width, src += w) run(dst, src, w, op);
+    for (int32_t j = 0; j < h; ++j, dst += stride, src += w) run(dst, src, w, op);
 }
 
 template <class Op>
 void walkNCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
-    const int32_t w = sprite->width;
+    const int32_t w = sprite->width, h = sprite->height, stride = z_width;
+    Span** const* rows = sprite->spans;
+    const int32_t* counts = sprite->spanCount;
     Pixel* dst = targetAt(x, y);
     const Pixel* src = sprite->pixels;
-    for (int32_t j = 0; j < sprite->height; ++j, dst += z_width, src += w) {
-        Span* const* spans = sprite->spans[j];
-        for (int32_t k = 0; k < sprite->spanCount[j]; ++k)
-            run(dst + spans[k]->start, src + spans[k]->start, spans[k]->length, op);
+    for (int32_t j = 0; j < h; ++j, dst += stride, src += w) {
+        Span* const* spans = rows[j];
+        const int32_t n = counts[j];
+        for (int32_t k = 0; k < n; ++k) {
+            const Span* span = spans[k];
+            run(dst + span->start, src + span->start, span->length, op);
+        }
     }
 }
 
@@ -440,37 +423,39 @@ template <class Op>
 void walkCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     Visible v;
     if (!clip(sprite, x, y, v)) return;
-    const int32_t w = sprite->width;
-    const int32_t right = x + w > z_width ? x + w - z_width : 0;
+    const int32_t w = sprite->width, stride = z_width;
+    const int32_t right = x + w > stride ? x + w - stride : 0;
     const int32_t count = w - v.left - right;
     Pixel* dst = targetAt(x + v.left, y + v.top);
     const Pixel* src = sprite->pixels + v.top * w + v.left;
-    for (int32_t j = v.top; j < v.bottom; ++j, dst += z_width, src += w) run(dst, src, count, op);
+    for (int32_t j = v.top; j < v.bottom; ++j, dst += stride, src += w) run(dst, src, count, op);
 }
 
 template <class Op>
 void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     Visible v;
     if (!clip(sprite, x, y, v)) return;
-    const int32_t w = sprite->width;
-    const int32_t limit = z_width - x;  // sprite columns below limit are inside
+    const int32_t w = sprite->width, stride = z_width, left = v.left;
+    const int32_t limit = stride - x;  // sprite columns below limit are inside
+    Span** const* rows = sprite->spans;
+    const int32_t* counts = sprite->spanCount;
     Pixel* dst = targetAt(x, y + v.top);
     const Pixel* src = sprite->pixels + v.top * w;
-    for (int32_t j = v.top; j < v.bottom; ++j, dst += z_width, src += w) {
-        const int32_t n = sprite->spanCount[j];
-        Span* const* spans = sprite->spans[j];
+    for (int32_t j = v.top; j < v.bottom; ++j, dst += stride, src += w) {
+        const int32_t n = counts[j];
+        Span* const* spans = rows[j];
         // Spans ending at or before the left cut are out of sight.
         int32_t k = 0;
-        while (k < n && spans[k]->end <= v.left) ++k;
+        while (k < n && spans[k]->end <= left) ++k;
         if (k >= n) continue;
-        if (spans[k]->start < v.left) {
+        if (spans[k]->start < left) {
             // The left edge cuts this span; it may reach past the right too.
             const int32_t end = spans[k]->end;
             if (end > limit) {
-                run(dst + v.left, src + v.left, limit - v.left, op);
+                run(dst + left, src + left, limit - left, op);
                 continue;
             }
-            run(dst + v.left, src + v.left, end - v.left, op);
+            run(dst + left, src + left, end - left, op);
             ++k;
         }
         for (; k < n; ++k) {

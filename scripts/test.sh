@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kestrom, and runs every test: the plain
-# build, then the same tests under AddressSanitizer and UBSan, then the core's
-# tests cross-built for ARM under qemu-arm (skipped, and said so, when the
-# cross packages cannot be installed).
+# build, then the same tests under AddressSanitizer and UBSan, then a few
+# seconds of each fuzz target (skipped, and said so, without clang++ and
+# libFuzzer), then the core's tests cross-built for ARM under qemu-arm
+# (skipped, and said so, when the cross packages cannot be installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,9 @@ cmake --build build-asan -j"$jobs"
 echo "== running the tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/fuzz.sh)"
+scripts/fuzz.sh 5
 
 echo "== cross-building for ARM and running the core's tests under qemu-arm (scripts/arm.sh)"
 arm_status=0

@@ -13,14 +13,7 @@
 
 namespace {
 
-void pushJoy(int32_t button, int32_t down) {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = static_cast<Uint8>(button);
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
+using rig::pushJoy;
 
 void pushKey(SDLKey key, int32_t down) {
     SDL_Event event{};
@@ -280,21 +273,24 @@ int32_t onPath(const char* program) {
     return system(probe.c_str()) == 0;
 }
 
-int32_t freeDisplay() {
-    for (int32_t n = 90; n < 190; n++) {
-        struct stat info{};
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (stat(lock.c_str(), &info) != 0 && stat(socket.c_str(), &info) != 0) return n;
+// Starts Xvfb on a display number of its own choosing (-displayfd), so tests
+// running at the same time never share a server; returns the number or -1.
+int32_t startXvfb(pid_t* server) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    *server = fork();
+    if (*server == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x16", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    return -1;
-}
-
-int32_t waitForPath(const std::string& path, int32_t tenths) {
-    struct stat info{};
-    for (int32_t i = 0; i < tenths; i++, usleep(100000))
-        if (stat(path.c_str(), &info) == 0) return 1;
-    return 0;
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t n = *server > 0 ? read(fds[0], number, sizeof number - 1) : -1;
+    close(fds[0]);
+    return n > 0 ? atoi(number) : -1;
 }
 
 // Child side: opens the framework's window on the X display and runs frames
@@ -319,29 +315,22 @@ int32_t waitForPath(const std::string& path, int32_t tenths) {
 
 TEST(RealWindow, KeyPressUnderXvfbReachesTheBoundControl) {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    const int32_t display = freeDisplay();
-    ASSERT_GE(display, 0) << "no free X display number";
-    const std::string name = ":" + std::to_string(display);
-
-    const pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x16", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const int32_t up = waitForPath("/tmp/.X11-unix/X" + std::to_string(display), 100);
-    setenv("DISPLAY", name.c_str(), 1);
+    pid_t server = -1;
+    const int32_t display = startXvfb(&server);
+    const int32_t up = display >= 0;
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
 
     int32_t status = -1;
     if (up) {
         const pid_t app = fork();
         if (app == 0) runWindowUntilKey();
         // No window manager: keys go to the window under the pointer, so
-        // keep the pointer inside the window while pressing.
+        // keep the pointer inside the window while pressing. The key is held
+        // for a few frames, as a person does: a press and release within one
+        // frame's poll leave the button unpressed.
         int32_t finished = 0;
         for (int32_t i = 0; i < 50 && !finished; i++) {
-            system("xdotool mousemove 10 10 key k >/dev/null 2>&1");
+            system("xdotool mousemove 10 10 keydown k sleep 0.1 keyup k >/dev/null 2>&1");
             usleep(200000);
             finished = waitpid(app, &status, WNOHANG) == app;
         }
@@ -350,9 +339,11 @@ TEST(RealWindow, KeyPressUnderXvfbReachesTheBoundControl) {
             waitpid(app, nullptr, 0);
         }
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    ASSERT_TRUE(up) << "Xvfb did not start on " << name;
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+    ASSERT_TRUE(up) << "Xvfb did not start";
     ASSERT_TRUE(WIFEXITED(status)) << "the window program did not finish";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the key never reached the control";
 }

@@ -17,13 +17,7 @@ constexpr int32_t B = 13;
 constexpr int32_t X = 14;
 constexpr int32_t Y = 15;
 
-void pushJoy(int32_t button, int32_t down) {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.button = static_cast<Uint8>(button);
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
+using rig::pushJoy;
 
 void hold(int32_t button) { pushJoy(button, 1); }
 void release(int32_t button) { pushJoy(button, 0); }

@@ -7,19 +7,22 @@
 #include <SDL/SDL_mixer.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/devices_rig.h"
 #include "zel.h"
 
 namespace {
 
-uint32_t fakeMicros = 0;
-uint32_t fakeClock() { return fakeMicros; }
-void setMilis(uint32_t ms) { fakeMicros = ms * 1000u; }
+using rig::FakeClock;
+using rig::pushJoy;
+
+// The clock stands still between the test's own steps.
+void setMilis(uint32_t ms) { FakeClock::micros = ms * 1000u; }
 
 // A short 16-bit mono WAV file, built in memory.
 std::vector<uint8_t> makeWav(int32_t samples) {
@@ -53,14 +56,6 @@ Encoded encode(const std::vector<uint8_t>& bytes) {
     return {data, units * 2};
 }
 
-void pushJoy(uint8_t button, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.button = button;
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
-
 void paint() { std::fill(z_pixels, z_pixels + z_width * z_height, Pixel{0x1234}); }
 
 constexpr uint8_t VOL_UP = 16;
@@ -75,8 +70,7 @@ protected:
         zel_set("height", "240");
         zel_set("fakeScreen", "yes");
         zelSet.sound = sound;
-        z_time_setSource(fakeClock);
-        setMilis(100000);
+        FakeClock::install(100000u * 1000u, 0);
         z__sdl_set();
         z__time_set();
         z__screen_set();
@@ -96,7 +90,7 @@ protected:
     }
     // One frame's input: the poll, then the volume buttons.
     void frame() {
-        setMilis(fakeMicros / 1000 + 33);
+        setMilis(FakeClock::micros / 1000 + 33);
         z_fps_start();
     }
 };
@@ -117,7 +111,7 @@ TEST_F(SoundTest, HoldingUpClampsAt128AndRefreshesTheTimestampEveryFrame) {
     for (int32_t f = 1; f <= 130; ++f) {
         frame();
         EXPECT_EQ(z__volume, f < 120 ? 8 + f : 128) << "frame " << f;
-        EXPECT_EQ(static_cast<uint32_t>(z__volumeAdjust), fakeMicros / 1000) << "frame " << f;
+        EXPECT_EQ(static_cast<uint32_t>(z__volumeAdjust), FakeClock::micros / 1000) << "frame " << f;
     }
 }
 
@@ -238,7 +232,7 @@ TEST_F(SoundTest, SoundOffDoesNothing) {
     pushJoy(VOL_UP, true);
     frame();
     EXPECT_EQ(z__volume, before);
-    z__volumeAdjust = static_cast<int32_t>(fakeMicros / 1000);
+    z__volumeAdjust = static_cast<int32_t>(FakeClock::micros / 1000);
     paint();
     z_screen_show();
     EXPECT_EQ(z_pixels[181 * 320], 0x1234) << "no overlay with sound off";

@@ -32,6 +32,17 @@ struct FakeClock {
     static uint32_t lastMilis() { return lastRead / 1000; }
 };
 
+// Pushes a joystick button event into SDL's queue, as the device does for
+// its buttons; the next input poll sees it.
+inline void pushJoy(int32_t button, int32_t down) {
+    SDL_Event event{};
+    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
 // The settings every device test starts from: a plain 320x240 window, no
 // sound, direct drawing, 60 frames per second without tracking.
 inline void defaultSettings() {

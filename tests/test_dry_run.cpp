@@ -1,0 +1,127 @@
+// The safety switch over a generated card of a few thousand files: every
+// task run as a dry run leaves every byte, name and modification time as it
+// was, and reports the same counts as the real run on an identical card
+// where nothing fails.
+#include <string>
+
+#include "support/task_rig.h"
+
+namespace {
+
+using namespace taskrig;
+
+// A small fixed-seed generator: every card built from it is the same.
+struct Generator {
+    uint32_t state;
+    uint32_t below(uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    }
+};
+
+// Where the generated programs live: card folder, and the same folder as
+// seen from the game folder (the base of every INI value).
+struct Area {
+    const char* folder;
+    const char* fromGame;
+};
+constexpr Area AREAS[] = {{"mnt/sd/game", ""}, {"mnt/sd/apps", "/../apps"}, {"mnt/nand/emu", "/../../nand/emu"}};
+
+// The INI file written for a program, of one of the kinds a card holds:
+// written by the tool, without icon, with CR LF ends, pointing at a missing
+// program, without a path, or binary.
+std::string iniFor(uint32_t kind, const std::string& program) {
+    std::string icon = program.substr(0, program.size() - 4) + ".png";
+    switch (kind) {
+        case 0: return iniBytes("n", program, icon);
+        case 1: return "[info]\npath=\"" + program + "\"\n";
+        case 2: return "[info]\r\npath=\"" + program + "\"\r\nicon=\"/none.png\"";
+        case 3: return "path=\"" + program + ".old\"\n";
+        case 4: return "[info]\nname=\"nothing\"\n";
+        default: return std::string("\xff\x01path=\0\x80", 9) + program;
+    }
+}
+
+// About 1,200 programs (names repeat across folders), their images and INI
+// files of every kind, and 1,500 other files.
+void generateCard(const Card& card) {
+    Generator random{20261222};
+    for (int32_t i = 0; i < 1200; i++) {
+        const Area& area = AREAS[i % 3];
+        std::string folder = "/f" + std::to_string(i % 97) + "/s" + std::to_string(i % 7);
+        std::string name = "p" + std::to_string(i % 300);
+        std::string program = folder + "/" + name + ".gpe";
+        card.file(area.folder + program, "program " + std::to_string(i));
+        uint32_t image = random.below(3);
+        if (image == 1) card.file(area.folder + folder + "/" + name + ".png", "image");
+        if (image == 2) card.file(area.folder + folder + "/shot" + std::to_string(i) + ".png", "image");
+        uint32_t kind = random.below(8);
+        if (kind < 6) card.gameFile("i" + std::to_string(i) + ".ini", iniFor(kind, area.fromGame + program));
+    }
+    for (int32_t i = 0; i < 1500; i++)
+        card.file(std::string(AREAS[i % 3].folder) + "/f" + std::to_string(i % 89) + "/notes" + std::to_string(i) +
+                      ".txt",
+                  std::string(static_cast<size_t>(i % 50), 'n'));
+}
+
+Lines echoLines(const std::string& out) {
+    Lines lines;
+    for (size_t from = 0; from < out.size();) {
+        size_t end = out.find('\n', from);
+        lines.push_back(out.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+// The summary stands before the closing "Press MENU to continue".
+std::string summaryOf(const std::string& out) {
+    Lines lines = echoLines(out);
+    return lines.size() >= 2 ? lines[lines.size() - 2] : "";
+}
+
+struct TaskCase {
+    const char* name;
+    State task;
+    int32_t location;
+};
+constexpr TaskCase TASKS[] = {{"make in the game folder", iniWork, LOCATION_GAME},
+                              {"make on the SD card", iniWork, LOCATION_SD},
+                              {"make in the NAND", iniWork, LOCATION_NAND},
+                              {"find missing icons", iniIcons, LOCATION_GAME},
+                              {"delete unused INI files", iniDelete, LOCATION_GAME}};
+
+TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
+    for (const TaskCase& c : TASKS) {
+        SCOPED_TRACE(c.name);
+        startPath = &locations[c.location];
+        Card dry;
+        generateCard(dry);
+        Card real;
+        generateCard(real);
+
+        auto before = dry.snapshot(true);
+        ASSERT_GT(before.size(), 3000u);
+        dryRun = 1;
+        ini_setRoot((dry.base + "/link").c_str());
+        std::string dryEcho = runTask(c.task).out;
+        EXPECT_EQ(dry.snapshot(true), before);
+
+        dryRun = 0;
+        ini_setRoot((real.base + "/link").c_str());
+        std::string realEcho = runTask(c.task).out;
+        EXPECT_EQ(realEcho.find("Can't"), std::string::npos);
+        EXPECT_NE(real.snapshot(), dry.snapshot()) << "the real run changed nothing";
+        EXPECT_EQ(summaryOf(dryEcho), summaryOf(realEcho));
+        // Only new INI names may differ: a dry run writes no file, so
+        // programs of one name all report the first free name.
+        if (c.task != iniWork) {
+            EXPECT_EQ(dryEcho, realEcho);
+        }
+        EXPECT_EQ(echoLines(dryEcho).size(), echoLines(realEcho).size());
+    }
+    dryRun = 1;
+    startPath = &locations[LOCATION_GAME];
+}
+
+}  // namespace

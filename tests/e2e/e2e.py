@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""End-to-end test of the real kestrom program under Xvfb.
+
+Usage: e2e.py --kestrom BIN --source DIR --out DIR CASE
+       e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS
+
+A CASE (see expected.py) runs one task on a fresh demo card, driven by
+xdotool key presses: first with the safety switch on, then, after SELECT,
+with it off. It checks the card byte for byte after each run, the console
+lines on standard output and on the screen, every screen's layout, and the
+49 framework lines of a normal run. With --valgrind the program runs a short
+tour under valgrind instead and must end without a leak or a bad access.
+Screenshots go to --out/CASE. Exits 77 (skipped) when the X tools are
+missing, 1 with a message on any failure.
+"""
+import argparse
+import os
+import re
+import shutil
+import sys
+import tempfile
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
+import demo_card  # noqa: E402
+import expected  # noqa: E402
+import screens  # noqa: E402
+import walk  # noqa: E402
+import xdrive  # noqa: E402
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(got, want, what):
+    if got != want:
+        raise Failure(f"{what}:\n  got      {got!r}\n  expected {want!r}")
+
+
+def expected_card(before, case):
+    after = dict(before)
+    after.update(case.get("added", {}))
+    for path, tail in case.get("appended", {}).items():
+        after[path] = before[path] + tail
+    for path in case.get("removed", []):
+        del after[path]
+    return after
+
+
+def check_card(card, want, what):
+    got = xdrive.snapshot(card)
+    added, changed, removed = xdrive.card_changes(want, got)
+    check(not (added or changed or removed),
+          f"{what}: the card differs from what the task should leave: "
+          f"unexpected files {added}, different bytes {changed}, missing {removed}" +
+          "".join(f"\n  {p}: {got[p]!r}\n  {' ' * len(p)}  expected {want[p]!r}" for p in changed))
+
+
+def task_lines(lines, start):
+    """The console echo lines written from index start to the task's end."""
+    end = lines.index(walk.FINISHED_LINE, start)
+    return lines[start:end + 1]
+
+
+def run_task(walker, program, case, safety, lines_want):
+    """From the task menu (selection on item 0): runs the case's task and
+    checks its console, then returns to the task menu."""
+    name = f"safety-{safety}"
+    walker.move_to(case["task"], walker.front)
+    if "location" in case:
+        program.press("B")
+        walker.locations(0, f"{name}-locations")
+        if case.get("cancel_first") and safety == "on":
+            program.press("X")
+            walker.front(0, f"{name}-back-to-task-menu")
+            walker.move_to(case["task"], walker.front)
+            program.press("B")
+            walker.locations(0, f"{name}-locations")
+        walker.move_to(case["location"], walker.locations)
+    start = len(program.lines())
+    program.press("B")
+    image = walker.console(start, [font for font, _ in lines_want], f"{name}-console")
+    check_equal(task_lines(program.lines(), start), [text for _, text in lines_want],
+                f"console lines with the safety switch {safety}")
+    return image
+
+
+def run_case(name, kestrom, source, out):
+    case = expected.CASES[name]
+    art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
+    scratch = tempfile.mkdtemp(prefix=f"kestrom_e2e_{name}_")
+    card = os.path.join(scratch, "card")
+    work = os.path.join(scratch, "run")
+    os.makedirs(work)
+    demo_card.build(card)
+    fresh = xdrive.snapshot(card)
+    display = xdrive.Display()
+    program = xdrive.Program(display, [kestrom], card, work)
+    walker = walk.Walker(program, art, os.path.join(out, name))
+    try:
+        program.find_window()
+        walker.splash()
+        menu = walker.front(0, "task-menu")
+        on = walker.safety_extent(menu, "menu")
+
+        console_on = run_task(walker, program, case, "on", case["dry"])
+        check_card(card, fresh, "with the safety switch on")
+        program.press("MENU")
+        walker.front(0, "task-menu-again")
+
+        program.press("SELECT")
+        menu = walker.front(0, "safety-off")
+        off = walker.safety_extent(menu, "menu")
+        check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
+
+        console_off = run_task(walker, program, case, "off", case.get("real", case["dry"]))
+        check_card(card, expected_card(fresh, case), "with the safety switch off")
+        check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
+        check_equal(walker.safety_extent(console_on, "console"), on, "console safety bar (ON)")
+        program.press("MENU")
+        walker.front(0, "task-menu-last")
+
+        if case.get("exit_item"):
+            walker.move_to(3, walker.front)
+            program.press("B")
+        else:
+            program.press("MENU")
+        code = program.wait_exit()
+        check_equal(code, 0, "exit code")
+        check_run_lines(program.lines(), case)
+    except BaseException:
+        print(f"standard output so far:\n{program.output()}", file=sys.stderr)
+        raise
+    finally:
+        program.stop()
+        display.close()
+    shutil.rmtree(scratch)
+    print(f"e2e {name}: passed; screenshots in {walker.shots_dir}")
+
+
+def check_run_lines(lines, case):
+    """The 49 framework lines in order, the two tasks' echo between them."""
+    check(lines and re.fullmatch(expected.OPENING, lines[0]), f"opening line: {lines[:1]}")
+    real = case.get("real", case["dry"])
+    want = (expected.start_lines() + [t for _, t in case["dry"]] + [t for _, t in real]
+            + expected.end_lines())
+    check_equal(lines[1:], want, "standard output of the whole run")
+    check_equal(len([l for l in lines if l.startswith("zel: ")]), 49, "framework lines")
+
+
+def run_valgrind(kestrom, source, out, suppressions):
+    """A short tour under valgrind: one dry run, one real run, the Exit item."""
+    if shutil.which("valgrind") is None:
+        print("SKIP: valgrind is not installed")
+        return SKIP
+    art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
+    scratch = tempfile.mkdtemp(prefix="kestrom_valgrind_")
+    card = os.path.join(scratch, "card")
+    work = os.path.join(scratch, "run")
+    os.makedirs(work)
+    demo_card.build(card)
+    log = os.path.join(scratch, "valgrind.log")
+    argv = ["valgrind", "--quiet", "--leak-check=full", "--show-leak-kinds=definite,indirect",
+            "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
+            f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
+    display = xdrive.Display()
+    program = xdrive.Program(display, argv, card, work, slow=6)
+    walker = walk.Walker(program, art, os.path.join(out, "valgrind"))
+    try:
+        program.find_window(timeout=60)
+        walker.front(0, "task-menu")
+        start = len(program.lines())
+        program.press("B")
+        walker.locations(0, "locations")
+        program.press("B")
+        walker.console(start, [f for f, _ in expected.CASES["make_game"]["dry"]], "make-dry")
+        program.press("MENU")
+        walker.front(0, "task-menu-again")
+        program.press("SELECT")
+        walker.front(0, "safety-off")
+        walker.move_to(1, walker.front)
+        start = len(program.lines())
+        program.press("B")
+        walker.console(start, [f for f, _ in expected.CASES["icons"]["dry"]], "icons")
+        program.press("MENU")
+        walker.front(0, "task-menu-last")
+        walker.move_to(3, walker.front)
+        program.press("B")
+        code = program.wait_exit(timeout=60)
+    finally:
+        program.stop()
+        display.close()
+    with open(log) as f:
+        report = f.read()
+    if code != 0 or report.strip():
+        print(f"valgrind found problems (exit code {code}):\n{report}", file=sys.stderr)
+        return 1
+    check(program.lines()[-1] == "zel: Calling gp2xmenu", "the run did not end normally")
+    shutil.rmtree(scratch)
+    print("valgrind: no leak and no invalid access")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kestrom", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
+    parser.add_argument("case", nargs="?", choices=sorted(expected.CASES))
+    args = parser.parse_args()
+    args.kestrom = os.path.abspath(args.kestrom)
+    if args.valgrind:
+        args.valgrind = os.path.abspath(args.valgrind)
+    missing = xdrive.missing_tools()
+    if missing:
+        print(f"SKIP: the end-to-end tests need {', '.join(missing)} "
+              "(Debian packages xvfb, xdotool, imagemagick; scripts/deps.sh installs them)")
+        return SKIP
+    try:
+        if args.valgrind:
+            return run_valgrind(args.kestrom, args.source, args.out, args.valgrind)
+        if args.case is None:
+            parser.error("give a case or --valgrind")
+        run_case(args.case, args.kestrom, args.source, args.out)
+        return 0
+    except (Failure, xdrive.DriveError) as problem:
+        print(f"FAILED: {problem}", file=sys.stderr)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,122 @@
+"""What each task does to the demo card (tools/demo_card.py), worked out by
+hand from the INI rules: the console lines with their fonts, and the INI
+files written, appended to and deleted when the safety switch is off."""
+
+# Console fonts by role.
+PROGRESS, NORMAL, DONE, SUMMARY, HINT = 5, 0, 8, 3, 2
+
+
+def ini(name, path, icon):
+    return f'[info]\nname="{name}"\npath="{path}"\nicon="{icon}"\n'.encode()
+
+
+def task_lines(first, count_line, work, summary):
+    return ([(PROGRESS, first), (PROGRESS, count_line)] + [(NORMAL, w) for w in work]
+            + [(DONE, "Done!"), (SUMMARY, summary), (HINT, "Press MENU to continue")])
+
+
+def wrote(*names):
+    return [f"Wrote /mnt/sd/game/{n}.ini" for n in names]
+
+
+GAME = "mnt/sd/game/"
+
+# Each case: the task's item in the task menu, the location's item in the
+# location menu (make task only), the console lines of the dry run and of
+# the real run, and the real run's files: added, appended-to (old bytes +
+# appended bytes) and removed, relative to the card's root.
+CASES = {
+    "make_game": {
+        "task": 0, "location": 0,
+        "dry": task_lines("Reading current INI files", "Found 6 good INI files",
+                          wrote("snake", "hexview", "orbit", "drift", "racer-1"), "Wrote 5 INI files"),
+        "added": {
+            GAME + "snake.ini": ini("snake", "/snake.gpe", "/snake.png"),
+            GAME + "hexview.ini": ini("hexview", "/tools/hexview.gpe", "/tools/hexview.png"),
+            GAME + "orbit.ini": ini("orbit", "/orbit/orbit.gpe", "/orbit/orbit.png"),
+            GAME + "drift.ini": ini("drift", "/drift/drift.gpe", "/drift/drift.png"),
+            GAME + "racer-1.ini": ini("racer", "/arcade/racer.gpe", "/arcade/racer.png"),
+        },
+    },
+    "make_card": {
+        "task": 0, "location": 1,
+        # The second drift is only reported in the dry run: the first was
+        # never written, so its name is still free.
+        "dry": task_lines("Reading current INI files", "Found 6 good INI files",
+                          wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift"),
+                          "Wrote 7 INI files"),
+        "real": task_lines("Reading current INI files", "Found 6 good INI files",
+                           wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift-1"),
+                           "Wrote 7 INI files"),
+        "added": {
+            GAME + "setup.ini": ini("setup", "/../setup.gpe", "/../setup.png"),
+            GAME + "snake.ini": ini("snake", "/../game/snake.gpe", "/../game/snake.png"),
+            GAME + "hexview.ini": ini("hexview", "/../game/tools/hexview.gpe", "/../game/tools/hexview.png"),
+            GAME + "orbit.ini": ini("orbit", "/../game/orbit/orbit.gpe", "/../game/orbit/orbit.png"),
+            GAME + "drift.ini": ini("drift", "/../game/drift/drift.gpe", "/../game/drift/drift.png"),
+            GAME + "racer-1.ini": ini("racer", "/../game/arcade/racer.gpe", "/../game/arcade/racer.png"),
+            GAME + "drift-1.ini": ini("drift", "/../apps/drift/drift.gpe", "/../apps/drift/drift.png"),
+        },
+    },
+    "make_nand": {
+        "task": 0, "location": 2,
+        # The location menu is left once with X before the location is chosen.
+        "cancel_first": True,
+        "dry": task_lines("Reading current INI files", "Found 6 good INI files",
+                          wrote("blaster-1", "wave"), "Wrote 2 INI files"),
+        "added": {
+            GAME + "blaster-1.ini": ini("blaster", "/../../nand/demos/blaster.gpe",
+                                        "/../../nand/demos/blaster.png"),
+            GAME + "wave.ini": ini("wave", "/../../nand/demos/wave/wave.gpe",
+                                   "/../../nand/demos/wave/wave.png"),
+        },
+    },
+    "icons": {
+        "task": 1,
+        "dry": task_lines("Reading INI files", "Found 9 INI files", [
+            "Updated cavern.ini - cavern/icon.png",
+            "Updated ghost.ini - orbit/a.png",
+            "Updated notes.ini - notes/notes.png",
+            "Updated puzzle.ini - .//puzzle.png",
+            "Updated tetra.ini - /../../nand/tetra.png",
+        ], "Found 5 icons"),
+        "appended": {
+            GAME + "cavern.ini": b'icon="/cavern/icon.png"\n',
+            GAME + "ghost.ini": b'icon="/orbit/a.png"\n',
+            # Its last line had no line feed: one goes first, so the path
+            # line stays whole.
+            GAME + "notes.ini": b'\nicon="/notes/notes.png"\n',
+            GAME + "puzzle.ini": b'icon="/.//puzzle.png"\n',
+            GAME + "tetra.ini": b'icon="//../../nand/tetra.png"\n',
+        },
+    },
+    "delete": {
+        "task": 2,
+        # The run ends through the "Exit" item instead of MENU.
+        "exit_item": True,
+        "dry": task_lines("Reading INI files", "Found 9 INI files",
+                          ["Deleted broken.ini", "Deleted ghost.ini", "Deleted racer.ini"],
+                          "Deleted 3 useless INI files"),
+        "removed": [GAME + "broken.ini", GAME + "ghost.ini", GAME + "racer.ini"],
+    },
+}
+
+# The framework's lines around the state run.
+MODULES_UP = ["conf", "sdl", "hw", "time", "screen", "blit", "fps", "input", "sound", "math",
+              "fix", "font", "mem"]
+MODULES_DOWN = ["mem", "sound", "input", "font", "screen", "blit", "time", "hw", "sdl"]
+OPENING = r"zel: Opening Kestrom 1\.1 by Odrin, compiled [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}"
+
+
+def start_lines():
+    lines = []
+    for m in MODULES_UP:
+        lines += [f"zel: Setting {m}", f"zel: {m} set"]
+    return lines + ["zel: Opening Main()"]
+
+
+def end_lines():
+    lines = ["zel: Main() closed"]
+    for m in MODULES_DOWN:
+        lines += [f"zel: Freeing {m}", f"zel: {m} freed"]
+    return lines + ["zel: Closing Kestrom - see you next time.", "zel: Calling gp2xmenu"]

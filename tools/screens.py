@@ -1,0 +1,151 @@
+"""Reads Kestrom's screen layout back from a window capture.
+
+The tool draws a 320x240 screen from fixed pieces: the header bar at (4, 4),
+menu items from y 31 every 19 rows, the footer bar at (4, 212), the safety
+bar at (4, 193) on menu screens or (4, 218) on the console, and console lines
+at x 8, y 31 + 10 i. The bars and item backgrounds are cut from the interface
+artwork (assets/ini.png), so every pixel outside the text rows must equal the
+artwork or black, and every pixel inside them the background or a colour of
+the fonts that write there. Colours are compared as RGB565, the tool's own
+pixel format, which the capture's 8-bit channels hold exactly.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngio  # noqa: E402
+
+WIDTH, HEIGHT = 320, 240
+BLACK = 0
+
+
+def rgb565(r, g, b):
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+
+
+# The nine fonts' glyph colours, by font index.
+FONT_COLOURS = [rgb565(255, 255, 255), rgb565(180, 180, 180), rgb565(55, 99, 255),
+                rgb565(255, 100, 60), rgb565(255, 60, 60), rgb565(0, 182, 10),
+                rgb565(255, 255, 255), rgb565(180, 180, 180), rgb565(255, 100, 60)]
+WHITE = FONT_COLOURS[0]
+
+HEADER_Y, CONTENT_Y, ITEM_STEP, CONSOLE_STEP = 4, 31, 19, 10
+FOOTER_Y = HEIGHT - 23 - 5
+SAFETY_Y = {"menu": HEIGHT - 23 - 17 - 7, "console": HEIGHT - 17 - 5}
+TEXT_ROWS = 8  # glyph height above the marker row
+CONSOLE_LINES_SHOWN = 18
+
+
+class Artwork:
+    """The pieces of the interface sheet that the screens show, in RGB565."""
+
+    def __init__(self, path):
+        sheet = pngio.read(path)
+
+        def piece(x, y, w, h):
+            return [[sheet.rgb565(x + i, y + j) for i in range(w)] for j in range(h)]
+
+        self.safety = piece(0, 19, 312, 17)
+        self.header = piece(313, 19, 312, 23)
+        item_column = piece(626, 19, 1, 17)
+        highlight_column = piece(628, 19, 1, 17)
+        self.item = [[row[0]] * 312 for row in item_column]
+        self.highlight = [[row[0]] * 312 for row in highlight_column]
+
+
+class Layout:
+    """What one screen should hold: background per pixel, and the text bands
+    (rows, allowed glyph colours) drawn over it."""
+
+    def __init__(self):
+        self.background = [[BLACK] * WIDTH for _ in range(HEIGHT)]
+        self.bands = []  # (name, top, left, right, colours)
+
+    def put(self, piece, x, y):
+        for j, row in enumerate(piece):
+            self.background[y + j][x:x + len(row)] = row
+
+    def band(self, name, top, left, right, colours):
+        self.bands.append((name, top, left, right, set(colours)))
+
+
+def layout(art, kind, selected=None, items=4, console_lines=()):
+    """The layout of a menu screen (kind "menu", `selected` item of `items`)
+    or of the console (kind "console", the fonts of its lines)."""
+    lay = Layout()
+    lay.put(art.header, 4, HEADER_Y)
+    lay.band("header", 12, 4, 316, [FONT_COLOURS[3], FONT_COLOURS[6], FONT_COLOURS[7]])
+    if kind == "menu":
+        for i in range(items):
+            y = CONTENT_Y + ITEM_STEP * i
+            lay.put(art.highlight if i == selected else art.item, 4, y)
+            lay.band(f"item {i}", y + 5, 4, 316, [FONT_COLOURS[6]])
+        lay.put(art.header, 4, FOOTER_Y)
+        lay.band("footer", HEIGHT - 23 + 3, 4, 316,
+                 [FONT_COLOURS[0], FONT_COLOURS[2], FONT_COLOURS[5]])
+    else:
+        for i, font in enumerate(console_lines):
+            lay.band(f"console line {i}", CONTENT_Y + CONSOLE_STEP * i, 0, WIDTH,
+                     [FONT_COLOURS[font]])
+    y = SAFETY_Y[kind]
+    lay.put(art.safety, 4, y)
+    lay.band("safety bar", y + 5, 4, 316, [WHITE])
+    return lay
+
+
+def mismatches(image, lay, limit=5):
+    """Texts naming the pixels where the capture leaves the layout."""
+    if (image.width, image.height) != (WIDTH, HEIGHT):
+        return [f"capture is {image.width}x{image.height}, not {WIDTH}x{HEIGHT}"]
+    in_band = {}
+    for name, top, left, right, colours in lay.bands:
+        for y in range(top, top + TEXT_ROWS):
+            for x in range(left, right):
+                in_band[(x, y)] = (name, colours)
+    found = []
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            got = image.rgb565(x, y)
+            want = lay.background[y][x]
+            if got == want:
+                continue
+            band = in_band.get((x, y))
+            if band is not None and got in band[1]:
+                continue
+            where = f" in the {band[0]} text" if band else ""
+            found.append(f"pixel ({x}, {y}){where} is {got:#06x}, expected {want:#06x}")
+            if len(found) >= limit:
+                return found
+    return found
+
+
+def text_extent(image, top, colours, left=0, right=WIDTH):
+    """(first, last) x of the glyph pixels in a text band, or None if blank."""
+    xs = [x for y in range(top, top + TEXT_ROWS) for x in range(left, right)
+          if image.rgb565(x, y) in colours]
+    return (min(xs), max(xs)) if xs else None
+
+
+def selected_item(image, art, items=4):
+    """The index of the fully highlighted menu item, or None."""
+    for i in range(items):
+        y = CONTENT_Y + ITEM_STEP * i
+        if all(image.rgb565(4 + x, y + j) == art.highlight[j][x]
+               for j in (0, 1, 2, 3, 4, 13, 14, 15, 16) for x in range(312)):
+            return i
+    return None
+
+
+def screen_kind(image, art):
+    """ "menu" or "console" when the bars stand where that screen has them."""
+    def shows(piece, y, rows):
+        return all(image.rgb565(4 + x, y + j) == piece[j][x] for j in rows for x in range(312))
+
+    bar_rows = (0, 1, 2, 3, 4, 13, 14, 15, 16)
+    if not shows(art.header, HEADER_Y, range(0, 8)):
+        return None
+    if shows(art.safety, SAFETY_Y["menu"], bar_rows) and shows(art.header, FOOTER_Y, range(0, 8)):
+        return "menu"
+    if shows(art.safety, SAFETY_Y["console"], bar_rows):
+        return "console"
+    return None

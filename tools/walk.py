@@ -1,0 +1,164 @@
+"""Walks Kestrom's screens with keys and checks each screen it reaches.
+
+Shared by the scripted tour and the end-to-end tests: it knows how to wait
+for the splash to end, for a menu with a given selection, for a task's
+console, and it saves a PNG of every screen it passes through.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngio  # noqa: E402
+import screens  # noqa: E402
+from xdrive import DriveError  # noqa: E402
+
+SPLASH = (121, 106, 78, 28)  # x, y, width, height of the centred badge
+FINISHED_LINE = "Press MENU to continue"
+
+
+class Walker:
+    def __init__(self, program, art, shots_dir, strict=True):
+        self.program = program
+        self.strict = strict  # False: a screen that looks wrong is reported, not fatal
+        self.art = art
+        self.shots_dir = shots_dir
+        self.shot_count = 0
+        self.front_header = None
+        os.makedirs(shots_dir, exist_ok=True)
+        for name in os.listdir(shots_dir):  # the screenshots of an earlier run
+            if name.endswith(".png"):
+                os.remove(os.path.join(shots_dir, name))
+
+    # ---- Screenshots ----------------------------------------------------
+
+    def save(self, image, name):
+        self.shot_count += 1
+        path = os.path.join(self.shots_dir, f"{self.shot_count:02d}-{name}.png")
+        pngio.write(path, image)
+        return path
+
+    # ---- Checks ---------------------------------------------------------
+
+    def fail(self, message):
+        if self.strict:
+            raise DriveError(message)
+        print(f"warning: {message}", file=sys.stderr)
+
+    def expect_layout(self, image, lay, what):
+        problems = screens.mismatches(image, lay)
+        if problems:
+            shot = self.save(image, "unexpected")
+            self.fail(f"{what} does not look right ({shot}):\n  " + "\n  ".join(problems))
+
+    def expect_text_starts(self, image, top, colours, x, what):
+        extent = screens.text_extent(image, top, colours)
+        if extent is None or not x <= extent[0] <= x + 2:
+            self.fail(f"{what}: text expected from x {x}, found {extent}")
+        return extent
+
+    def safety_extent(self, image, kind):
+        top = screens.SAFETY_Y[kind] + 5
+        return self.expect_text_starts(image, top, {screens.WHITE}, 12, "safety bar")
+
+    # ---- Screens --------------------------------------------------------
+
+    def splash(self):
+        """Captures the start-up animation until the task menu shows; checks
+        that the badge stays centred and the rest of the screen black."""
+        sx, sy, sw, sh = SPLASH
+        seen = []
+        deadline = time.monotonic() + 60 * self.program.slow
+        while time.monotonic() < deadline:
+            image = self.program.capture()
+            box = nonblack_box(image)
+            if box is not None and not (sx - 1 <= box[0] and box[2] <= sx + sw + 1 and
+                                        sy - 1 <= box[1] and box[3] <= sy + sh + 1):
+                break  # the task menu is fading in
+            if box is not None:
+                seen.append((image, box))
+            time.sleep(0.05)
+        if len(seen) < 3:
+            self.fail(f"the splash showed in {len(seen)} captures only")
+        elif max(s[1][2] - s[1][0] for s in seen) < sw // 2:
+            self.fail(f"the splash badge is too small: {max(seen, key=lambda s: s[1][2] - s[1][0])[1]}")
+        still = [box for _, box in seen if sx <= box[0] and box[2] <= sx + sw and
+                 sy <= box[1] and box[3] <= sy + sh]
+        if seen and not still:
+            self.fail(f"the splash never stood still at ({sx}, {sy}): {seen[0][1]}")
+        for i in sorted({0, len(seen) // 3, 2 * len(seen) // 3, len(seen) - 1}):
+            if i < len(seen):
+                self.save(seen[i][0], "splash")
+        return seen
+
+    def menu(self, selected, name, kind_check=None):
+        """Waits for a menu screen whose highlight rests on `selected`."""
+        def ready(image):
+            return (screens.screen_kind(image, self.art) == "menu"
+                    and screens.selected_item(image, self.art) == selected
+                    and (kind_check is None or kind_check(image)))
+
+        image = self.program.settled(ready)
+        self.expect_layout(image, screens.layout(self.art, "menu", selected), name)
+        self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
+        title = screens.text_extent(image, 12, {screens.FONT_COLOURS[6], screens.FONT_COLOURS[7]})
+        if title is None or not 300 <= title[1] < 308:
+            self.fail(f"program title should end just left of x 308, found {title}")
+        for i in range(4):
+            self.expect_text_starts(image, screens.CONTENT_Y + screens.ITEM_STEP * i + 5,
+                                    {screens.FONT_COLOURS[6]}, 12, f"menu item {i}")
+        self.expect_text_starts(image, screens.HEIGHT - 20, {screens.WHITE}, 12, "footer")
+        self.save(image, name)
+        return image
+
+    def header_band(self, image):
+        return image.crop(4, 12, 312, screens.TEXT_ROWS).pixels
+
+    def front(self, selected=0, name="task-menu"):
+        image = self.menu(selected, name, self._is_front)
+        if self.front_header is None:
+            self.front_header = self.header_band(image)
+        return image
+
+    def _is_front(self, image):
+        return self.front_header is None or self.header_band(image) == self.front_header
+
+    def locations(self, selected=0, name="location-menu"):
+        return self.menu(selected, name,
+                         lambda image: self.header_band(image) != self.front_header)
+
+    def move_to(self, index, screen):
+        """Moves the selection down from item 0 to `index`, one press at a
+        time, waiting on each item with `screen` (self.front or self.locations)."""
+        prefix = "task-menu" if screen == self.front else "location-menu"
+        for i in range(1, index + 1):
+            self.program.press("DOWN")
+            screen(i, f"{prefix}-item{i + 1}")
+
+    def console(self, after, fonts, name):
+        """Waits for a task to finish (its last console line from stdout line
+        `after` on) and checks its console screen; returns the picture."""
+        self.program.wait_line(FINISHED_LINE, after=after)
+        image = self.program.settled(lambda im: screens.screen_kind(im, self.art) == "console")
+        shown = fonts[-screens.CONSOLE_LINES_SHOWN:]
+        self.expect_layout(image, screens.layout(self.art, "console", console_lines=shown), name)
+        self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
+        for i, font in enumerate(shown):
+            self.expect_text_starts(image, screens.CONTENT_Y + screens.CONSOLE_STEP * i,
+                                    {screens.FONT_COLOURS[font]}, 8, f"console line {i}")
+        self.save(image, name)
+        return image
+
+
+def nonblack_box(image):
+    """(left, top, right, bottom) of the non-black pixels, or None."""
+    xs, ys = [], []
+    for y in range(image.height):
+        row = image.pixels[y * image.width:(y + 1) * image.width]
+        for x, px in enumerate(row):
+            if px != (0, 0, 0):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1

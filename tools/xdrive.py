@@ -1,0 +1,300 @@
+"""Drives the real Kestrom program under an X server, as a person would.
+
+Used by the scripted tour (tools/tour.py) and the end-to-end tests
+(tests/e2e/). It owns a private Xvfb display, the program's process (its
+standard output read through a raw pseudo-terminal, so every line arrives
+when it is written), key presses sent with xdotool (key down, held for a few
+frames, key up), window captures taken with ImageMagick's import, and
+snapshots of a card's files for before/after comparisons.
+"""
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import tty
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngio  # noqa: E402
+
+# The tool's PC keys, by the device button they stand for.
+KEYS = {"MENU": "Return", "UP": "Up", "DOWN": "Down", "B": "z", "X": "x", "SELECT": "c"}
+FRAME = 1 / 30
+WINDOW_CLASS = "Kestrom"
+
+
+class DriveError(Exception):
+    pass
+
+
+def missing_tools(names=("Xvfb", "xdotool", "import")):
+    return [n for n in names if shutil.which(n) is None]
+
+
+class Display:
+    """A private Xvfb server on the first free display number, without key
+    auto-repeat: a key held while a slow program catches up must stay one
+    press, as a button does on the device."""
+
+    def __init__(self, size="640x480x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset", "-r"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                self.close()
+                raise DriveError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.name)
+
+    def run(self, *args):
+        result = subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise DriveError(f"{' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Program:
+    """One run of a program on a display, with its standard output as lines."""
+
+    def __init__(self, display, argv, root, workdir, extra_env=None, slow=1.0):
+        self.display = display
+        self.slow = slow
+        env = display.env()
+        env.update(KESTROM_ROOT=root, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
+                   SDL_VIDEO_X11_WMCLASS=WINDOW_CLASS)
+        env.update(extra_env or {})
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # no line-feed translation: the bytes as written
+        self.stderr_path = os.path.join(workdir, "stderr.txt")
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(argv, cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=slave, stderr=err, start_new_session=True)
+        os.close(slave)
+        self._master = master
+        self._raw = b""
+        self._lock = threading.Condition()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        self.window = None
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self._master, 4096)
+            except OSError:
+                chunk = b""
+            with self._lock:
+                if not chunk:
+                    self._closed = True
+                    self._lock.notify_all()
+                    return
+                self._raw += chunk
+                self._lock.notify_all()
+
+    _closed = False
+
+    def output(self):
+        with self._lock:
+            return self._raw.decode("utf-8", "replace")
+
+    def lines(self):
+        return self.output().split("\n")[:-1]
+
+    def wait_line(self, text, timeout=30, after=0):
+        """Waits until a whole line equal to text is written (from line index `after`)."""
+        deadline = time.monotonic() + timeout * self.slow
+        with self._lock:
+            while True:
+                done = self._raw.decode("utf-8", "replace").split("\n")[:-1]
+                if text in done[after:]:
+                    return done.index(text, after)
+                left = deadline - time.monotonic()
+                if left <= 0 or self._closed:
+                    raise DriveError(f"no line {text!r} on standard output; got:\n" + "\n".join(done))
+                self._lock.wait(left)
+
+    def find_window(self, timeout=30):
+        deadline = time.monotonic() + timeout * self.slow
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise DriveError("the program ended before its window appeared")
+            # Only a mapped window can take the keyboard focus.
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", WINDOW_CLASS],
+                                   env=self.display.env(), capture_output=True, text=True)
+            ids = found.stdout.split()
+            if ids:
+                focus = subprocess.run(["xdotool", "windowfocus", ids[0]], env=self.display.env(),
+                                       capture_output=True)
+                if focus.returncode == 0:
+                    self.window = ids[0]
+                    return self.window
+            time.sleep(0.1)
+        raise DriveError("the program's window did not appear")
+
+    def press(self, button, hold_frames=3, pause=0.25):
+        """Presses a device button the way a person does: key down, held for a
+        few frames, key up, a pause. The key stays down until the screen shows
+        the press was seen, so a program slowed down (under valgrind) that
+        polls its events less often than the hold lasts still gets it, and a
+        held direction never lasts long enough to repeat."""
+        key = KEYS[button]
+        before = self.capture()
+        self.display.run("xdotool", "keydown", key)
+        deadline = time.monotonic() + 10 * self.slow
+        time.sleep(hold_frames * FRAME)
+        try:
+            while self.capture().pixels == before.pixels and time.monotonic() < deadline:
+                time.sleep(0.01)
+        except DriveError:
+            pass  # the window is gone: the program is ending
+        self.display.run("xdotool", "keyup", key)
+        time.sleep(pause * self.slow)
+
+    def capture(self):
+        """The window's picture now."""
+        try:
+            taken = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                                   env=self.display.env(), capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise DriveError("cannot capture the window: import did not finish")
+        if taken.returncode != 0 or not taken.stdout:
+            raise DriveError("cannot capture the window: " + taken.stderr.decode(errors="replace").strip())
+        return parse_ppm(taken.stdout)
+
+    def settled(self, check=None, timeout=20, quiet=0.3):
+        """Waits until the window shows the same picture for `quiet` seconds
+        (and `check` accepts it, when given); returns that picture."""
+        deadline = time.monotonic() + timeout * self.slow
+        last = self.capture()
+        since = time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.capture()
+            if now.pixels != last.pixels:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet * self.slow and (check is None or check(now)):
+                return now
+        problem = "did not settle" if check is None or not check(last) else "changed"
+        raise DriveError(f"the screen {problem} within {timeout * self.slow:.0f} s")
+
+    def wait_exit(self, timeout=30):
+        try:
+            code = self.process.wait(timeout=timeout * self.slow)
+        except subprocess.TimeoutExpired:
+            raise DriveError("the program did not end")
+        self._reader.join(timeout=5)
+        return code
+
+    def stop(self):
+        """Ends the run if it is still going (a quit request, then a kill)."""
+        if self.process.poll() is None:
+            for _ in range(20):
+                self.process.send_signal(signal.SIGTERM)
+                try:
+                    self.process.wait(timeout=0.5 * self.slow)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+            else:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        self._reader.join(timeout=5)
+        try:
+            os.close(self._master)
+        except OSError:
+            pass
+
+
+def parse_ppm(data):
+    """An Image from the bytes of a binary PPM (P6, 8-bit samples)."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise DriveError("unexpected capture format")
+    width, height = int(fields[1]), int(fields[2])
+    body = data[pos + 1:pos + 1 + width * height * 3]
+    pixels = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+    return pngio.Image(width, height, pixels)
+
+
+def snapshot(root):
+    """Every file under root: relative path -> bytes."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, root)] = f.read()
+    return files
+
+
+def card_changes(before, after):
+    """What a run did to a card: (added, changed, removed), each sorted."""
+    added = sorted(p for p in after if p not in before)
+    changed = sorted(p for p in after if p in before and after[p] != before[p])
+    removed = sorted(p for p in before if p not in after)
+    return added, changed, removed
+
+
+def describe_changes(before, after):
+    """A readable account of the INI files a run wrote, changed and deleted."""
+    added, changed, removed = card_changes(before, after)
+    out = []
+
+    def show(data):
+        text = data.decode("utf-8", "replace").replace("\r", "\\r")
+        body = "".join(f"      | {line}\n" for line in text.split("\n")[:-1])
+        if not text.endswith("\n"):
+            body += f"      | {text.split(chr(10))[-1]}   (no line feed at the end)\n"
+        return body
+
+    for path in added:
+        out.append(f"  written  {path}\n" + show(after[path]))
+    for path in changed:
+        old, new = before[path], after[path]
+        if new.startswith(old):
+            out.append(f"  changed  {path} (appended)\n" + show(new[len(old):]))
+        else:
+            out.append(f"  changed  {path}\n" + show(new))
+    for path in removed:
+        out.append(f"  deleted  {path}\n" + show(before[path]))
+    if not out:
+        return "  (no file was written, changed or deleted)\n"
+    return "".join(out)

@@ -22,6 +22,12 @@ using namespace taskrig;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t SIZES[2] = {5000, 20000};
+// Each task first runs once, untimed, on a small card, so that the first
+// timed run does not also pay for cold caches; then each size is timed
+// three times on fresh cards and the median counts, since the file system's
+// own work varies from run to run.
+constexpr int32_t WARM_UP = 1000;
+constexpr int32_t RUNS = 3;
 
 struct Task {
     const char* name;
@@ -75,6 +81,17 @@ double timeTask(const Task& task, int32_t n) {
     fclose(echo);
     if (!counted) fprintf(stderr, "bench: %s on %d programs did not end with \"%s\"\n", task.name, n, summary);
     return counted ? seconds : 0;
+}
+
+// The median of RUNS timed runs; 0 when any run went wrong.
+double medianTime(const Task& task, int32_t n) {
+    double runs[RUNS];
+    for (double& run : runs) {
+        run = timeTask(task, n);
+        if (run == 0) return 0;
+    }
+    std::sort(runs, runs + RUNS);
+    return runs[RUNS / 2];
 }
 
 // The best of three listings of the card's game folder tree by find.
@@ -132,8 +149,9 @@ int main() {
            "us/prog", "ratio");
     int status = 0;
     for (const Task& task : TASKS) {
+        timeTask(task, WARM_UP);
         double seconds[2];
-        for (int32_t s = 0; s < 2; s++) seconds[s] = timeTask(task, SIZES[s]);
+        for (int32_t s = 0; s < 2; s++) seconds[s] = medianTime(task, SIZES[s]);
         if (seconds[0] == 0 || seconds[1] == 0) status = 1;
         printRow(task.name, seconds);
     }

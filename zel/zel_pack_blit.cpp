@@ -241,7 +241,10 @@ void z_blit_getScreen(Pixel* dst, int32_t x, int32_t y, int32_t width, int32_t h
 // and hands each run to an operation. Operations are small records built
 // once per call (so a packed colour or the 75 % colour part is computed
 // before any pixel is touched) whose call operator turns the target pixel d
-// and the sprite pixel s into the new target pixel.
+// and the sprite pixel s into the new target pixel. Where the arithmetic
+// allows it exactly, an operation also has word(), which does the same for
+// the neighbouring pixels held in one machine word, and runs go through it
+// a word at a time.
 
 namespace {
 
@@ -256,8 +259,16 @@ constexpr auto pack = z__blit_pack;
 // signed and the shift floors.
 inline int32_t mix(int32_t d8, int32_t k, int32_t alpha) { return d8 + (((k - d8) * alpha) >> 8); }
 
+// A word of neighbouring pixels (zel_pack_blit.h).
+using Word = ZelPixelWord;
+constexpr int32_t kPixelsPerWord = Z__PIXELS_PER_WORD;
+constexpr auto loadWord = z__blit_loadWord;
+constexpr auto storeWord = z__blit_storeWord;
+constexpr auto inLanes = z__blit_inLanes;
+
 struct Plain {
     Pixel operator()(Pixel, Pixel s) const { return s; }
+    Word word(Word, Word s) const { return s; }
 };
 
 struct Solid {
@@ -277,6 +288,18 @@ struct Alpha {
         return pack(mix(red8(d), red8(s), alpha), mix(green8(d), green8(s), alpha),
                     mix(blue8(d), blue8(s), alpha));
     }
+    Word word(Word d, Word s) const { return z__blit_blendWord(d, s, alpha); }
+};
+
+// Alpha 128 is the floored mean of each field: both sides' fields lose
+// their lowest bit and are halved, and the lowest bit comes back where both
+// had it. Nothing carries out of a field, so a whole word goes at once.
+struct Half128 {
+    static constexpr Word kHigh = inLanes(0xF7DE);  // each field without its lowest bit
+    static constexpr Word kLow = inLanes(0x0821);   // each field's lowest bit
+    static Word mean(Word d, Word s) { return ((d & kHigh) >> 1) + ((s & kHigh) >> 1) + (d & s & kLow); }
+    Pixel operator()(Pixel d, Pixel s) const { return static_cast<Pixel>(mean(d, s)); }
+    Word word(Word d, Word s) const { return mean(d, s); }
 };
 
 struct AlphaColour {
@@ -313,32 +336,69 @@ struct ThreeQuarters {
     }
 };
 
-// Covers count target pixels from dst with the sprite pixels from src.
+template <class Op>
+concept WordOp = requires(const Op& op, Word w) { op.word(w, w); };
+
+// Covers count target pixels from dst with the sprite pixels from src. A
+// sprite is never drawn into its own pixels, so the two never overlap.
 template <class Op>
 inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
+    if constexpr (WordOp<Op>) {
+        for (; count >= kPixelsPerWord; count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
+            storeWord(dst, op.word(loadWord(dst), loadWord(src)));
+    }
     for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
+}
+
+// A plain run is a copy: through memcpy when it is long, word by word when
+// it is short (a glyph's spans), where the call would cost more than the
+// copy.
+constexpr int32_t kLongRun = 32;
+
+inline void run(Pixel* dst, const Pixel* src, int32_t count, const Plain& op) {
+    if (count >= kLongRun)
+        std::memcpy(dst, src, sizeof(Pixel) * static_cast<size_t>(count));
+    else
+        run<Plain>(dst, src, count, op);
+}
+
+// The `a` operation through the exact shortcut its weight allows: nothing
+// to draw at 0, a copy at 256, the mean at 128.
+template <class Walk>
+inline void blend(int32_t alpha, Walk walk) {
+    if (alpha == 0) return;
+    if (alpha == 256) return walk(Plain{});
+    if (alpha == 128) return walk(Half128{});
+    walk(Alpha(alpha));
 }
 
 // Where the sprite's top-left pixel lands in the target.
 inline Pixel* targetAt(int32_t x, int32_t y) { return z_pixels + y * z_width + x; }
 
+// The walks read the sprite's fields and the target's stride once: the
+// pixel stores may not change them, and the compiler cannot know that.
 template <class Op>
 void walkNCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
-    const int32_t w = sprite->width;
+    const int32_t w = sprite->width, h = sprite->height, stride = z_width;
     Pixel* dst = targetAt(x, y);
     const Pixel* src = sprite->pixels;
-    for (int32_t j = 0; j < sprite->height; ++j, dst += z_width, src += w) run(dst, src, w, op);
+    for (int32_t j = 0; j < h; ++j, dst += stride, src += w) run(dst, src, w, op);
 }
 
 template <class Op>
 void walkNCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
-    const int32_t w = sprite->width;
+    const int32_t w = sprite->width, h = sprite->height, stride = z_width;
+    Span** const* rows = sprite->spans;
+    const int32_t* counts = sprite->spanCount;
     Pixel* dst = targetAt(x, y);
     const Pixel* src = sprite->pixels;
-    for (int32_t j = 0; j < sprite->height; ++j, dst += z_width, src += w) {
-        Span* const* spans = sprite->spans[j];
-        for (int32_t k = 0; k < sprite->spanCount[j]; ++k)
-            run(dst + spans[k]->start, src + spans[k]->start, spans[k]->length, op);
+    for (int32_t j = 0; j < h; ++j, dst += stride, src += w) {
+        Span* const* spans = rows[j];
+        const int32_t n = counts[j];
+        for (int32_t k = 0; k < n; ++k) {
+            const Span* span = spans[k];
+            run(dst + span->start, src + span->start, span->length, op);
+        }
     }
 }
 
@@ -363,37 +423,39 @@ template <class Op>
 void walkCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     Visible v;
     if (!clip(sprite, x, y, v)) return;
-    const int32_t w = sprite->width;
-    const int32_t right = x + w > z_width ? x + w - z_width : 0;
+    const int32_t w = sprite->width, stride = z_width;
+    const int32_t right = x + w > stride ? x + w - stride : 0;
     const int32_t count = w - v.left - right;
     Pixel* dst = targetAt(x + v.left, y + v.top);
     const Pixel* src = sprite->pixels + v.top * w + v.left;
-    for (int32_t j = v.top; j < v.bottom; ++j, dst += z_width, src += w) run(dst, src, count, op);
+    for (int32_t j = v.top; j < v.bottom; ++j, dst += stride, src += w) run(dst, src, count, op);
 }
 
 template <class Op>
 void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     Visible v;
     if (!clip(sprite, x, y, v)) return;
-    const int32_t w = sprite->width;
-    const int32_t limit = z_width - x;  // sprite columns below limit are inside
+    const int32_t w = sprite->width, stride = z_width, left = v.left;
+    const int32_t limit = stride - x;  // sprite columns below limit are inside
+    Span** const* rows = sprite->spans;
+    const int32_t* counts = sprite->spanCount;
     Pixel* dst = targetAt(x, y + v.top);
     const Pixel* src = sprite->pixels + v.top * w;
-    for (int32_t j = v.top; j < v.bottom; ++j, dst += z_width, src += w) {
-        const int32_t n = sprite->spanCount[j];
-        Span* const* spans = sprite->spans[j];
+    for (int32_t j = v.top; j < v.bottom; ++j, dst += stride, src += w) {
+        const int32_t n = counts[j];
+        Span* const* spans = rows[j];
         // Spans ending at or before the left cut are out of sight.
         int32_t k = 0;
-        while (k < n && spans[k]->end <= v.left) ++k;
+        while (k < n && spans[k]->end <= left) ++k;
         if (k >= n) continue;
-        if (spans[k]->start < v.left) {
+        if (spans[k]->start < left) {
             // The left edge cuts this span; it may reach past the right too.
             const int32_t end = spans[k]->end;
             if (end > limit) {
-                run(dst + v.left, src + v.left, limit - v.left, op);
+                run(dst + left, src + left, limit - left, op);
                 continue;
             }
-            run(dst + v.left, src + v.left, end - v.left, op);
+            run(dst + left, src + left, end - left, op);
             ++k;
         }
         for (; k < n; ++k) {
@@ -424,7 +486,7 @@ void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
         walk##shape(sprite, x, y, Inverse{});                                                  \
     }                                                                                          \
     void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha) {       \
-        walk##shape(sprite, x, y, Alpha(alpha));                                               \
+        blend(alpha, [&](const auto& op) { walk##shape(sprite, x, y, op); });                  \
     }                                                                                          \
     void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,      \
                                int32_t r, int32_t g, int32_t b) {                              \

@@ -5,7 +5,7 @@
 #include "zel_pack_draw.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <cwchar>
 
 #include "zel_pack_blit.h"
 #include "zel_pack_fix.h"
@@ -16,22 +16,27 @@ namespace {
 // whatever the byte order.
 inline uint32_t doubled(Pixel colour) { return colour | (static_cast<uint32_t>(colour) << 16); }
 
-// One 32-bit store of a pixel pair; memcpy keeps it free of aliasing
-// trouble and compiles to a single store.
-inline void storePair(Pixel* at, uint32_t pair) { std::memcpy(at, &pair, sizeof pair); }
-
 inline Pixel* rowAt(int32_t y) { return z_pixels + y * z_width; }
 
-// Paints columns x1 to x2 of one row: an odd first column and an even last
-// column on their own, the pixels between as aligned pairs. A reversed span
-// paints nothing.
-void paintRow(Pixel* row, int32_t x1, int32_t x2, Pixel colour) {
-    if (x2 < x1) return;
-    if (x1 & 1) row[x1++] = colour;
-    if (!(x2 & 1)) row[x2--] = colour;
-    const uint32_t pair = doubled(colour);
-    for (int32_t x = x1; x < x2; x += 2) storePair(row + x, pair);
+// The C library's 32-bit fill, wmemset, writes the pixel pairs: it is the
+// widest store loop at hand on every processor, and writes aligned words.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wmemset must write 32-bit words");
+
+// Paints count pixels from at: a pixel on its own up to a word boundary,
+// then pairs of pixels as words, then a last pixel on its own. The result
+// is the same as painting every pixel; a count below 1 paints nothing.
+void paintPixels(Pixel* at, int32_t count, Pixel colour) {
+    if (count <= 0) return;
+    if (reinterpret_cast<uintptr_t>(at) % sizeof(uint32_t) != 0) {
+        *at++ = colour;
+        --count;
+    }
+    std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(doubled(colour)), count / 2);
+    if (count & 1) at[count - 1] = colour;
 }
+
+// Paints columns x1 to x2 of one row; a reversed span paints nothing.
+void paintRow(Pixel* row, int32_t x1, int32_t x2, Pixel colour) { paintPixels(row + x1, x2 - x1 + 1, colour); }
 
 inline int32_t clamp(int32_t v, int32_t lowest, int32_t highest) {
     return v < lowest ? lowest : (v > highest ? highest : v);
@@ -155,14 +160,9 @@ void walkLine(const Line& l, Pixel colour) {
 
 }  // namespace
 
-void z_draw_fill(Pixel colour) {
-    const uint32_t pair = doubled(colour);
-    Pixel* at = z_pixels;
-    for (int32_t n = (z_width * z_height) / 4; n > 0; n--, at += 4) {
-        storePair(at, pair);
-        storePair(at + 2, pair);
-    }
-}
+// Four pixels at a time from the first: a pixel count that is not a
+// multiple of 4 leaves the last 1 to 3 pixels as they were.
+void z_draw_fill(Pixel colour) { paintPixels(z_pixels, (z_width * z_height) / 4 * 4, colour); }
 
 void z_draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel colour) {
     Line l{x1, y1, x2, y2};

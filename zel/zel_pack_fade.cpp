@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "zel_app_settings.h"
+#include "zel_pack_blit.h"
 #include "zel_pack_draw.h"
 #include "zel_pack_fps.h"
 #include "zel_pack_mem.h"
@@ -49,18 +50,18 @@ inline Pixel scaled(Pixel p, int32_t a) {
                               ((blue8(p) * a) >> 11));
 }
 
-// The saved picture scaled by a into the screen, two pixels per 32-bit
-// word; an odd last pixel is copied unscaled.
+// The saved picture scaled by a into the screen, as pixel pairs; when the
+// pixel count is odd the last pixel is left over and copied unscaled.
+// Scaling a field f by a is (f * a) >> 8, the blitters' `a` blend of the
+// pixel over black, so the pairs go a machine word at a time.
 void scalePairs(const Pixel* saved, int32_t a) {
-    const int32_t count = pixelCount();
-    for (int32_t i = 0; i + 1 < count; i += 2) {
-        uint32_t pair;
-        std::memcpy(&pair, saved + i, sizeof pair);
-        pair = scaled(static_cast<Pixel>(pair), a) |
-               (static_cast<uint32_t>(scaled(static_cast<Pixel>(pair >> 16), a)) << 16);
-        std::memcpy(z_pixels + i, &pair, sizeof pair);
-    }
-    if (count & 1) z_pixels[count - 1] = saved[count - 1];
+    const int32_t count = pixelCount(), paired = count & ~1;
+    Pixel* screen = z_pixels;
+    int32_t i = 0;
+    for (; i + Z__PIXELS_PER_WORD <= paired; i += Z__PIXELS_PER_WORD)
+        z__blit_storeWord(screen + i, z__blit_blendWord(0, z__blit_loadWord(saved + i), a));
+    for (; i < paired; i++) screen[i] = scaled(saved[i], a);
+    if (count & 1) screen[count - 1] = saved[count - 1];
 }
 
 void scaleEach(const Pixel* saved, int32_t a) {
@@ -87,39 +88,19 @@ void brightness(int32_t speed, int32_t first, int32_t direction, Scale scale) {
     std::free(saved);
 }
 
-// The 8-bit components of the screen's picture and their differences to
-// the other picture, made once so each frame is three products per pixel.
-struct CrossFade {
-    int32_t* block;
-    int32_t *r8, *g8, *b8, *dr, *dg, *db;
-};
-
-CrossFade prepareCrossFade(const Pixel* from) {
+// Weight 256 shows the other picture, 0 the screen's own. Each component
+// C8 + (((other's C8 - C8) * a) >> 8), narrowed back, is the field
+// f + floor((other's f - f) * a / 256): the blitters' `a` blend of the other
+// picture over the screen's own. So each frame blends the two pictures a
+// machine word at a time, from a copy of the screen's picture: 2 bytes per
+// pixel kept instead of six arrays of components and differences.
+void drawCrossFade(const Pixel* own, const Pixel* other, int32_t a) {
     const int32_t count = pixelCount();
-    CrossFade f;
-    f.block = static_cast<int32_t*>(z_mem_alloc(sizeof(int32_t) * 6 * count));
-    int32_t** arrays[6] = {&f.r8, &f.g8, &f.b8, &f.dr, &f.dg, &f.db};
-    for (int32_t k = 0; k < 6; k++) *arrays[k] = f.block + k * count;
-    for (int32_t i = 0; i < count; i++) {
-        const Pixel p = z_pixels[i], q = from[i];
-        f.r8[i] = red8(p);
-        f.g8[i] = green8(p);
-        f.b8[i] = blue8(p);
-        f.dr[i] = red8(q) - f.r8[i];
-        f.dg[i] = green8(q) - f.g8[i];
-        f.db[i] = blue8(q) - f.b8[i];
-    }
-    return f;
-}
-
-// Weight 256 shows the other picture, 0 the screen's own.
-void drawCrossFade(const CrossFade& f, int32_t a) {
-    for (int32_t i = 0; i < pixelCount(); i++) {
-        const int32_t r = f.r8[i] + ((f.dr[i] * a) >> 8);
-        const int32_t g = f.g8[i] + ((f.dg[i] * a) >> 8);
-        const int32_t b = f.b8[i] + ((f.db[i] * a) >> 8);
-        z_pixels[i] = static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    }
+    Pixel* screen = z_pixels;
+    int32_t i = 0;
+    for (; i + Z__PIXELS_PER_WORD <= count; i += Z__PIXELS_PER_WORD)
+        z__blit_storeWord(screen + i, z__blit_blendWord(z__blit_loadWord(own + i), z__blit_loadWord(other + i), a));
+    for (; i < count; i++) screen[i] = static_cast<Pixel>(z__blit_blendWord(own[i], other[i], a));
 }
 
 // A square of half-size b centred in every 20-pixel cell; squares of a
@@ -143,9 +124,9 @@ void z_fade_fromBlackOld(int32_t speed) { brightness(speed, 0, 1, scaleEach); }
 void z_fade_toBlackOld(int32_t speed) { brightness(speed, kFullWeight, -1, scaleEach); }
 
 void z_fade_screens(const Pixel* screen, int32_t speed) {
-    const CrossFade f = prepareCrossFade(screen);
-    eachWeight(speed, kFullWeight, -1, [&f](int32_t a) { drawCrossFade(f, a); });
-    std::free(f.block);
+    Pixel* own = copyOfScreen();
+    eachWeight(speed, kFullWeight, -1, [own, screen](int32_t a) { drawCrossFade(own, screen, a); });
+    std::free(own);
 }
 
 void z_fade_screensOld(const Pixel* screen, int32_t speed) { z_fade_screens(screen, speed); }

@@ -4,6 +4,9 @@
 // overlay. Owns the saved screen target; the pixels belong to others.
 #include "zel_pack_screen.h"
 
+#include <bit>
+#include <cstring>
+
 #include "zel_pack_draw.h"
 
 Pixel* z_pixels = nullptr;
@@ -37,6 +40,28 @@ void column(int32_t x, int32_t y1, int32_t y2, Pixel colour) {
     for (int32_t y = y1; y <= y2; y++) z_pixels[y * z_width + x] = colour;
 }
 
+// Two neighbouring pixels as one word, in memory order.
+inline uint32_t loadPair(const Pixel* p) {
+    uint32_t pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return pair;
+}
+inline void storePair(Pixel* p, uint32_t pair) { std::memcpy(p, &pair, sizeof pair); }
+
+// The first pixels of pairs a and b as one pair, and their second pixels;
+// which half of a word is first depends on the byte order.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+inline uint32_t firsts(uint32_t a, uint32_t b) {
+    return kLittleEndian ? (a & 0xFFFF) | (b << 16) : (a & 0xFFFF0000) | (b >> 16);
+}
+inline uint32_t seconds(uint32_t a, uint32_t b) {
+    return kLittleEndian ? (a >> 16) | (b & 0xFFFF0000) : (a << 16) | (b & 0xFFFF);
+}
+
+// Frame rows per band of the rotated copy.
+constexpr int32_t kBand = 16;
+static_assert(kFrameHeight % kBand == 0 && kBand % 2 == 0 && kFrameWidth % 2 == 0, "2 x 2 blocks cover the frame");
+
 }  // namespace
 
 void z__screen_setHome(Pixel* pixels, int32_t width, int32_t height) {
@@ -64,12 +89,26 @@ void z_screen_custom(ScreenCallback callback, void* item) {
     z_screen_customItem = item;
 }
 
-// Reads the source in order and writes the portrait surface with a stride
-// of one frame height.
-void z_screen_rotateCopy(Pixel* dst, const Pixel* src) {
-    for (int32_t y = 0; y < kFrameHeight; y++) {
-        for (int32_t x = 0; x < kFrameWidth; x++)
-            dst[(kFrameWidth - 1 - x) * kFrameHeight + y] = src[y * kFrameWidth + x];
+// Writes the portrait surface in bands of kBand frame rows, 2 x 2 pixels at
+// a time: the pairs at column x of rows y and y + 1 are read as two words
+// and written as two words, the pixels of column x to one surface line and
+// those of column x + 1 to the line before it. For each column pair the
+// band fills kBand neighbouring pixels of two surface lines, while the
+// reads walk the band's rows in order. The surface and the frame are
+// separate buffers.
+void z_screen_rotateCopy(Pixel* __restrict dst, const Pixel* __restrict src) {
+    for (int32_t top = 0; top < kFrameHeight; top += kBand) {
+        const Pixel* band = src + top * kFrameWidth;
+        for (int32_t x = 0; x < kFrameWidth; x += 2) {
+            Pixel* line = dst + (kFrameWidth - 1 - x) * kFrameHeight + top;  // frame column x
+            Pixel* next = line - kFrameHeight;                                // frame column x + 1
+            for (int32_t k = 0; k < kBand; k += 2) {
+                const uint32_t upper = loadPair(band + k * kFrameWidth + x);
+                const uint32_t lower = loadPair(band + (k + 1) * kFrameWidth + x);
+                storePair(line + k, firsts(upper, lower));
+                storePair(next + k, seconds(upper, lower));
+            }
+        }
     }
 }
 

@@ -1,0 +1,187 @@
+// The pixel loops that work a machine word (or a pixel pair) at a time,
+// against the per-pixel arithmetic they replace: the word blend in every
+// lane for every weight, the `a` and plain blitters on runs of every length
+// at every alignment, fills and rectangles at odd and even addresses, and
+// the rotated copy pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zel_pack_blit.h"
+#include "zel_pack_draw.h"
+#include "zel_pack_mem.h"
+
+namespace {
+
+constexpr Pixel kKey = 0xF81F;
+
+// The blend as written for one pixel: each channel widened to 8 bits,
+// d8 + (((s8 - d8) * alpha) >> 8), packed back.
+Pixel referenceBlend(Pixel d, Pixel s, int32_t alpha) {
+    const auto mix = [alpha](int32_t d8, int32_t s8) { return d8 + (((s8 - d8) * alpha) >> 8); };
+    return z__blit_pack(mix((d >> 11) << 3, (s >> 11) << 3), mix(((d >> 5) & 63) << 2, ((s >> 5) & 63) << 2),
+                        mix((d & 31) << 3, (s & 31) << 3));
+}
+
+std::vector<Pixel> randomPixels(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<Pixel> pixels(count);
+    for (Pixel& p : pixels) p = static_cast<Pixel>(random());
+    return pixels;
+}
+
+TEST(PixelWords, BlendWordMatchesTheChannelFormulaInEveryLane) {
+    const std::vector<Pixel> under = randomPixels(Z__PIXELS_PER_WORD * 64, 1);
+    const std::vector<Pixel> over = randomPixels(under.size(), 2);
+    for (int32_t alpha = 0; alpha <= 256; alpha++) {
+        for (size_t i = 0; i < under.size(); i += Z__PIXELS_PER_WORD) {
+            Pixel out[Z__PIXELS_PER_WORD];
+            z__blit_storeWord(out, z__blit_blendWord(z__blit_loadWord(&under[i]), z__blit_loadWord(&over[i]), alpha));
+            for (int32_t lane = 0; lane < Z__PIXELS_PER_WORD; lane++)
+                ASSERT_EQ(out[lane], referenceBlend(under[i + lane], over[i + lane], alpha))
+                    << "alpha " << alpha << ", pixel " << i + lane;
+        }
+    }
+}
+
+// A sprite of random colours whose rows hold runs of every length from 1
+// to `longest`, separated by transparent gaps of 1 to 3 pixels, so runs
+// start at every alignment.
+Sprite* runsSprite(int32_t longest, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::vector<Pixel>> rows;
+    size_t width = 0;
+    for (int32_t shift = 0; shift < 4; shift++) {
+        std::vector<Pixel> row(shift, kKey);
+        for (int32_t length = 1; length <= longest; length++) {
+            for (int32_t i = 0; i < length; i++) row.push_back(static_cast<Pixel>(random() % kKey));
+            row.insert(row.end(), 1 + length % 3, kKey);
+        }
+        width = std::max(width, row.size());
+        rows.push_back(row);
+    }
+    const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(rows.size());
+    Pixel* pixels = static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel) * w * h));
+    for (int32_t j = 0; j < h; j++) {
+        rows[j].resize(width, kKey);
+        std::copy(rows[j].begin(), rows[j].end(), pixels + j * w);
+    }
+    Sheet* sheet = z__blit_wrapSheet(pixels, w, h);
+    sheet->transparent = kKey;
+    Sprite* sprite = z_blit_makeSpriteZoom(sheet, 0, 0, w, h, 1);
+    z_blit_freeSheet(sheet);
+    return sprite;
+}
+
+class PixelLoops : public ::testing::Test {
+protected:
+    void SetUp() override { z__blit_set(); }
+    void TearDown() override {
+        z__blit_free();
+        z_screen_resetTarget();
+    }
+    // A w x h target of random pixels.
+    void useTarget(int32_t w, int32_t h) {
+        target = randomPixels(static_cast<size_t>(w) * h, 3);
+        z_screen_setTarget(target.data(), w, h);
+    }
+    std::vector<Pixel> target;
+};
+
+// What a blit at (x, y) must leave: every covered pixel (opaque only, when
+// keyed) replaced by op(old, sprite pixel), inside the target.
+template <class Op>
+std::vector<Pixel> expected(const std::vector<Pixel>& before, int32_t tw, int32_t th, const Sprite* s, int32_t x,
+                            int32_t y, bool keyed, Op op) {
+    std::vector<Pixel> after = before;
+    for (int32_t j = 0; j < s->height; j++) {
+        for (int32_t i = 0; i < s->width; i++) {
+            const Pixel p = s->pixels[j * s->width + i];
+            const int32_t tx = x + i, ty = y + j;
+            if ((keyed && p == kKey) || tx < 0 || ty < 0 || tx >= tw || ty >= th) continue;
+            after[ty * tw + tx] = op(after[ty * tw + tx], p);
+        }
+    }
+    return after;
+}
+
+TEST_F(PixelLoops, BlendAndCopyBlitsMatchThePerPixelRuleAtEveryAlignment) {
+    using Blit = void (*)(const Sprite*, int32_t, int32_t, int32_t);
+    struct Shape {
+        const char* name;
+        Blit blend;
+        void (*plain)(const Sprite*, int32_t, int32_t);
+        bool keyed, clipped;
+    };
+    const Shape shapes[] = {
+        {"NCNT", z_blit_NCNT_a, z_blit_NCNT_plain, false, false},
+        {"NCT", z_blit_NCT_a, z_blit_NCT_plain, true, false},
+        {"CNT", z_blit_CNT_a, z_blit_CNT_plain, false, true},
+        {"CT", z_blit_CT_a, z_blit_CT_plain, true, true},
+    };
+    // Runs long enough to take the library copy as well as the word loop.
+    const Sprite* sprite = runsSprite(40, 4);
+    const int32_t tw = sprite->width + 7, th = sprite->height + 2;
+    for (const Shape& shape : shapes) {
+        // The clipped shapes also hang over the left and the right edge.
+        std::vector<int32_t> xs = {0, 1, 2, 3, 5};
+        if (shape.clipped) xs.insert(xs.end(), {-3, -18, tw - sprite->width + 9});
+        for (int32_t x : xs) {
+            for (int32_t alpha : {0, 1, 31, 127, 128, 129, 200, 255, 256}) {
+                useTarget(tw, th);
+                const std::vector<Pixel> before = target;
+                shape.blend(sprite, x, 1, alpha);
+                ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed,
+                                           [alpha](Pixel d, Pixel s) { return referenceBlend(d, s, alpha); }))
+                    << shape.name << " a, x " << x << ", alpha " << alpha;
+            }
+            useTarget(tw, th);
+            const std::vector<Pixel> before = target;
+            shape.plain(sprite, x, 1);
+            ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed, [](Pixel, Pixel s) { return s; }))
+                << shape.name << " plain, x " << x;
+        }
+    }
+}
+
+// Rectangles from every start column to every end column of a few words,
+// on a target of odd width so rows start at both alignments; the fill on
+// targets at both alignments and with every remainder.
+TEST_F(PixelLoops, FillsPaintExactlyTheirPixelsAtEitherAlignment) {
+    constexpr Pixel kInk = 0xA5C3;
+    for (int32_t x1 = 0; x1 < 6; x1++) {
+        for (int32_t x2 = x1 - 1; x2 < x1 + 12; x2++) {
+            useTarget(21, 3);
+            std::vector<Pixel> want = target;
+            for (int32_t y = 1; y <= 2; y++)
+                for (int32_t x = x1; x <= x2; x++) want[y * 21 + x] = kInk;
+            z_draw_rectangle(x1, 1, x2, 2, kInk);
+            ASSERT_EQ(target, want) << "columns " << x1 << " to " << x2;
+        }
+    }
+    for (int32_t offset = 0; offset < 2; offset++) {
+        for (int32_t count = 8; count < 12; count++) {
+            std::vector<Pixel> storage = randomPixels(count + 2, 5);
+            std::vector<Pixel> want = storage;
+            for (int32_t i = 0; i < count / 4 * 4; i++) want[offset + i] = kInk;
+            z_screen_setTarget(storage.data() + offset, count, 1);
+            z_draw_fill(kInk);
+            ASSERT_EQ(storage, want) << "offset " << offset << ", " << count << " pixels";
+        }
+    }
+}
+
+TEST(RotatedCopy, EveryPixelLandsWhereTheRotationPutsIt) {
+    const std::vector<Pixel> frame = randomPixels(320 * 240, 6);
+    std::vector<Pixel> surface(320 * 240, 0);
+    z_screen_rotateCopy(surface.data(), frame.data());
+    for (int32_t y = 0; y < 240; y++)
+        for (int32_t x = 0; x < 320; x++)
+            ASSERT_EQ(surface[(319 - x) * 240 + y], frame[y * 320 + x]) << x << "," << y;
+}
+
+}  // namespace

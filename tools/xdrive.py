@@ -107,13 +107,12 @@ class Display:
 class Program:
     """One run of a program on a display, with its standard output as lines."""
 
-    def __init__(self, display, argv, root, workdir, extra_env=None, slow=1.0):
+    def __init__(self, display, argv, root, workdir, slow=1.0):
         self.display = display
         self.slow = slow
         env = display.env()
         env.update(KESTROM_ROOT=root, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                    SDL_VIDEO_X11_WMCLASS=WINDOW_CLASS)
-        env.update(extra_env or {})
         master, slave = pty.openpty()
         tty.setraw(slave)  # no line-feed translation: the bytes as written
         self.stderr_path = os.path.join(workdir, "stderr.txt")
@@ -123,6 +122,7 @@ class Program:
         os.close(slave)
         self._master = master
         self._raw = b""
+        self._closed = False  # the program's end of the terminal is closed
         self._lock = threading.Condition()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -130,6 +130,7 @@ class Program:
         self.last_picture = None  # what the screen showed when a wait failed
 
     def _read(self):
+        """Collects the program's output until it closes its terminal."""
         while True:
             try:
                 chunk = os.read(self._master, 4096)
@@ -142,8 +143,6 @@ class Program:
                     return
                 self._raw += chunk
                 self._lock.notify_all()
-
-    _closed = False
 
     def output(self):
         with self._lock:

@@ -124,6 +124,10 @@ def drive_case(walker, program, case, card, fresh):
     if case.get("exit_item"):
         walker.move_to(3, walker.front)
         program.press("B")
+    elif case.get("exit_from_locations"):
+        program.press("B")
+        walker.locations(0, "leaving-locations")
+        program.press("MENU")
     else:
         program.press("MENU")
     check_equal(program.wait_exit(), 0, "exit code")

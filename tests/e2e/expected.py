@@ -40,6 +40,8 @@ CASES = {
     },
     "make_card": {
         "task": 0, "location": 1,
+        # The run ends with MENU in the location menu.
+        "exit_from_locations": True,
         # The second drift is only reported in the dry run: the first was
         # never written, so its name is still free.
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",

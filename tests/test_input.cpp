@@ -315,8 +315,14 @@ int32_t startXvfb(pid_t* server) {
 
 TEST(RealWindow, KeyPressUnderXvfbReachesTheBoundControl) {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    // Servers started at the same moment can race for one display number and
+    // the loser exits at once: try again.
     pid_t server = -1;
-    const int32_t display = startXvfb(&server);
+    int32_t display = -1;
+    for (int32_t attempt = 0; attempt < 5 && display < 0; attempt++) {
+        if (server > 0) waitpid(server, nullptr, 0);
+        display = startXvfb(&server);
+    }
     const int32_t up = display >= 0;
     setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
 

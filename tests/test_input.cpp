@@ -273,31 +273,51 @@ int32_t onPath(const char* program) {
     return system(probe.c_str()) == 0;
 }
 
-// Starts Xvfb on a display number of its own choosing (-displayfd), so tests
-// running at the same time never share a server; returns the number or -1.
-int32_t startXvfb(pid_t* server) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
+// Starts Xvfb on display :number and waits until it accepts connections;
+// 0 when the server exited first (the number was taken) or never came up.
+int32_t startXvfbOn(int32_t number, pid_t* server) {
+    const std::string name = ":" + std::to_string(number);
     *server = fork();
     if (*server == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x16", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x16", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t n = *server > 0 ? read(fds[0], number, sizeof number - 1) : -1;
-    close(fds[0]);
-    return n > 0 ? atoi(number) : -1;
+    if (*server < 0) return 0;
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    for (int32_t tenth = 0; tenth < 100; tenth++, usleep(100000)) {
+        if (waitpid(*server, nullptr, WNOHANG) == *server) return 0;
+        struct stat info{};
+        if (stat(socket.c_str(), &info) == 0) return 1;
+    }
+    kill(*server, SIGKILL);
+    waitpid(*server, nullptr, 0);
+    return 0;
+}
+
+// A display number of this test's own (the end-to-end tests use others), so
+// servers started at the same time do not collide; a taken number moves on.
+int32_t startXvfb(pid_t* server) {
+    const int32_t first = 600 + static_cast<int32_t>(getpid() % 300);
+    for (int32_t number = first; number < first + 10; number++) {
+        struct stat info{};
+        if (stat(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), &info) == 0) continue;
+        if (startXvfbOn(number, server)) return number;
+    }
+    *server = -1;
+    return -1;
 }
 
 // Child side: opens the framework's window on the X display and runs frames
 // until the control bound to "pc.k" reads pressed (exit 0) or time runs out.
 [[noreturn]] void runWindowUntilKey() {
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(2);
+    int32_t started = 0;
+    for (int32_t attempt = 0; attempt < 20 && !started; attempt++) {
+        started = SDL_Init(SDL_INIT_VIDEO) == 0;
+        if (!started) usleep(100000);
+    }
+    if (!started) _exit(2);
     rig::defaultSettings();
     z__time_set();
     z__screen_set();
@@ -315,14 +335,8 @@ int32_t startXvfb(pid_t* server) {
 
 TEST(RealWindow, KeyPressUnderXvfbReachesTheBoundControl) {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    // Servers started at the same moment can race for one display number and
-    // the loser exits at once: try again.
     pid_t server = -1;
-    int32_t display = -1;
-    for (int32_t attempt = 0; attempt < 5 && display < 0; attempt++) {
-        if (server > 0) waitpid(server, nullptr, 0);
-        display = startXvfb(&server);
-    }
+    const int32_t display = startXvfb(&server);
     const int32_t up = display >= 0;
     setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
 

@@ -12,7 +12,7 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 echo "== installing what is missing"
-scripts/deps.sh python3 xvfb xdotool imagemagick valgrind
+scripts/deps.sh python3 xvfb xdotool imagemagick valgrind clang libclang-rt-14-dev
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "zel_pack_blit.h"
 
 namespace {
@@ -24,14 +25,9 @@ constexpr int32_t kWidth = 3, kHeight = 2;
 
 Pixel expectedPixel(const Rgb& c) { return static_cast<Pixel>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)); }
 
-class SheetFile : public ::testing::Test {
+class SheetFile : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kestrom_blit_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    SheetFile() : ScratchDirTest("kestrom_blit") {}
 
     // Writes the colour strip as a BMP of the given depth: 8 bits stores a
     // palette, any other depth is stored as 24-bit colour by SDL.
@@ -47,7 +43,7 @@ protected:
             const Rgb& c = kColours[i];
             SDL_FillRect(surface, &at, SDL_MapRGB(surface->format, c.r, c.g, c.b));
         }
-        const std::string path = folder + "/strip" + std::to_string(depth) + ".bmp";
+        const std::string path = dir + "/strip" + std::to_string(depth) + ".bmp";
         EXPECT_EQ(SDL_SaveBMP(surface, path.c_str()), 0);
         SDL_FreeSurface(surface);
         return path;
@@ -77,14 +73,13 @@ protected:
             for (int32_t x = 0; x < kWidth; ++x) put(values[y * kWidth + x], bytesPerPixel);
             for (uint32_t pad = kWidth * bytesPerPixel; pad < rowBytes; ++pad) file.push_back(0);
         }
-        const std::string path = folder + "/raw" + std::to_string(bytesPerPixel) + ".bmp";
+        const std::string path = dir + "/raw" + std::to_string(bytesPerPixel) + ".bmp";
         FILE* out = std::fopen(path.c_str(), "wb");
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);
         return path;
     }
 
-    std::string folder;
 };
 
 TEST_F(SheetFile, LoadsPixelsAndTakesTheKeysFromTheLastTwo) {
@@ -132,7 +127,7 @@ TEST_F(SheetFile, ReadsTwoAndFourBytePixels) {
 }
 
 TEST_F(SheetFile, MissingFileGivesNullAndNamesTheFile) {
-    const std::string path = folder + "/absent.png";
+    const std::string path = dir + "/absent.png";
     testing::internal::CaptureStderr();
     EXPECT_EQ(z_blit_makeSheetFromFile(path.c_str()), nullptr);
     const std::string said = testing::internal::GetCapturedStderr();

@@ -7,21 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "zel.h"
 
 namespace {
 
-class Conf : public ::testing::Test {
+class Conf : public ScratchDirTest {
 protected:
+    Conf() : ScratchDirTest("zel_conf") {}
     void SetUp() override {
-        char pattern[] = "/tmp/zel_conf_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ScratchDirTest::SetUp();
         path = dir + "/zel.cfg";
-    }
-    void TearDown() override {
-        remove(path.c_str());
-        remove(dir.c_str());
     }
 
     void writeConf(const std::string& content) {
@@ -41,7 +37,6 @@ protected:
         zel_set("sfxScale", "50");
     }
 
-    std::string dir;
     std::string path;
 };
 

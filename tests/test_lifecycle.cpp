@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_dir.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -130,21 +132,14 @@ const std::string hundredChars = [] {
     return s;
 }();
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zel_lifecycle_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    Lifecycle() : ScratchDirTest("zel_lifecycle") {}
 
     ChildRun runApp(const std::vector<std::string>& env, std::vector<std::string> args = {}) {
         args.insert(args.begin(), LIFECYCLE_BIN);
         return runProgram(args, env, dir.c_str());
     }
-
-    std::string dir;
 };
 
 struct LifecycleCase {

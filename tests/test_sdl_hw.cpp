@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/zel_platform.h"
+#include "support/scratch_dir.h"
 #include "zel.h"
 
 namespace {
@@ -29,12 +30,11 @@ int32_t fakeProbe(const char* path) {
 
 // Runs each case in a fresh working directory, with or without the module
 // file, and puts the previous directory back afterwards.
-class Hardware : public ::testing::Test {
+class Hardware : public ScratchDirTest {
 protected:
+    Hardware() : ScratchDirTest("zel_hw") {}
     void SetUp() override {
-        char pattern[] = "/tmp/zel_hw_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ScratchDirTest::SetUp();
         ASSERT_NE(getcwd(home, sizeof home), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         commands.clear();
@@ -45,7 +45,7 @@ protected:
         remove("mmuhack.ko");
         remove("ran");
         EXPECT_EQ(chdir(home), 0);
-        remove(dir.c_str());
+        ScratchDirTest::TearDown();
     }
     void placeModuleFile() {
         FILE* f = fopen("mmuhack.ko", "w");
@@ -53,7 +53,6 @@ protected:
         fclose(f);
     }
 
-    std::string dir;
     char home[4096];
 };
 

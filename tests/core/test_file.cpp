@@ -13,19 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_dir.h"
 #include "zel_pack_file.h"
 #include "zel_pack_list.h"
 
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zel_file_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    FileTest() : ScratchDirTest("zel_file") {}
 
     std::string write(const std::string& name, const std::string& bytes) {
         std::string path = dir + "/" + name;
@@ -43,8 +39,6 @@ protected:
         z_file_freeReader(reader);
         return lines;
     }
-
-    std::string dir;
 };
 
 using Lines = std::vector<std::string>;

@@ -40,9 +40,8 @@ struct Label {
 
 // The footer's key names (font 0), explanations (2) and separators (5).
 constexpr Label FOOTER[] = {
-    {"B", 0},      {" select", 2}, {" / ", 5},      {"X", 0},
-    {" cancel ", 2}, {" / ", 5},   {"MENU", 0},     {" exit", 2},
-    {" / ", 5},    {"SELECT", 0},  {" toggle safety", 2},
+    {"B", 0},    {" select", 2}, {" / ", 5}, {"X", 0},      {" cancel ", 2},       {" / ", 5},
+    {"MENU", 0}, {" exit", 2},   {" / ", 5}, {"SELECT", 0}, {" toggle safety", 2},
 };
 
 int32_t text(int32_t x, int32_t y, int32_t font, const char* value) {
@@ -174,8 +173,8 @@ void gui_draw(Menu* menu) {
 
 void drawDryRun(int32_t consoleVariant) {
     const int32_t barHeight = sprites[0]->height;
-    const int32_t y = consoleVariant ? z_height - barHeight - 5
-                                     : z_height - sprites[1]->height - barHeight - 7;
+    const int32_t y =
+        consoleVariant ? z_height - barHeight - 5 : z_height - sprites[1]->height - barHeight - 7;
     z_blit_NCNT_plain(sprites[0], BAR_X, y);
     const int32_t on = ini_dryRun();
     int32_t x = text(TEXT_X, y + 5, 0, "Safety ");

@@ -309,8 +309,10 @@ int32_t writeIni(const char* baseName, const char* relative) {
         // A file left half-written (a full card) is this run's own: remove it.
         if (fd >= 0 && !written) unlink(file);
         if (!taken) {
-            if (written) say(FONT_NORMAL, "Wrote %s", name);
-            else say(FONT_ERROR, "Can't write %s", name);
+            if (written)
+                say(FONT_NORMAL, "Wrote %s", name);
+            else
+                say(FONT_ERROR, "Can't write %s", name);
         }
         free(file);
         free(name);
@@ -325,8 +327,8 @@ int32_t handleProgram(const KnownTargets* known, const char* name, const char* p
     if (set_has(&known->paths, path, pathLength)) return 0;
     char* baseName = z_str_extractName(name);
     size_t rootLength = strlen(ini_root()) + strlen(startPath->root);
-    char* relative = z_str_sub(path, static_cast<int32_t>(rootLength),
-                               static_cast<int32_t>(pathLength - 4));
+    char* relative =
+        z_str_sub(path, static_cast<int32_t>(rootLength), static_cast<int32_t>(pathLength - 4));
     int32_t counted = 0;
     if (!fitsInValue(baseName) || !fitsInValue(relative)) {
         char* shown = iniName(baseName, 0);
@@ -362,8 +364,10 @@ int32_t searchDirectory(List* stack, const KnownTargets* known, const char* dir)
     List* entries = z_file_list(dir, nullptr);
     while (z_list_iterate(entries)) {
         auto* entry = static_cast<FilePath*>(entries->current->content);
-        if (z_file_isDir(entry->path)) z_list_addFirst(stack, z_str_dup(entry->path));
-        else if (isGpeName(entry->name)) count += handleProgram(known, entry->name, entry->path);
+        if (z_file_isDir(entry->path))
+            z_list_addFirst(stack, z_str_dup(entry->path));
+        else if (isGpeName(entry->name))
+            count += handleProgram(known, entry->name, entry->path);
     }
     freeListing(entries);
     return count;
@@ -477,8 +481,10 @@ int32_t addMissingIcon(const FilePath* file) {
     if (icon == nullptr) return 0;
     // An image name that cannot stand in a value is never written.
     int32_t counted = fitsInValue(icon) && (ini_dryRun() || appendIcon(file->path, icon));
-    if (counted) say(FONT_NORMAL, "Updated %s - %s", file->name, icon);
-    else say(FONT_ERROR, "Can't update %s", file->name);
+    if (counted)
+        say(FONT_NORMAL, "Updated %s - %s", file->name, icon);
+    else
+        say(FONT_ERROR, "Can't update %s", file->name);
     free(icon);
     return counted;
 }
@@ -489,8 +495,10 @@ int32_t deleteIfUnused(const FilePath* file) {
     // unlink, not remove: a directory that happens to end in ".ini" is no
     // launcher file and is never taken away.
     int32_t counted = ini_dryRun() || unlink(file->path) == 0;
-    if (counted) say(FONT_NORMAL, "Deleted %s", file->name);
-    else say(FONT_ERROR, "Can't delete %s", file->name);
+    if (counted)
+        say(FONT_NORMAL, "Deleted %s", file->name);
+    else
+        say(FONT_ERROR, "Can't delete %s", file->name);
     return counted;
 }
 

@@ -3,8 +3,8 @@
 // the name filters, the safety switch, and the states iniWork, iniIcons and
 // iniDelete.
 #pragma once
-#include <cstdint>
 #include <dirent.h>
+#include <cstdint>
 
 // A location root and the templates of the INI lines written for programs
 // found under it. The paths are the device's; file operations take them

@@ -40,10 +40,10 @@ struct FontSpec {
 constexpr int32_t kFull = Z_FONT_ALL;
 constexpr int32_t kCaps = Z_FONT_ALL | Z_FONT_ONECASE;
 constexpr FontSpec kFonts[9] = {
-    {0, 9, 505, 9, kFull, -1, -1, -1},    {0, 9, 505, 9, kFull, 180, 180, 180},
-    {0, 9, 505, 9, kFull, 55, 99, 255},   {0, 9, 505, 9, kFull, 255, 100, 60},
-    {0, 9, 505, 9, kFull, 255, 60, 60},   {0, 9, 505, 9, kFull, 0, 182, 10},
-    {0, 0, 418, 9, kCaps, -1, -1, -1},    {0, 0, 418, 9, kCaps, 180, 180, 180},
+    {0, 9, 505, 9, kFull, -1, -1, -1},   {0, 9, 505, 9, kFull, 180, 180, 180},
+    {0, 9, 505, 9, kFull, 55, 99, 255},  {0, 9, 505, 9, kFull, 255, 100, 60},
+    {0, 9, 505, 9, kFull, 255, 60, 60},  {0, 9, 505, 9, kFull, 0, 182, 10},
+    {0, 0, 418, 9, kCaps, -1, -1, -1},   {0, 0, 418, 9, kCaps, 180, 180, 180},
     {0, 0, 418, 9, kCaps, 255, 100, 60},
 };
 
@@ -124,8 +124,8 @@ void loadFonts(const Sheet* sheet) {
     for (int32_t i = 0; i < 9; i++) {
         const FontSpec& f = kFonts[i];
         fonts[i] = f.red < 0 ? z_font_load(sheet, f.x, f.y, f.width, f.height, 1, f.mode)
-                             : z_font_loadRGB(sheet, f.x, f.y, f.width, f.height, 1, f.mode,
-                                              f.red, f.green, f.blue);
+                             : z_font_loadRGB(sheet, f.x, f.y, f.width, f.height, 1, f.mode, f.red,
+                                              f.green, f.blue);
     }
 }
 
@@ -139,7 +139,8 @@ void tile(Sprite* target, const Sprite* slice) {
 void makeSprites(const Sheet* sheet) {
     sprites[0] = z_blit_makeSpriteZoom(sheet, 0, kBarTop, kBarWidth, kSafetyBarHeight, 1);
     sprites[1] = z_blit_makeSpriteZoom(sheet, kHeaderBarX, kBarTop, kBarWidth, kHeaderBarHeight, 1);
-    const Sprite* itemSlice = z_blit_makeSpriteZoom(sheet, kItemSliceX, kBarTop, 1, kSafetyBarHeight, 1);
+    const Sprite* itemSlice =
+        z_blit_makeSpriteZoom(sheet, kItemSliceX, kBarTop, 1, kSafetyBarHeight, 1);
     const Sprite* highlightSlice =
         z_blit_makeSpriteZoom(sheet, kHighlightSliceX, kBarTop, 1, kSafetyBarHeight, 1);
     sprites[2] = z_blit_makeBlankSprite(kBarWidth, kSafetyBarHeight);

@@ -28,10 +28,22 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
     Stamp stamp{};
     int month = monthOf(date);
     const char parts[16] = {
-        date[7], date[8], date[9], date[10], '-',
-        static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
-        date[4] == ' ' ? '0' : date[4], date[5], ' ',
-        time[0], time[1], ':', time[3], time[4],
+        date[7],
+        date[8],
+        date[9],
+        date[10],
+        '-',
+        static_cast<char>('0' + month / 10),
+        static_cast<char>('0' + month % 10),
+        '-',
+        date[4] == ' ' ? '0' : date[4],
+        date[5],
+        ' ',
+        time[0],
+        time[1],
+        ':',
+        time[3],
+        time[4],
     };
     for (int i = 0; i < 16; i++) stamp.text[i] = parts[i];
     return stamp;

@@ -44,7 +44,8 @@ Sheet* makePicture(int32_t w, int32_t h) {
     std::vector<Pixel> pixels(static_cast<size_t>(w) * h);
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            Pixel p = static_cast<Pixel>(((x * 31 / (w - 1)) << 11) | ((y * 63 / (h - 1)) << 5) | ((x + y) & 31));
+            Pixel p = static_cast<Pixel>(((x * 31 / (w - 1)) << 11) | ((y * 63 / (h - 1)) << 5) |
+                                         ((x + y) & 31));
             if (p == KEY) p = 0xF81E;
             if ((x / 6 + y / 5) % 3 == 0) p = KEY;
             pixels[static_cast<size_t>(y) * w + x] = p;
@@ -61,8 +62,8 @@ Sheet* makePicture(int32_t w, int32_t h) {
 // An SDL surface in the screen's pixel format holding the sprite's pixels.
 SDL_Surface* surfaceOf(const Sprite* sprite) {
     const SDL_PixelFormat* f = z_screen->format;
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, sprite->width, sprite->height, f->BitsPerPixel, f->Rmask,
-                                          f->Gmask, f->Bmask, f->Amask);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, sprite->width, sprite->height,
+                                          f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
     SDL_LockSurface(s);
     for (int32_t y = 0; y < sprite->height; ++y) {
         memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, sprite->pixels + y * sprite->width,
@@ -108,7 +109,8 @@ void sdlBlit(SDL_Surface* surface, int32_t x, int32_t y) {
 // The floor of a blit: memcpy of each sprite row into the screen.
 void copyRows(const Sprite* s, int32_t x, int32_t y) {
     Pixel* dst = z_pixels + y * z_width + x;
-    for (int32_t j = 0; j < s->height; ++j) memcpy(dst + j * z_width, s->pixels + j * s->width, s->width * sizeof(Pixel));
+    for (int32_t j = 0; j < s->height; ++j)
+        memcpy(dst + j * z_width, s->pixels + j * s->width, s->width * sizeof(Pixel));
 }
 
 // ---- pairs ------------------------------------------------------------------
@@ -124,18 +126,20 @@ constexpr const char* FLOOR = "floor";
 std::vector<std::string> pairOrder;
 
 void side(const std::string& pair, const char* which, int64_t pixels, std::function<void()> draw) {
-    if (std::find(pairOrder.begin(), pairOrder.end(), pair) == pairOrder.end()) pairOrder.push_back(pair);
-    benchmark::RegisterBenchmark((pair + "/" + which).c_str(), [pixels, draw](benchmark::State& state) {
-        for (auto _ : state) {
-            draw();
-            benchmark::ClobberMemory();
-        }
-        state.SetItemsProcessed(state.iterations() * pixels);
-    });
+    if (std::find(pairOrder.begin(), pairOrder.end(), pair) == pairOrder.end())
+        pairOrder.push_back(pair);
+    benchmark::RegisterBenchmark((pair + "/" + which).c_str(),
+                                 [pixels, draw](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         draw();
+                                         benchmark::ClobberMemory();
+                                     }
+                                     state.SetItemsProcessed(state.iterations() * pixels);
+                                 });
 }
 
-void pair(const std::string& name, int64_t pixels, std::function<void()> ours, std::function<void()> sdl,
-          std::function<void()> floor = nullptr) {
+void pair(const std::string& name, int64_t pixels, std::function<void()> ours,
+          std::function<void()> sdl, std::function<void()> floor = nullptr) {
     side(name, OURS, pixels, std::move(ours));
     if (sdl) side(name, SDL_SIDE, pixels, std::move(sdl));
     if (floor) side(name, FLOOR, pixels, std::move(floor));
@@ -153,8 +157,9 @@ struct Subject {
 // The bars the screen draws, the whole screen, and a large sprite.
 std::vector<Subject> makeSubjects() {
     std::vector<Subject> subjects;
-    for (auto [name, w, h] : {std::tuple{"bar 312x17", 312, 17}, std::tuple{"bar 312x23", 312, 23},
-                              std::tuple{"screen 320x240", 320, 240}, std::tuple{"large 256x200", 256, 200}}) {
+    for (auto [name, w, h] :
+         {std::tuple{"bar 312x17", 312, 17}, std::tuple{"bar 312x23", 312, 23},
+          std::tuple{"screen 320x240", 320, 240}, std::tuple{"large 256x200", 256, 200}}) {
         Sheet* sheet = makePicture(w, h);
         const Sprite* sprite = z_blit_makeSpriteZoom(sheet, 0, 0, w, h, 1);
         z_blit_freeSheet(sheet);
@@ -167,33 +172,41 @@ void registerBlits(const std::vector<Subject>& subjects) {
     for (const Subject& s : subjects) {
         const Sprite* sp = s.sprite;
         const int32_t x = centreX(sp), y = centreY(sp);
-        pair(std::string("opaque ") + s.name, area(sp), [=] { z_blit_NCNT_plain(sp, x, y); },
-             [=] { sdlBlit(s.opaque, x, y); }, [=] { copyRows(sp, x, y); });
-        pair(std::string("keyed ") + s.name, area(sp), [=] { z_blit_NCT_plain(sp, x, y); },
-             [=] { sdlBlit(s.keyed, x, y); });
+        pair(
+            std::string("opaque ") + s.name, area(sp), [=] { z_blit_NCNT_plain(sp, x, y); },
+            [=] { sdlBlit(s.opaque, x, y); }, [=] { copyRows(sp, x, y); });
+        pair(
+            std::string("keyed ") + s.name, area(sp), [=] { z_blit_NCT_plain(sp, x, y); },
+            [=] { sdlBlit(s.keyed, x, y); });
     }
     // The large sprite hanging over the top-left corner, and over the
     // bottom-right one: the clipped walk cuts runs at both edges.
     const Subject& large = subjects.back();
-    for (auto [where, x, y] : {std::tuple{"top-left", -70, -50}, std::tuple{"bottom-right", 150, 120}}) {
+    for (auto [where, x, y] :
+         {std::tuple{"top-left", -70, -50}, std::tuple{"bottom-right", 150, 120}}) {
         const Sprite* sp = large.sprite;
-        pair(std::string("keyed clipped ") + large.name + " " + where, visibleArea(sp, x, y),
-             [=] { z_blit_CT_plain(sp, x, y); }, [=] { sdlBlit(large.keyed, x, y); });
+        pair(
+            std::string("keyed clipped ") + large.name + " " + where, visibleArea(sp, x, y),
+            [=] { z_blit_CT_plain(sp, x, y); }, [=] { sdlBlit(large.keyed, x, y); });
     }
 }
 
 void registerBlends(const std::vector<Subject>& subjects) {
     for (int32_t alpha : {128, 200}) {
         for (const Subject& s : subjects) {
-            if (s.sprite->width == SCREEN_W) continue;  // the tool blends bars and pictures, not screens
+            if (s.sprite->width == SCREEN_W)
+                continue;  // the tool blends bars and pictures, not screens
             const Sprite* sp = s.sprite;
             const int32_t x = centreX(sp), y = centreY(sp);
             const std::string suffix = std::string(s.name) + " alpha " + std::to_string(alpha);
             SDL_Surface* plain = blendSurfaceOf(sp, alpha, false);
             SDL_Surface* keyed = blendSurfaceOf(sp, alpha, true);
-            pair("blend " + suffix, area(sp), [=] { z_blit_NCNT_a(sp, x, y, alpha); }, [=] { sdlBlit(plain, x, y); });
-            pair("blend keyed " + suffix, area(sp), [=] { z_blit_NCT_a(sp, x, y, alpha); },
-                 [=] { sdlBlit(keyed, x, y); });
+            pair(
+                "blend " + suffix, area(sp), [=] { z_blit_NCNT_a(sp, x, y, alpha); },
+                [=] { sdlBlit(plain, x, y); });
+            pair(
+                "blend keyed " + suffix, area(sp), [=] { z_blit_NCT_a(sp, x, y, alpha); },
+                [=] { sdlBlit(keyed, x, y); });
         }
     }
 }
@@ -201,16 +214,20 @@ void registerBlends(const std::vector<Subject>& subjects) {
 // ---- fills ------------------------------------------------------------------
 
 void registerFills() {
-    pair("fill screen 320x240", SCREEN_PIXELS, [] { z_draw_fill(COLOUR); },
-         [] { SDL_FillRect(z_screen, nullptr, COLOUR); }, [] { memset(z_pixels, 0x12, SCREEN_PIXELS * sizeof(Pixel)); });
+    pair(
+        "fill screen 320x240", SCREEN_PIXELS, [] { z_draw_fill(COLOUR); },
+        [] { SDL_FillRect(z_screen, nullptr, COLOUR); },
+        [] { memset(z_pixels, 0x12, SCREEN_PIXELS * sizeof(Pixel)); });
     // The bars' rectangles, from an odd column to an even one as on the
     // screen (x 5 to 316), so both single end pixels are written.
     for (int32_t h : {17, 23}) {
-        pair("rectangle 312x" + std::to_string(h), 312 * h, [h] { z_draw_rectangle(5, 20, 316, 19 + h, COLOUR); },
-             [h] {
-                 SDL_Rect r{5, 20, 312, static_cast<Uint16>(h)};
-                 SDL_FillRect(z_screen, &r, COLOUR);
-             });
+        pair(
+            "rectangle 312x" + std::to_string(h), 312 * h,
+            [h] { z_draw_rectangle(5, 20, 316, 19 + h, COLOUR); },
+            [h] {
+                SDL_Rect r{5, 20, 312, static_cast<Uint16>(h)};
+                SDL_FillRect(z_screen, &r, COLOUR);
+            });
     }
 }
 
@@ -221,7 +238,8 @@ constexpr const char* LINE = "Wrote /mnt/sd/game/Vectorblaster-10.ini!";
 // The tool's full font: the strip at (0, 9), 505 x 9, of the interface sheet.
 constexpr int32_t STRIP_X = 0, STRIP_Y = 9, STRIP_W = 505, STRIP_H = 9;
 constexpr const char* CHARS =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|";
+    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
+    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
 
 struct Glyphs {
     int32_t font = -1;
@@ -266,12 +284,16 @@ void registerText(Glyphs& glyphs) {
     cutGlyphSurfaces(sheet, glyphs);
     z_blit_freeSheet(sheet);
     for (const char* c = LINE; *c; ++c) {
-        if (*c != ' ') glyphs.linePixels += glyphs.surfaces[static_cast<unsigned char>(*c)]->w * glyphs.surfaces[static_cast<unsigned char>(*c)]->h;
+        if (*c != ' ')
+            glyphs.linePixels += glyphs.surfaces[static_cast<unsigned char>(*c)]->w *
+                                 glyphs.surfaces[static_cast<unsigned char>(*c)]->h;
     }
     // The tool draws its text through blitter 1, z_blit_NCT_plain.
     const Glyphs* g = &glyphs;
-    pair("text 40 characters", glyphs.linePixels, [g] { z_font_text(Z_FONT_LEFT, 8, 100, g->font, 1, LINE); },
-         [g] { sdlText(*g, 8, 100, LINE); });
+    pair(
+        "text 40 characters", glyphs.linePixels,
+        [g] { z_font_text(Z_FONT_LEFT, 8, 100, g->font, 1, LINE); },
+        [g] { sdlText(*g, 8, 100, LINE); });
 }
 
 // ---- fades and the tear-fix copy --------------------------------------------
@@ -295,13 +317,18 @@ void registerFades() {
     const auto copyFrame = [] { memcpy(z_pixels, saved.data(), SCREEN_PIXELS * sizeof(Pixel)); };
     // One benchmark iteration is a whole fade; its pixels are those of
     // every frame, so the rate is per frame's worth of pixels.
-    pair("fade from black, per frame", FADE_FRAMES * SCREEN_PIXELS, [] { z_fade_fromBlack(FADE_SPEED); }, nullptr);
+    pair(
+        "fade from black, per frame", FADE_FRAMES * SCREEN_PIXELS,
+        [] { z_fade_fromBlack(FADE_SPEED); }, nullptr);
     side("fade from black, per frame", FLOOR, SCREEN_PIXELS, copyFrame);
-    pair("cross-fade, per frame", FADE_FRAMES * SCREEN_PIXELS, [] { z_fade_screens(other.data(), FADE_SPEED); },
-         nullptr);
+    pair(
+        "cross-fade, per frame", FADE_FRAMES * SCREEN_PIXELS,
+        [] { z_fade_screens(other.data(), FADE_SPEED); }, nullptr);
     side("cross-fade, per frame", FLOOR, SCREEN_PIXELS, copyFrame);
-    pair("tear-fix rotated copy", SCREEN_PIXELS, [] { z_screen_rotateCopy(rotated.data(), z_pixels); }, nullptr,
-         [] { memcpy(rotated.data(), z_pixels, SCREEN_PIXELS * sizeof(Pixel)); });
+    pair(
+        "tear-fix rotated copy", SCREEN_PIXELS,
+        [] { z_screen_rotateCopy(rotated.data(), z_pixels); }, nullptr,
+        [] { memcpy(rotated.data(), z_pixels, SCREEN_PIXELS * sizeof(Pixel)); });
 }
 
 // ---- the table ----------------------------------------------------------------
@@ -324,13 +351,14 @@ public:
             if (items == run.counters.end()) continue;
             const std::string name = run.benchmark_name();
             const size_t slash = name.rfind('/');
-            rates_[name.substr(0, slash)][name.substr(slash + 1)].push_back(items->second.value / 1e6);
+            rates_[name.substr(0, slash)][name.substr(slash + 1)].push_back(items->second.value /
+                                                                            1e6);
         }
     }
     void Finalize() override {
         fputc('\n', stderr);
-        printf("%-44s %11s %11s %8s %11s %10s\n", "pair", "ours MPix/s", "SDL MPix/s", "ours/SDL", "floor MPix/s",
-               "ours/floor");
+        printf("%-44s %11s %11s %8s %11s %10s\n", "pair", "ours MPix/s", "SDL MPix/s", "ours/SDL",
+               "floor MPix/s", "ours/floor");
         for (const std::string& pair : order_) {
             if (!rates_.count(pair)) continue;  // filtered out
             std::map<std::string, std::vector<double>>& sides = rates_[pair];
@@ -350,10 +378,13 @@ private:
         return n % 2 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
     }
     // A side's rate and the ratio of times per pixel ours / that side.
-    static void column(std::map<std::string, std::vector<double>>& sides, const char* which, double ours) {
+    static void column(std::map<std::string, std::vector<double>>& sides, const char* which,
+                       double ours) {
         const double rate = sides.count(which) ? median(sides[which]) : 0;
-        if (rate > 0 && ours > 0) printf("%11.1f %9.2f  ", rate, rate / ours);
-        else printf("%11s %9s  ", "-", "-");
+        if (rate > 0 && ours > 0)
+            printf("%11.1f %9.2f  ", rate, rate / ours);
+        else
+            printf("%11s %9s  ", "-", "-");
     }
 
     std::vector<std::string> order_;
@@ -395,7 +426,9 @@ bool screenIs565() {
 int main(int argc, char** argv) {
     startFramework();
     if (!screenIs565()) {
-        fprintf(stderr, "bench: the screen is not RGB565; SDL would convert and the pairs would not compare\n");
+        fprintf(
+            stderr,
+            "bench: the screen is not RGB565; SDL would convert and the pairs would not compare\n");
         return 1;
     }
     const std::vector<Subject> subjects = makeSubjects();

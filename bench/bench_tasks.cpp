@@ -54,9 +54,11 @@ void fillCard(const Card& card, int32_t n) {
         card.gameFile(name + "/" + name + ".gpe", "program");
         card.gameFile(name + "/" + name + ".png", "image");
         if (i < n / 2)
-            card.gameFile(name + ".ini", "[info]\nname=\"" + name + "\"\npath=\"/" + name + "/" + name + ".gpe\"\n");
+            card.gameFile(name + ".ini", "[info]\nname=\"" + name + "\"\npath=\"/" + name + "/" +
+                                             name + ".gpe\"\n");
         else
-            card.gameFile("old" + std::to_string(i) + ".ini", "[info]\npath=\"/gone" + std::to_string(i) + "/x.gpe\"\n");
+            card.gameFile("old" + std::to_string(i) + ".ini",
+                          "[info]\npath=\"/gone" + std::to_string(i) + "/x.gpe\"\n");
     }
 }
 
@@ -77,9 +79,12 @@ double timeTask(const Task& task, int32_t n) {
     const double seconds = secondsSince(start);
     char summary[64];
     snprintf(summary, sizeof summary, task.summary, n / 2);
-    const bool counted = contents(echo).find(std::string("\n") + summary + "\n") != std::string::npos;
+    const bool counted =
+        contents(echo).find(std::string("\n") + summary + "\n") != std::string::npos;
     fclose(echo);
-    if (!counted) fprintf(stderr, "bench: %s on %d programs did not end with \"%s\"\n", task.name, n, summary);
+    if (!counted)
+        fprintf(stderr, "bench: %s on %d programs did not end with \"%s\"\n", task.name, n,
+                summary);
     return counted ? seconds : 0;
 }
 
@@ -110,9 +115,12 @@ double timeFind(int32_t n) {
 
 void printRow(const char* name, const double (&seconds)[2]) {
     printf("%-26s", name);
-    for (int32_t s = 0; s < 2; s++) printf(" %10.3f %10.1f", seconds[s], seconds[s] * 1e6 / SIZES[s]);
-    if (seconds[0] > 0 && seconds[1] > 0) printf(" %8.2f\n", seconds[1] / seconds[0]);
-    else printf(" %8s\n", "-");
+    for (int32_t s = 0; s < 2; s++)
+        printf(" %10.3f %10.1f", seconds[s], seconds[s] * 1e6 / SIZES[s]);
+    if (seconds[0] > 0 && seconds[1] > 0)
+        printf(" %8.2f\n", seconds[1] / seconds[0]);
+    else
+        printf(" %8s\n", "-");
 }
 
 // The framework as the tool starts it, with its own settings, but quiet,
@@ -145,8 +153,8 @@ int main() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     startTool();
-    printf("%-26s %10s %10s %10s %10s %8s\n", "task (safety switch off)", "5,000: s", "us/prog", "20,000: s",
-           "us/prog", "ratio");
+    printf("%-26s %10s %10s %10s %10s %8s\n", "task (safety switch off)", "5,000: s", "us/prog",
+           "20,000: s", "us/prog", "ratio");
     int status = 0;
     for (const Task& task : TASKS) {
         timeTask(task, WARM_UP);

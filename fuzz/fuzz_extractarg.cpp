@@ -14,7 +14,8 @@ constexpr const char* KEYS[] = {"path", "icon", "name"};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The line is a C string: it ends at the first NUL byte.
-    std::string line(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    std::string line(reinterpret_cast<const char*>(data),
+                     strnlen(reinterpret_cast<const char*>(data), size));
     int32_t keysSet = 0;
     for (const char* key : KEYS) {
         char* value = extractArg(line.c_str(), key);

@@ -12,13 +12,12 @@
 namespace fuzz {
 
 // Aborts with the broken expectation; the fuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                   \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, \
-                    __LINE__);                                                  \
-            abort();                                                            \
-        }                                                                       \
+#define FUZZ_CHECK(condition)                                                              \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
+            fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            abort();                                                                       \
+        }                                                                                  \
     } while (0)
 
 // One temporary file per process, rewritten with each input; removed at exit.

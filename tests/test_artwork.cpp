@@ -49,7 +49,8 @@ TEST_P(Streams, DecodeToExactlyTheImageAndReencodeUnitForUnit) {
     free(z_mem_decodeRLEWithin(a.data, a.length - 1, pixels, 2, &shortCount));
     EXPECT_LT(shortCount, pixels);
     int32_t boundedCount = 0;
-    auto* bounded = static_cast<uint16_t*>(z_mem_decodeRLEBounded(a.data, pixels, 2, &boundedCount));
+    auto* bounded =
+        static_cast<uint16_t*>(z_mem_decodeRLEBounded(a.data, pixels, 2, &boundedCount));
     ASSERT_EQ(boundedCount, pixels);
     EXPECT_EQ(memcmp(bounded, whole, pixels * sizeof(uint16_t)), 0);
 
@@ -65,13 +66,13 @@ TEST_P(Streams, DecodeToExactlyTheImageAndReencodeUnitForUnit) {
     free(encoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, Streams,
-    ::testing::Values(Artwork{"ini", gfx_ini_w, gfx_ini_h, gfx_ini_data, gfx_ini_length, 629, 42,
-                              kTransparent, kMarker},
-                      Artwork{"loading", gfx_loading_w, gfx_loading_h, gfx_loading_data,
-                              gfx_loading_length, 78, 84, 0x0000, 0x0000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, Streams,
+                         ::testing::Values(Artwork{"ini", gfx_ini_w, gfx_ini_h, gfx_ini_data,
+                                                   gfx_ini_length, 629, 42, kTransparent, kMarker},
+                                           Artwork{"loading", gfx_loading_w, gfx_loading_h,
+                                                   gfx_loading_data, gfx_loading_length, 78, 84,
+                                                   0x0000, 0x0000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The interface sheet, decoded once for the layout and strip tests.
 class InterfaceSheet : public ::testing::Test {
@@ -193,7 +194,7 @@ TEST_F(InterfaceSheet, EverythingElseIsWhiteFiller) {
         int32_t left, top, right, bottom;  // inclusive
     };
     const Area used[] = {
-        {0, 0, 417, 8},      {0, 9, 504, 17},     {0, 19, 311, 35}, {313, 19, 624, 41},
+        {0, 0, 417, 8},     {0, 9, 504, 17},    {0, 19, 311, 35},   {313, 19, 624, 41},
         {626, 19, 626, 35}, {628, 19, 628, 35}, {627, 41, 628, 41},
     };
     for (int32_t y = 0; y < 42; y++) {

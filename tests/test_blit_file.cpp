@@ -23,7 +23,9 @@ const std::vector<Rgb> kColours = {{255, 7, 12}, {3, 130, 250}, {64, 65, 66},
                                    {0, 0, 0},    {0, 255, 0},   {255, 0, 255}};
 constexpr int32_t kWidth = 3, kHeight = 2;
 
-Pixel expectedPixel(const Rgb& c) { return static_cast<Pixel>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)); }
+Pixel expectedPixel(const Rgb& c) {
+    return static_cast<Pixel>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+}
 
 class SheetFile : public ScratchDirTest {
 protected:
@@ -32,7 +34,8 @@ protected:
     // Writes the colour strip as a BMP of the given depth: 8 bits stores a
     // palette, any other depth is stored as 24-bit colour by SDL.
     std::string writeBmp(int depth) {
-        SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, kWidth, kHeight, depth, 0, 0, 0, 0);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurface(SDL_SWSURFACE, kWidth, kHeight, depth, 0, 0, 0, 0);
         if (depth == 8) {
             std::vector<SDL_Color> palette;
             for (const Rgb& c : kColours) palette.push_back({c.r, c.g, c.b, 0});
@@ -79,7 +82,6 @@ protected:
         std::fclose(out);
         return path;
     }
-
 };
 
 TEST_F(SheetFile, LoadsPixelsAndTakesTheKeysFromTheLastTwo) {
@@ -89,7 +91,8 @@ TEST_F(SheetFile, LoadsPixelsAndTakesTheKeysFromTheLastTwo) {
         EXPECT_EQ(sheet->width, kWidth);
         EXPECT_EQ(sheet->height, kHeight);
         for (int32_t i = 0; i < kWidth * kHeight; ++i)
-            EXPECT_EQ(sheet->pixels[i], expectedPixel(kColours[i])) << "depth " << depth << " pixel " << i;
+            EXPECT_EQ(sheet->pixels[i], expectedPixel(kColours[i]))
+                << "depth " << depth << " pixel " << i;
         EXPECT_EQ(sheet->transparent, 0xF81F) << depth;
         EXPECT_EQ(sheet->limit, 0x07E0) << depth;
         z_blit_freeSheet(sheet);
@@ -102,7 +105,8 @@ TEST_F(SheetFile, ReadsTwoAndFourBytePixels) {
     for (const Rgb& c : kColours) wide.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
     // 16-bit pixels are 5-5-5; green stays below 16 so the 6-bit result is
     // its double whether or not the loader replicates low bits.
-    const std::vector<Rgb> fields = {{31, 1, 0}, {0, 15, 31}, {16, 8, 4}, {0, 0, 0}, {1, 2, 3}, {31, 0, 31}};
+    const std::vector<Rgb> fields = {{31, 1, 0}, {0, 15, 31}, {16, 8, 4},
+                                     {0, 0, 0},  {1, 2, 3},   {31, 0, 31}};
     std::vector<uint32_t> narrow;
     std::vector<Pixel> narrowExpected;
     for (const Rgb& c : fields) {

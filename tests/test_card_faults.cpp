@@ -2,9 +2,9 @@
 // wrote: a card that fills up while INI files are written (a full card under
 // an icon line is in test_ini_tasks), INI files that are huge, unreadable,
 // looping or oddly named, folders that cannot be listed, files and folders
-// taken away while a task runs, and a folder of 50,000 entries. Each run must reach its summary line, report
-// what it could not do and change nothing but the files it means to write,
-// append to or delete.
+// taken away while a task runs, and a folder of 50,000 entries. Each run must reach its summary
+// line, report what it could not do and change nothing but the files it means to write, append to
+// or delete.
 #include <dirent.h>
 
 #include <algorithm>
@@ -21,14 +21,17 @@ using namespace taskrig;
 
 // A game folder with one page to spare besides its INI file: one new file
 // fits, the next two are reported and not left behind.
-int32_t onePageLeft(const Card& card) { return mountFullFolder(card, {{"old.ini", "path=\"/old.gpe\"\n"}}, 1); }
+int32_t onePageLeft(const Card& card) {
+    return mountFullFolder(card, {{"old.ini", "path=\"/old.gpe\"\n"}}, 1);
+}
 
 TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
     for (const char* program : {"a", "b", "c"})
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(iniWork, card, onePageLeft, &out, &left)) GTEST_SKIP() << "no tmpfs mounts here";
+    if (!runIsolated(iniWork, card, onePageLeft, &out, &left))
+        GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0,
                             {"Wrote /mnt/sd/game/xc.ini", "Can't write /mnt/sd/game/xb.ini",
                              "Can't write /mnt/sd/game/xa.ini"},
@@ -42,7 +45,8 @@ TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
 // Pads INI text with comment lines in front to exactly `size` bytes.
 std::string paddedTo(size_t size, const std::string& lastLine) {
     std::string text;
-    while (text.size() + lastLine.size() + 64 + 3 <= size) text += "; " + std::string(61, '-') + "\n";
+    while (text.size() + lastLine.size() + 64 + 3 <= size)
+        text += "; " + std::string(61, '-') + "\n";
     text += "; " + std::string(size - text.size() - lastLine.size() - 3, '-') + "\n";
     return text + lastLine;
 }
@@ -50,12 +54,12 @@ std::string paddedTo(size_t size, const std::string& lastLine) {
 // One INI file of the odd card and what each task makes of it.
 struct OddIni {
     std::string name;
-    std::string content;   // its bytes, or the target when it is a link
+    std::string content;  // its bytes, or the target when it is a link
     bool link;
-    bool good;             // the make task counts it as pointing at a program
-    std::string icon;      // the icon the icon task finds for it, or ""
+    bool good;  // the make task counts it as pointing at a program
+    std::string icon;  // the icon the icon task finds for it, or ""
     std::string appended;  // the bytes that task appends
-    bool deleted;          // the delete task removes it
+    bool deleted;  // the delete task removes it
 };
 
 std::string deepFolder() {
@@ -70,12 +74,19 @@ const std::string NEW_PROGRAM = "\xfe%n\x80";
 
 // Programs, images, a file in the way and a link that loops, for the cases.
 void oddCardFiles(const Card& card) {
-    const std::vector<std::string> files = {"big/big.gpe", "big/big.png", "\xe9t\xe9/\xe9.gpe", "\xe9t\xe9/\xe9.png",
-                                            "p/p.gpe", "p/%s%n.png", "q/q.gpe", "q/q.png", "notes.txt",
-                                            deepFolder() + "/bottom.gpe", deepFolder() + "/bottom.png",
+    const std::vector<std::string> files = {"big/big.gpe",
+                                            "big/big.png",
+                                            "\xe9t\xe9/\xe9.gpe",
+                                            "\xe9t\xe9/\xe9.png",
+                                            "p/p.gpe",
+                                            "p/%s%n.png",
+                                            "q/q.gpe",
+                                            "q/q.png",
+                                            "notes.txt",
+                                            deepFolder() + "/bottom.gpe",
+                                            deepFolder() + "/bottom.png",
                                             "new/" + NEW_PROGRAM + ".gpe"};
-    for (const std::string& file : files)
-        card.gameFile(file, "data");
+    for (const std::string& file : files) card.gameFile(file, "data");
     symlink("ring", card.game("ring").c_str());
 }
 
@@ -88,16 +99,20 @@ std::vector<OddIni> oddInis() {
         {"loop.ini", "loop.ini", true, false, "", "", true},
         {"ring.ini", "path=\"/ring/x.gpe\"\n", false, false, "", "", true},
         {"through_file.ini", "path=\"/notes.txt/x.gpe\"\n", false, false, "", "", true},
-        {"deep.ini", "path=\"" + deep + ".gpe\"\n", false, true, deep + ".png", "icon=\"/" + deep + ".png\"\n", false},
+        {"deep.ini", "path=\"" + deep + ".gpe\"\n", false, true, deep + ".png",
+         "icon=\"/" + deep + ".png\"\n", false},
         {"\xe9t\xe9.ini", "path=\"/\xe9t\xe9/\xe9.gpe\"\n", false, true, "/\xe9t\xe9/\xe9.png",
          "icon=\"//\xe9t\xe9/\xe9.png\"\n", false},
         {"%n%s%d.ini", "path=\"/%s/%n.gpe\"\n", false, false, "", "", true},
-        {"%x%%.ini", "path=\"/p/p.gpe\"\n", false, true, "/p/%s%n.png", "icon=\"//p/%s%n.png\"\n", false},
+        {"%x%%.ini", "path=\"/p/p.gpe\"\n", false, true, "/p/%s%n.png", "icon=\"//p/%s%n.png\"\n",
+         false},
         {LONG_KEPT, "path=\"/q/q.gpe\"\n", false, true, "/q/q.png", "icon=\"//q/q.png\"\n", false},
-        {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "/q/q.png", "icon=\"//q/q.png\"\n", true},
+        {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "/q/q.png", "icon=\"//q/q.png\"\n",
+         true},
     };
     // The order of the listing: plain byte order of the names.
-    std::sort(cases.begin(), cases.end(), [](const OddIni& a, const OddIni& b) { return a.name < b.name; });
+    std::sort(cases.begin(), cases.end(),
+              [](const OddIni& a, const OddIni& b) { return a.name < b.name; });
     return cases;
 }
 
@@ -107,8 +122,10 @@ protected:
         TaskTest::SetUp();
         oddCardFiles(card);
         for (const OddIni& ini : cases) {
-            if (ini.link) ASSERT_EQ(symlink(ini.content.c_str(), card.game(ini.name).c_str()), 0);
-            else card.gameFile(ini.name, ini.content);
+            if (ini.link)
+                ASSERT_EQ(symlink(ini.content.c_str(), card.game(ini.name).c_str()), 0);
+            else
+                card.gameFile(ini.name, ini.content);
         }
         before = card.snapshot();
     }
@@ -121,9 +138,11 @@ protected:
 TEST_F(OddCard, MakeCountsTheFilesThatPointAtPrograms) {
     int32_t good = 0;
     for (const OddIni& ini : cases) good += ini.good;
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(good, {"Wrote /mnt/sd/game/" + NEW_PROGRAM + ".ini"}, 1));
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(good, {"Wrote /mnt/sd/game/" + NEW_PROGRAM + ".ini"}, 1));
     before[entry(NEW_PROGRAM + ".ini")] =
-        "file " + iniBytes(NEW_PROGRAM, "/new/" + NEW_PROGRAM + ".gpe", "/new/" + NEW_PROGRAM + ".png");
+        "file " +
+        iniBytes(NEW_PROGRAM, "/new/" + NEW_PROGRAM + ".gpe", "/new/" + NEW_PROGRAM + ".png");
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -180,11 +199,14 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsAnEmptyFolder) {
 // A folder taken away after the walk found it but before it was listed is
 // skipped; the rest of the walk goes on.
 TEST_F(TaskTest, MakeSkipsAFolderRemovedDuringTheWalk) {
-    for (const char* program : {"a/a.gpe", "m/m.gpe", "m/sub/s.gpe", "z/z.gpe"}) card.gameFile(program, "program");
+    for (const char* program : {"a/a.gpe", "m/m.gpe", "m/sub/s.gpe", "z/z.gpe"})
+        card.gameFile(program, "program");
     onPresent = [this](const std::string& line) {
-        if (line == "Wrote /mnt/sd/game/z.ini") nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        if (line == "Wrote /mnt/sd/game/z.ini")
+            nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     };
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/z.ini", "Wrote /mnt/sd/game/a.ini"}, 2));
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(0, {"Wrote /mnt/sd/game/z.ini", "Wrote /mnt/sd/game/a.ini"}, 2));
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a/a.gpe", "/a/a.png"));
     EXPECT_EQ(card.gameBytes("m.ini"), "(missing)");
 }
@@ -194,7 +216,9 @@ TEST_F(TaskTest, MakeSkipsAFolderRemovedDuringTheWalk) {
 // Between the listing and its turn, one INI file and the image another one
 // would get disappear: neither is written to, and the first is not made anew.
 TEST_F(TaskTest, IconsSkipWhatWasRemovedAfterTheListing) {
-    card.gameFiles({{"a.ini", "path=\"/a/a.gpe\"\n"}, {"b.ini", "path=\"/b/b.gpe\"\n"}, {"c.ini", "path=\"/c/c.gpe\"\n"}});
+    card.gameFiles({{"a.ini", "path=\"/a/a.gpe\"\n"},
+                    {"b.ini", "path=\"/b/b.gpe\"\n"},
+                    {"c.ini", "path=\"/c/c.gpe\"\n"}});
     for (const char* file : {"a/a.png", "b/b.png", "c/c.png"}) card.gameFile(file, "image");
     onPresent = [this](const std::string& line) {
         if (line != "Found 3 INI files") return;
@@ -210,12 +234,17 @@ TEST_F(TaskTest, IconsSkipWhatWasRemovedAfterTheListing) {
 // An INI file that is gone when its turn comes cannot be deleted and is
 // reported so; the files after it are still handled.
 TEST_F(TaskTest, DeleteReportsAFileRemovedAfterTheListing) {
-    card.gameFiles({{"a.ini", ""}, {"b.ini", ""}, {"c.ini", "path=\"/c.gpe\"\n"}, {"c.gpe", "program"}, {"d.ini", ""}});
+    card.gameFiles({{"a.ini", ""},
+                    {"b.ini", ""},
+                    {"c.ini", "path=\"/c.gpe\"\n"},
+                    {"c.gpe", "program"},
+                    {"d.ini", ""}});
     onPresent = [this](const std::string& line) {
         if (line == "Deleted a.ini") unlink(card.game("b.ini").c_str());
     };
     EXPECT_EQ(runTask(iniDelete).out,
-              listEcho(4, {"Deleted a.ini", "Can't delete b.ini", "Deleted d.ini"}, "Deleted 2 useless INI files"));
+              listEcho(4, {"Deleted a.ini", "Can't delete b.ini", "Deleted d.ini"},
+                       "Deleted 2 useless INI files"));
     EXPECT_EQ(card.gameBytes("c.ini"), "path=\"/c.gpe\"\n");
 }
 
@@ -226,13 +255,15 @@ TEST_F(TaskTest, MakeWritesForAProgramRemovedAfterTheListing) {
     onPresent = [this](const std::string& line) {
         if (line == "Wrote /mnt/sd/game/a.ini") unlink(card.game("b.gpe").c_str());
     };
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0,
-                                             {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/b.ini",
-                                              "Wrote /mnt/sd/game/c.ini"},
-                                             3));
+    EXPECT_EQ(
+        runTask(iniWork).out,
+        makeEcho(
+            0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"},
+            3));
     EXPECT_EQ(card.gameBytes("b.ini"), iniBytes("b", "/b.gpe", "/b.png"));
     onPresent = nullptr;
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(3, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
+    EXPECT_EQ(runTask(iniDelete).out,
+              listEcho(3, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }
 
 // ---- A folder of 50,000 entries ----------------------------------------------
@@ -246,16 +277,21 @@ TEST_F(TaskTest, AFolderOfFiftyThousandEntries) {
         ASSERT_GE(fd, 0);
         close(fd);
     }
-    card.gameFiles({{"many/a.gpe", "program"}, {"many/c.gpe", "program"}, {"many/sub/s.gpe", "program"},
-                    {"a.ini", "path=\"/many/a.gpe\"\n"}, {"b.ini", "path=\"/many/b.gpe\"\n"}});
+    card.gameFiles({{"many/a.gpe", "program"},
+                    {"many/c.gpe", "program"},
+                    {"many/sub/s.gpe", "program"},
+                    {"a.ini", "path=\"/many/a.gpe\"\n"},
+                    {"b.ini", "path=\"/many/b.gpe\"\n"}});
     EXPECT_EQ(runTask(iniWork).out,
               makeEcho(1, {"Wrote /mnt/sd/game/c.ini", "Wrote /mnt/sd/game/s.ini"}, 2));
     // b.ini names a missing program; the icon task looks in its folder all the same.
-    EXPECT_EQ(runTask(iniIcons).out, listEcho(4,
-                                              {"Updated a.ini - /many/i00000.png", "Updated b.ini - /many/i00000.png",
-                                               "Updated c.ini - /many/i00000.png"},
-                                              "Found 3 icons"));
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(4, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
+    EXPECT_EQ(runTask(iniIcons).out,
+              listEcho(4,
+                       {"Updated a.ini - /many/i00000.png", "Updated b.ini - /many/i00000.png",
+                        "Updated c.ini - /many/i00000.png"},
+                       "Found 3 icons"));
+    EXPECT_EQ(runTask(iniDelete).out,
+              listEcho(4, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }
 
 }  // namespace

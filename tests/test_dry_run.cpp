@@ -25,7 +25,8 @@ struct Area {
     const char* folder;
     const char* fromGame;
 };
-constexpr Area AREAS[] = {{"mnt/sd/game", ""}, {"mnt/sd/apps", "/../apps"}, {"mnt/nand/emu", "/../../nand/emu"}};
+constexpr Area AREAS[] = {
+    {"mnt/sd/game", ""}, {"mnt/sd/apps", "/../apps"}, {"mnt/nand/emu", "/../../nand/emu"}};
 
 // The INI file written for a program, of one of the kinds a card holds:
 // written by the tool, without icon, with CR LF ends, pointing at a missing
@@ -33,12 +34,18 @@ constexpr Area AREAS[] = {{"mnt/sd/game", ""}, {"mnt/sd/apps", "/../apps"}, {"mn
 std::string iniFor(uint32_t kind, const std::string& program) {
     std::string icon = program.substr(0, program.size() - 4) + ".png";
     switch (kind) {
-        case 0: return iniBytes("n", program, icon);
-        case 1: return "[info]\npath=\"" + program + "\"\n";
-        case 2: return "[info]\r\npath=\"" + program + "\"\r\nicon=\"/none.png\"";
-        case 3: return "path=\"" + program + ".old\"\n";
-        case 4: return "[info]\nname=\"nothing\"\n";
-        default: return std::string("\xff\x01path=\0\x80", 9) + program;
+        case 0:
+            return iniBytes("n", program, icon);
+        case 1:
+            return "[info]\npath=\"" + program + "\"\n";
+        case 2:
+            return "[info]\r\npath=\"" + program + "\"\r\nicon=\"/none.png\"";
+        case 3:
+            return "path=\"" + program + ".old\"\n";
+        case 4:
+            return "[info]\nname=\"nothing\"\n";
+        default:
+            return std::string("\xff\x01path=\0\x80", 9) + program;
     }
 }
 
@@ -54,13 +61,15 @@ void generateCard(const Card& card) {
         card.file(area.folder + program, "program " + std::to_string(i));
         uint32_t image = random.below(3);
         if (image == 1) card.file(area.folder + folder + "/" + name + ".png", "image");
-        if (image == 2) card.file(area.folder + folder + "/shot" + std::to_string(i) + ".png", "image");
+        if (image == 2)
+            card.file(area.folder + folder + "/shot" + std::to_string(i) + ".png", "image");
         uint32_t kind = random.below(8);
-        if (kind < 6) card.gameFile("i" + std::to_string(i) + ".ini", iniFor(kind, area.fromGame + program));
+        if (kind < 6)
+            card.gameFile("i" + std::to_string(i) + ".ini", iniFor(kind, area.fromGame + program));
     }
     for (int32_t i = 0; i < 1500; i++)
-        card.file(std::string(AREAS[i % 3].folder) + "/f" + std::to_string(i % 89) + "/notes" + std::to_string(i) +
-                      ".txt",
+        card.file(std::string(AREAS[i % 3].folder) + "/f" + std::to_string(i % 89) + "/notes" +
+                      std::to_string(i) + ".txt",
                   std::string(static_cast<size_t>(i % 50), 'n'));
 }
 

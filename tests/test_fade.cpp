@@ -115,10 +115,15 @@ TEST_F(Fade, FrameCountFollowsSpeedAndRate) {
         size_t frames;
     };
     constexpr Case kCases[] = {
-        {30, 2, 9}, {60, 2, 17}, {120, 2, 33}, {30, 7, 257}, {30, 0, 3},
+        {30, 2, 9},
+        {60, 2, 17},
+        {120, 2, 33},
+        {30, 7, 257},
+        {30, 0, 3},
         // a shift past 8 would make the step 0 and the fade endless: the
         // step stays 1; a negative shift stays 0 (step 256)
-        {30, 20, 257}, {30, -5, 2},
+        {30, 20, 257},
+        {30, -5, 2},
     };
     for (const Case& c : kCases) {
         open(20, 20, c.fps);

@@ -24,9 +24,8 @@ constexpr int32_t SELECT = 9;
 constexpr int32_t B = 13;
 constexpr int32_t X = 14;
 
-constexpr const char* BINDINGS[6] = {"pc.Enter, wiz.Menu", "pc.Up, wiz.Up",
-                                     "pc.Down, wiz.Down",  "pc.z, wiz.B",
-                                     "pc.x, wiz.X",        "pc.c, wiz.Select"};
+constexpr const char* BINDINGS[6] = {"pc.Enter, wiz.Menu", "pc.Up, wiz.Up", "pc.Down, wiz.Down",
+                                     "pc.z, wiz.B",        "pc.x, wiz.X",   "pc.c, wiz.Select"};
 
 struct Event {
     int32_t button;
@@ -140,8 +139,8 @@ TEST_F(FrontTest, OnlyTheFirstVisitFadesInFromBlack) {
         runState(front);
         // At 30 frames per second the fade shows 9 frames, black first,
         // then the menu's own frame; a later visit shows only that frame.
-        const bool faded = first.size() == 10 && first[0].header == 0 &&
-                           first[8].header == SPRITE_COLOURS[1];
+        const bool faded =
+            first.size() == 10 && first[0].header == 0 && first[8].header == SPRITE_COLOURS[1];
         const bool plain = shots.size() == 1 && shots[0].header == SPRITE_COLOURS[1];
         const bool bothLeave = first.back().current == unload && shots.back().current == unload;
         exit(faded && plain && bothLeave ? 0 : 1);
@@ -170,10 +169,7 @@ protected:
 };
 
 TEST_P(BothMenusTest, SelectFlipsTheSwitchAndTheBarOnTheSameFrame) {
-    script = {{0, {{SELECT, 1}}},
-              {1, {{SELECT, 0}}},
-              {2, {{SELECT, 1}}},
-              {3, {{MENU, 1}}}};
+    script = {{0, {{SELECT, 1}}}, {1, {{SELECT, 0}}}, {2, {{SELECT, 1}}}, {3, {{MENU, 1}}}};
     runState(GetParam().state);
     ASSERT_EQ(shots.size(), 4u);
     const int32_t expected[] = {0, 0, 1, 1};
@@ -219,10 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Menus, BothMenusTest, ::testing::ValuesIn(MENU_STATES),
 struct Choice {
     const char* name;
     State state;
-    int32_t steps;          // presses of Down before the decision
-    int32_t button;         // B or X
+    int32_t steps;  // presses of Down before the decision
+    int32_t button;  // B or X
     State next;
-    int32_t location;       // index into locations, or -1: startPath untouched
+    int32_t location;  // index into locations, or -1: startPath untouched
 };
 void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
 
@@ -277,8 +273,7 @@ protected:
         ini_setRoot(root.c_str());
     }
     void TearDown() override {
-        for (const char* dir : {"/mnt/sd/game", "/mnt/sd", "/mnt", ""})
-            rmdir((root + dir).c_str());
+        for (const char* dir : {"/mnt/sd/game", "/mnt/sd", "/mnt", ""}) rmdir((root + dir).c_str());
         ini_setRoot("");
         FrontTest::TearDown();
     }

@@ -12,13 +12,13 @@ namespace {
 
 using namespace gui_rig;
 
-constexpr const char* ITEMS[] = {"Make INI files", "Find missing icons",
-                                 "Delete unused INI files", "Exit"};
+constexpr const char* ITEMS[] = {"Make INI files", "Find missing icons", "Delete unused INI files",
+                                 "Exit"};
 
-constexpr const char* FOOTER[][2] = {
-    {"B", "0"},      {" select", "2"}, {" / ", "5"}, {"X", "0"},      {" cancel ", "2"},
-    {" / ", "5"},    {"MENU", "0"},    {" exit", "2"}, {" / ", "5"},  {"SELECT", "0"},
-    {" toggle safety", "2"}};
+constexpr const char* FOOTER[][2] = {{"B", "0"},      {" select", "2"},       {" / ", "5"},
+                                     {"X", "0"},      {" cancel ", "2"},      {" / ", "5"},
+                                     {"MENU", "0"},   {" exit", "2"},         {" / ", "5"},
+                                     {"SELECT", "0"}, {" toggle safety", "2"}};
 
 int32_t showCount = 0;
 void countShow(void*) { showCount++; }
@@ -133,8 +133,8 @@ void expectBar(int32_t x, int32_t y, int32_t w, int32_t h, Pixel colour, const c
 struct ScreenSize {
     int32_t width;
     int32_t height;
-    int32_t titleRight;   // z_width - 12
-    int32_t menuBarTop;   // safety bar above the footer
+    int32_t titleRight;  // z_width - 12
+    int32_t menuBarTop;  // safety bar above the footer
     int32_t footerTop;
     int32_t consoleBarTop;
 };
@@ -245,12 +245,11 @@ TEST_P(SafetyBarTest, ShowsTheSwitch) {
     EXPECT_EQ(barGlyphs(c.top + 5), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switch, SafetyBarTest,
-    ::testing::Values(BarCase{1, 1, 218, "ON", " - Files will not be written"},
-                      BarCase{0, 1, 218, "OFF", " - Files will be written"},
-                      BarCase{1, 0, 193, "ON", " - Files will not be written"},
-                      BarCase{0, 0, 193, "OFF", " - Files will be written"}));
+INSTANTIATE_TEST_SUITE_P(Switch, SafetyBarTest,
+                         ::testing::Values(BarCase{1, 1, 218, "ON", " - Files will not be written"},
+                                           BarCase{0, 1, 218, "OFF", " - Files will be written"},
+                                           BarCase{1, 0, 193, "ON", " - Files will not be written"},
+                                           BarCase{0, 0, 193, "OFF", " - Files will be written"}));
 
 // ----- highlight ----------------------------------------------------------
 

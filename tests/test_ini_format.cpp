@@ -21,29 +21,29 @@ struct ArgCase {
 };
 
 constexpr ArgCase ARG_CASES[] = {
-    {"path=a", "path", nullptr},                // one character
-    {"path=ab", "path", "ab"},                  // two characters
+    {"path=a", "path", nullptr},  // one character
+    {"path=ab", "path", "ab"},  // two characters
     {"path=abc", "path", "abc"},
-    {"path=\"ab\"", "path", "ab"},              // two characters quoted
-    {"path=\"a\"", "path", nullptr},            // one character quoted
-    {"path=\"\"", "path", nullptr},             // two quotes
-    {"path=\"\"\"\"", "path", "\"\""},          // inner quotes stay
+    {"path=\"ab\"", "path", "ab"},  // two characters quoted
+    {"path=\"a\"", "path", nullptr},  // one character quoted
+    {"path=\"\"", "path", nullptr},  // two quotes
+    {"path=\"\"\"\"", "path", "\"\""},  // inner quotes stay
     {"path=\"a\"b\"", "path", "a\"b"},
-    {"path=a\"b", "path", "a\"b"},              // quote inside, unquoted value
-    {"path=abc\"", "path", nullptr},            // closing quote only
-    {"path=\"abc", "path", nullptr},            // opening quote only
-    {"path=\"ab", "path", nullptr},             // three bytes, opening quote
-    {"path=ab\"", "path", nullptr},             // three bytes, closing quote
+    {"path=a\"b", "path", "a\"b"},  // quote inside, unquoted value
+    {"path=abc\"", "path", nullptr},  // closing quote only
+    {"path=\"abc", "path", nullptr},  // opening quote only
+    {"path=\"ab", "path", nullptr},  // three bytes, opening quote
+    {"path=ab\"", "path", nullptr},  // three bytes, closing quote
     {"path=", "path", nullptr},
     {"  path \t=  \"/x/y.gpe\"  ", "path", "/x/y.gpe"},  // white space ignored
-    {"path=x=y", "path", "x=y"},                // split at the first "="
-    {"Path=ab", "path", nullptr},               // key is case-sensitive
+    {"path=x=y", "path", "x=y"},  // split at the first "="
+    {"Path=ab", "path", nullptr},  // key is case-sensitive
     {"paths=ab", "path", nullptr},
     {"pa th=ab", "path", nullptr},
     {"=ab", "path", nullptr},
-    {"[info]", "path", nullptr},                // no "=" at all
+    {"[info]", "path", nullptr},  // no "=" at all
     {"", "path", nullptr},
-    {"icon=\"/x.png\"", "path", nullptr},       // another key
+    {"icon=\"/x.png\"", "path", nullptr},  // another key
     {"icon=\"/x.png\"", "icon", "/x.png"},
     {"name=\"100% \\d\"", "name", "100% \\d"},  // bytes taken as they are
 };
@@ -68,14 +68,16 @@ struct NameCase {
 
 // Every name is tried with each of the three endings in place of "%".
 constexpr NameCase NAME_CASES[] = {
-    {"x%", 1},      {"long name with spaces%", 1}, {"a.b%", 1},
-    {"%", 0},       // the ending alone
-    {".hidden%", 0}, {"", 0},  {"x%.bak", 0}, {"x%x", 0},
+    {"x%", 1},       {"long name with spaces%", 1},
+    {"a.b%", 1},     {"%", 0},  // the ending alone
+    {".hidden%", 0}, {"", 0},
+    {"x%.bak", 0},   {"x%x", 0},
 };
 
 std::string withEnding(const char* stem, const char* ending) {
     std::string name;
-    for (const char* c = stem; *c != '\0'; c++) name += *c == '%' ? std::string(ending) : std::string(1, *c);
+    for (const char* c = stem; *c != '\0'; c++)
+        name += *c == '%' ? std::string(ending) : std::string(1, *c);
     return name;
 }
 
@@ -115,8 +117,8 @@ TEST(IniFormat, RootPrefixIsCanonicalWithoutTrailingSlash) {
     };
     const RootCase cases[] = {
         {"", ""},
-        {"/", ""},                        // the file system root adds nothing
-        {link, canonical},                // symbolic links resolved
+        {"/", ""},  // the file system root adds nothing
+        {link, canonical},  // symbolic links resolved
         {link + "/", canonical},
         {real + "//", canonical},
         {real + "/../real", canonical},

@@ -23,8 +23,9 @@ using namespace taskrig;
 // Programs in the game folder's tree, with entries that are no programs
 // or are hidden; the walk meets them in the order a z x y b c.
 void walkCard(const Card& card) {
-    for (const char* program : {"a.gpe", "z.gpe", "b/b.gpe", "b/c/c.gpe", "d/x.gpe", "d/sub/y.gpe",
-                                "e/A.GPE", "e/.h.gpe", ".hidden/h.gpe", "e/notes.txt", "e/x.gpe.bak"})
+    for (const char* program :
+         {"a.gpe", "z.gpe", "b/b.gpe", "b/c/c.gpe", "d/x.gpe", "d/sub/y.gpe", "e/A.GPE", "e/.h.gpe",
+          ".hidden/h.gpe", "e/notes.txt", "e/x.gpe.bak"})
         card.gameFile(program, "program");
     card.dir("mnt/sd/game/f.gpe");  // a folder, not a program
 }
@@ -40,7 +41,8 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
     std::vector<std::pair<int32_t, std::string>> console = {{5, "Reading current INI files"},
                                                             {5, "Found 0 good INI files"}};
     for (const std::string& line : WALK_WRITES) console.emplace_back(0, line);
-    console.insert(console.end(), {{8, "Done!"}, {3, "Wrote 6 INI files"}, {2, "Press MENU to continue"}});
+    console.insert(console.end(),
+                   {{8, "Done!"}, {3, "Wrote 6 INI files"}, {2, "Press MENU to continue"}});
     EXPECT_EQ(run.console, console);
     EXPECT_STREQ(currentTask, "Finished");
     EXPECT_EQ(run.next, front);
@@ -48,7 +50,8 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a.gpe", "/a.png"));
     EXPECT_EQ(card.gameBytes("y.ini"), iniBytes("y", "/d/sub/y.gpe", "/d/sub/y.png"));
     EXPECT_EQ(card.gameBytes("c.ini"), iniBytes("c", "/b/c/c.gpe", "/b/c/c.png"));
-    for (const char* absent : {"A.ini", "h.ini", ".h.ini", "f.ini"}) EXPECT_EQ(card.gameBytes(absent), "(missing)");
+    for (const char* absent : {"A.ini", "h.ini", ".h.ini", "f.ini"})
+        EXPECT_EQ(card.gameBytes(absent), "(missing)");
 
     // The files written point at their programs: a second run writes nothing.
     auto before = card.snapshot();
@@ -74,9 +77,11 @@ TEST(MakeLocations, EachLocationWritesItsTemplate) {
     };
     const LocationCase cases[] = {
         {LOCATION_GAME, "mnt/sd/game/foo/foo.gpe", "foo", "/foo/foo.gpe", "/foo/foo.png"},
-        {LOCATION_SD, "mnt/sd/apps/foo/foo.gpe", "foo", "/../apps/foo/foo.gpe", "/../apps/foo/foo.png"},
+        {LOCATION_SD, "mnt/sd/apps/foo/foo.gpe", "foo", "/../apps/foo/foo.gpe",
+         "/../apps/foo/foo.png"},
         {LOCATION_SD, "mnt/sd/game/g.gpe", "g", "/../game/g.gpe", "/../game/g.png"},
-        {LOCATION_NAND, "mnt/nand/emu/snes.gpe", "snes", "/../../nand/emu/snes.gpe", "/../../nand/emu/snes.png"},
+        {LOCATION_NAND, "mnt/nand/emu/snes.gpe", "snes", "/../../nand/emu/snes.gpe",
+         "/../../nand/emu/snes.png"},
         {LOCATION_NAND, "mnt/nand/top.gpe", "top", "/../../nand/top.gpe", "/../../nand/top.png"},
     };
     dryRun = 0;
@@ -84,8 +89,10 @@ TEST(MakeLocations, EachLocationWritesItsTemplate) {
         Card card;
         card.file(c.program, "program");
         startPath = &locations[c.location];
-        EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {std::string("Wrote /mnt/sd/game/") + c.ini + ".ini"}, 1));
-        EXPECT_EQ(card.gameBytes(std::string(c.ini) + ".ini"), iniBytes(c.ini, c.path, c.icon)) << c.program;
+        EXPECT_EQ(runTask(iniWork).out,
+                  makeEcho(0, {std::string("Wrote /mnt/sd/game/") + c.ini + ".ini"}, 1));
+        EXPECT_EQ(card.gameBytes(std::string(c.ini) + ".ini"), iniBytes(c.ini, c.path, c.icon))
+            << c.program;
         EXPECT_EQ(runTask(iniWork).out, makeEcho(1, {}, 0)) << c.program;
     }
     startPath = &locations[LOCATION_GAME];
@@ -119,8 +126,8 @@ TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
 // Which INI files protect their programs: the first usable path line counts,
 // whatever the file is called and however its lines end.
 TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
-    for (const char* program : {"kept/k.gpe", "second/s.gpe", "tab/t.gpe", "noend/e.gpe",
-                                "upper/u.gpe", "hidden/h.gpe"})
+    for (const char* program :
+         {"kept/k.gpe", "second/s.gpe", "tab/t.gpe", "noend/e.gpe", "upper/u.gpe", "hidden/h.gpe"})
         card.gameFile(program, "program");
     card.gameFiles({
         {"ref.ini", "[info]\r\npath = \"/kept/k.gpe\"\r\n"},
@@ -137,8 +144,8 @@ TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
     card.dir("mnt/sd/game/dir.ini");
     EXPECT_EQ(runTask(iniWork).out,
               makeEcho(4,
-                       {"Wrote /mnt/sd/game/u.ini", "Wrote /mnt/sd/game/t.ini", "Wrote /mnt/sd/game/s.ini",
-                        "Wrote /mnt/sd/game/h.ini"},
+                       {"Wrote /mnt/sd/game/u.ini", "Wrote /mnt/sd/game/t.ini",
+                        "Wrote /mnt/sd/game/s.ini", "Wrote /mnt/sd/game/h.ini"},
                        4));
     EXPECT_EQ(card.gameBytes("s.ini"), iniBytes("s", "/second/s.gpe", "/second/s.png"));
 }
@@ -174,7 +181,8 @@ TEST_F(TaskTest, MakeEntersEachFolderOnce) {
     symlink("ring2", card.game("loop/ring1").c_str());
     symlink("ring1", card.game("loop/ring2").c_str());
     symlink(card.at("mnt/sd").c_str(), card.game("loop/sd").c_str());
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/l.ini"}, 2));
+    EXPECT_EQ(runTask(iniWork).out,
+              makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/l.ini"}, 2));
 }
 
 TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
@@ -192,7 +200,8 @@ TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
                                              2));
     EXPECT_EQ(card.gameBytes(base + ".ini"),
               iniBytes(base, "/long2/" + base + ".gpe", "/long2/" + base + ".png"));
-    EXPECT_EQ(card.gameBytes("bottom.ini"), iniBytes("bottom", "/" + deep + "/bottom.gpe", "/" + deep + "/bottom.png"));
+    EXPECT_EQ(card.gameBytes("bottom.ini"),
+              iniBytes("bottom", "/" + deep + "/bottom.gpe", "/" + deep + "/bottom.png"));
     EXPECT_EQ(runTask(iniWork).out,
               makeEcho(2, {"Can't write /mnt/sd/game/" + base + "-1.ini"}, 0));
 }
@@ -200,13 +209,15 @@ TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
 // Names that cannot stand inside a quoted value, in the program's name or
 // in a folder on its way, are reported and never written, in both modes.
 TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
-    for (const char* program : {"a\nb.gpe", "c\rd.gpe", "q\"t.gpe", "tab\tx.gpe", "fo\nlder/ok.gpe"})
+    for (const char* program :
+         {"a\nb.gpe", "c\rd.gpe", "q\"t.gpe", "tab\tx.gpe", "fo\nlder/ok.gpe"})
         card.gameFile(program, "program");
-    const std::string echo = makeEcho(0,
-                                      {"Can't write /mnt/sd/game/a\nb.ini", "Can't write /mnt/sd/game/c\rd.ini",
-                                       "Can't write /mnt/sd/game/q\"t.ini", "Can't write /mnt/sd/game/tab\tx.ini",
-                                       "Can't write /mnt/sd/game/ok.ini"},
-                                      0);
+    const std::string echo =
+        makeEcho(0,
+                 {"Can't write /mnt/sd/game/a\nb.ini", "Can't write /mnt/sd/game/c\rd.ini",
+                  "Can't write /mnt/sd/game/q\"t.ini", "Can't write /mnt/sd/game/tab\tx.ini",
+                  "Can't write /mnt/sd/game/ok.ini"},
+                 0);
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
         dryRun = dry;
@@ -219,7 +230,8 @@ TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
 TEST_F(TaskTest, MakeShowsPercentSignsAsTheyAre) {
     card.gameFile("100%s%d%n.gpe", "program");
     EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/100%s%d%n.ini"}, 1));
-    EXPECT_EQ(card.gameBytes("100%s%d%n.ini"), iniBytes("100%s%d%n", "/100%s%d%n.gpe", "/100%s%d%n.png"));
+    EXPECT_EQ(card.gameBytes("100%s%d%n.ini"),
+              iniBytes("100%s%d%n", "/100%s%d%n.gpe", "/100%s%d%n.png"));
 }
 
 TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
@@ -227,8 +239,10 @@ TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
     card.gameFile("b/b.gpe", "program");
     auto before = card.snapshot();
     std::string out, left;
-    if (!runIsolated(iniWork, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
+    if (!runIsolated(iniWork, card, mountReadOnly, &out, &left))
+        GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(out,
+              makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -238,7 +252,8 @@ TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     card.file("mnt/sd/apps/a.gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(iniWork, card, mountFullGameFolder, &out, &left)) GTEST_SKIP() << "no tmpfs mounts here";
+    if (!runIsolated(iniWork, card, mountFullGameFolder, &out, &left))
+        GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
     EXPECT_EQ(left, "filler 4096\n");
 }
@@ -249,33 +264,66 @@ struct IconCase {
     const char* ini;
     std::string content;
     std::vector<const char*> images;  // files made in the game folder's tree
-    const char* icon;                 // the icon found, or null
-    const char* appended;             // the bytes added, when written
+    const char* icon;  // the icon found, or null
+    const char* appended;  // the bytes added, when written
 };
 
 const std::vector<IconCase> ICON_CASES = {
-    {"c01.ini", "path=\"/foo/foo.gpe\"\n", {"foo/foo.png", "foo/a.png"}, "/foo/foo.png", "icon=\"//foo/foo.png\"\n"},
-    {"c02.ini", "path=\"bar/bar.gpe\"\n", {"bar/b.png", "bar/a.png", "bar/A.PNG", "bar/.c.png"}, "bar/a.png",
+    {"c01.ini",
+     "path=\"/foo/foo.gpe\"\n",
+     {"foo/foo.png", "foo/a.png"},
+     "/foo/foo.png",
+     "icon=\"//foo/foo.png\"\n"},
+    {"c02.ini",
+     "path=\"bar/bar.gpe\"\n",
+     {"bar/b.png", "bar/a.png", "bar/A.PNG", "bar/.c.png"},
+     "bar/a.png",
      "icon=\"/bar/a.png\"\n"},
     {"c03.ini", "path=top.gpe\n", {"top.png"}, ".//top.png", "icon=\"/.//top.png\"\n"},
-    {"c04.ini", "path=\"/one/one.gpe\"\npath=\"/two/two.gpe\"\n", {"one/one.png", "two/two.png"}, "/two/two.png",
+    {"c04.ini",
+     "path=\"/one/one.gpe\"\npath=\"/two/two.gpe\"\n",
+     {"one/one.png", "two/two.png"},
+     "/two/two.png",
      "icon=\"//two/two.png\"\n"},
-    {"c05.ini", "path=\"/five/five.gpe\"\nicon=\"/missing.png\"\nicon=\"/five/five.png\"\n", {"five/five.png"},
-     nullptr, nullptr},
-    {"c06.ini", "path=\"/six/six.gpe\"\nicon=\"/six/six.png\"\nicon=\"/gone.png\"\n", {"six/six.png"},
-     "/six/six.png", "icon=\"//six/six.png\"\n"},
-    {"c07.ini", "path=\"/seven/seven.gpe\"\nicon=x\n", {"seven/seven.png"}, "/seven/seven.png",
+    {"c05.ini",
+     "path=\"/five/five.gpe\"\nicon=\"/missing.png\"\nicon=\"/five/five.png\"\n",
+     {"five/five.png"},
+     nullptr,
+     nullptr},
+    {"c06.ini",
+     "path=\"/six/six.gpe\"\nicon=\"/six/six.png\"\nicon=\"/gone.png\"\n",
+     {"six/six.png"},
+     "/six/six.png",
+     "icon=\"//six/six.png\"\n"},
+    {"c07.ini",
+     "path=\"/seven/seven.gpe\"\nicon=x\n",
+     {"seven/seven.png"},
+     "/seven/seven.png",
      "icon=\"//seven/seven.png\"\n"},
     {"c08.ini", "icon=\"/x.png\"\n", {"x.png"}, nullptr, nullptr},
     {"c09.ini", "path=\"/nine/nine.gpe\"\n", {"nine/nine.jpg", "nine/nine.PNG"}, nullptr, nullptr},
     {"c10.ini", "path=\"/ten/ten.gpe\"\n", {}, nullptr, nullptr},
-    {"c11.ini", "path=\"/eleven/e.gpe\"", {"eleven/e.png"}, "/eleven/e.png", "\nicon=\"//eleven/e.png\"\n"},
-    {"c12.ini", "[info]\r\npath=\"/twelve/t.gpe\"\r\n", {"twelve/t.png"}, "/twelve/t.png",
+    {"c11.ini",
+     "path=\"/eleven/e.gpe\"",
+     {"eleven/e.png"},
+     "/eleven/e.png",
+     "\nicon=\"//eleven/e.png\"\n"},
+    {"c12.ini",
+     "[info]\r\npath=\"/twelve/t.gpe\"\r\n",
+     {"twelve/t.png"},
+     "/twelve/t.png",
      "icon=\"//twelve/t.png\"\n"},
-    {"c13.ini", "path=\"/thirteen/t.gpe\"\r", {"thirteen/t.png"}, "/thirteen/t.png",
+    {"c13.ini",
+     "path=\"/thirteen/t.gpe\"\r",
+     {"thirteen/t.png"},
+     "/thirteen/t.png",
      "\nicon=\"//thirteen/t.png\"\n"},
     {"c14.ini", "", {}, nullptr, nullptr},
-    {"c15.ini", std::string("\0\x01\xfe\xffpath\0=\"/x/x.gpe\"", 21), {"x/x.png"}, nullptr, nullptr},
+    {"c15.ini",
+     std::string("\0\x01\xfe\xffpath\0=\"/x/x.gpe\"", 21),
+     {"x/x.png"},
+     nullptr,
+     nullptr},
 };
 
 void iconCard(const Card& card) {
@@ -339,7 +387,8 @@ TEST_F(TaskTest, IconsOnAReadOnlyCardReportTheFile) {
     card.gameFile("foo/foo.png", "image");
     auto before = card.snapshot();
     std::string out, left;
-    if (!runIsolated(iniIcons, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
+    if (!runIsolated(iniIcons, card, mountReadOnly, &out, &left))
+        GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out, listEcho(1, {"Can't update foo.ini"}, "Found 0 icons"));
     EXPECT_EQ(card.snapshot(), before);
 }
@@ -352,7 +401,9 @@ std::string paddedIni(size_t size) {
 
 // The INI file fills its page, or stops six bytes short of it so that the
 // icon line fits only partly and has to be cut off again.
-int32_t mountFullGameFolderWithIni(const Card& card) { return mountFullFolder(card, {{"a.ini", paddedIni(4096)}}); }
+int32_t mountFullGameFolderWithIni(const Card& card) {
+    return mountFullFolder(card, {{"a.ini", paddedIni(4096)}});
+}
 int32_t mountNearlyFullGameFolderWithIni(const Card& card) {
     return mountFullFolder(card, {{"a.ini", paddedIni(4090)}});
 }
@@ -360,11 +411,13 @@ int32_t mountNearlyFullGameFolderWithIni(const Card& card) {
 TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
     card.file("mnt/sd/apps/a.gpe", "program");
     card.file("mnt/sd/apps/a.png", "image");
-    const std::pair<CardChange, const char*> fullCards[] = {{mountFullGameFolderWithIni, "a.ini 4096\n"},
-                                                            {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
+    const std::pair<CardChange, const char*> fullCards[] = {
+        {mountFullGameFolderWithIni, "a.ini 4096\n"},
+        {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
     for (const auto& [change, listing] : fullCards) {
         std::string out, left;
-        if (!runIsolated(iniIcons, card, change, &out, &left)) GTEST_SKIP() << "no tmpfs mounts here";
+        if (!runIsolated(iniIcons, card, change, &out, &left))
+            GTEST_SKIP() << "no tmpfs mounts here";
         EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
         EXPECT_EQ(left, listing);
     }
@@ -391,8 +444,9 @@ void deleteCard(const Card& card) {
     });
 }
 
-const Lines DELETIONS = {"Deleted b_gone.ini",       "Deleted c_nopath.ini", "Deleted d_onechar.ini",
-                         "Deleted e_unbalanced.ini", "Deleted f_first.ini",  "Deleted h_binary.ini",
+const Lines DELETIONS = {"Deleted b_gone.ini",    "Deleted c_nopath.ini",
+                         "Deleted d_onechar.ini", "Deleted e_unbalanced.ini",
+                         "Deleted f_first.ini",   "Deleted h_binary.ini",
                          "Deleted i_empty.ini"};
 
 TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
@@ -401,10 +455,11 @@ TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
     TaskRun run = runTask(iniDelete);
     EXPECT_EQ(run.out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
     EXPECT_EQ(run.console[2], std::make_pair(0, std::string("Deleted b_gone.ini")));
-    EXPECT_EQ(run.console[run.console.size() - 2], std::make_pair(3, std::string("Deleted 7 useless INI files")));
+    EXPECT_EQ(run.console[run.console.size() - 2],
+              std::make_pair(3, std::string("Deleted 7 useless INI files")));
     EXPECT_EQ(run.next, front);
-    for (const char* name : {"b_gone.ini", "c_nopath.ini", "d_onechar.ini", "e_unbalanced.ini", "f_first.ini",
-                             "h_binary.ini", "i_empty.ini"})
+    for (const char* name : {"b_gone.ini", "c_nopath.ini", "d_onechar.ini", "e_unbalanced.ini",
+                             "f_first.ini", "h_binary.ini", "i_empty.ini"})
         before.erase(std::string("mnt/sd/game/") + name);
     EXPECT_EQ(card.snapshot(), before);
 }
@@ -427,7 +482,8 @@ TEST_F(TaskTest, DeleteInAnEmptyOrMissingGameFolderFindsNothing) {
 // A folder named like an INI file is no launcher file: it stays.
 TEST_F(TaskTest, DeleteLeavesFoldersAlone) {
     card.dir("mnt/sd/game/dir.ini/inside");
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(1, {"Can't delete dir.ini"}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(runTask(iniDelete).out,
+              listEcho(1, {"Can't delete dir.ini"}, "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot().count("mnt/sd/game/dir.ini/inside"), 1u);
 }
 
@@ -436,8 +492,10 @@ TEST_F(TaskTest, DeleteOnAReadOnlyCardReportsEachFile) {
     card.gameFile("none.ini", "");
     auto before = card.snapshot();
     std::string out, left;
-    if (!runIsolated(iniDelete, card, mountReadOnly, &out, &left)) GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, listEcho(2, {"Can't delete gone.ini", "Can't delete none.ini"}, "Deleted 0 useless INI files"));
+    if (!runIsolated(iniDelete, card, mountReadOnly, &out, &left))
+        GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(out, listEcho(2, {"Can't delete gone.ini", "Can't delete none.ini"},
+                            "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -465,9 +523,12 @@ constexpr int32_t BUTTON_MENU = 8, BUTTON_DOWN = 4, BUTTON_B = 13, BUTTON_SELECT
 
 int32_t pressDone(const User& user, const Press& press) {
     switch (press.until) {
-        case Until::TITLE_CHANGES: return strcmp(currentTask, press.title) != 0;
-        case Until::SWITCH_FLIPS: return dryRun != user.switchAtPress;
-        case Until::TWO_FRAMES: return user.frames >= 2;
+        case Until::TITLE_CHANGES:
+            return strcmp(currentTask, press.title) != 0;
+        case Until::SWITCH_FLIPS:
+            return dryRun != user.switchAtPress;
+        case Until::TWO_FRAMES:
+            return user.frames >= 2;
     }
     return 1;
 }
@@ -504,7 +565,7 @@ void pick(std::vector<Press>* presses, const char* title, int32_t item) {
 }
 
 struct MenuCase {
-    int32_t task;      // item of the task menu
+    int32_t task;  // item of the task menu
     int32_t location;  // item of the location menu, for the make task
     int32_t safetyOff;
     std::vector<std::pair<std::string, std::string>> files;  // under the card's root
@@ -515,25 +576,44 @@ struct MenuCase {
 TEST(Menus, TasksRunThroughTheRealMenus) {
     const std::string icon = "path=\"/foo/foo.gpe\"\n";
     const std::vector<MenuCase> cases = {
-        {0, 1, 1, {{"mnt/sd/apps/a.gpe", "program"}},
+        {0,
+         1,
+         1,
+         {{"mnt/sd/apps/a.gpe", "program"}},
          makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
          {{"a.ini", iniBytes("a", "/../apps/a.gpe", "/../apps/a.png")}}},
-        {0, 2, 0, {{"mnt/nand/n.gpe", "program"}}, makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
+        {0,
+         2,
+         0,
+         {{"mnt/nand/n.gpe", "program"}},
+         makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
          {{"n.ini", "(missing)"}}},
-        {1, -1, 1, {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
+        {1,
+         -1,
+         1,
+         {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
          listEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
          {{"foo.ini", icon + "icon=\"//foo/foo.png\"\n"}}},
-        {2, -1, 0, {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
-         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"), {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
-        {2, -1, 1, {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
-         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"), {{"gone.ini", "(missing)"}}},
+        {2,
+         -1,
+         0,
+         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
+        {2,
+         -1,
+         1,
+         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         {{"gone.ini", "(missing)"}}},
     };
     for (const MenuCase& c : cases) {
         Card card;
         for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
         dryRun = 1;
         User user;
-        if (c.safetyOff) user.presses.push_back({"Pick a task", BUTTON_SELECT, Until::SWITCH_FLIPS});
+        if (c.safetyOff)
+            user.presses.push_back({"Pick a task", BUTTON_SELECT, Until::SWITCH_FLIPS});
         pick(&user.presses, "Pick a task", c.task);
         if (c.location >= 0) pick(&user.presses, "Where to look?", c.location);
         user.presses.push_back({"Finished", BUTTON_MENU, Until::TITLE_CHANGES});

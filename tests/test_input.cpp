@@ -64,7 +64,7 @@ protected:
 struct BindingCase {
     const char* binding;
     std::vector<int32_t> codes;  // matched buttons, in match order
-    const char* label;           // null: unnamed
+    const char* label;  // null: unnamed
 };
 void PrintTo(const BindingCase& c, std::ostream* os) { *os << '"' << c.binding << '"'; }
 
@@ -102,9 +102,10 @@ constexpr const char* kEveryButton =
     "pc.0 pc.1 pc.2 pc.3 pc.4 pc.5 pc.6 pc.7 pc.8 pc.9";
 
 TEST_F(InputTest, RegistryHoldsTheWizButtonsThenThePcKeys) {
-    std::vector<int32_t> expected{0, 4, 2, 6, 1, 7, 3, 5, 10, 11, 12, 13, 14, 15, 8, 9, 16, 17,
-                                  SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE, SDLK_UP, SDLK_DOWN,
-                                  SDLK_LEFT, SDLK_RIGHT};
+    std::vector<int32_t> expected{
+        0,           4,           2,          6,       1,         7,         3,         5,  10,
+        11,          12,          13,         14,      15,        8,         9,         16, 17,
+        SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
     for (int32_t ch = 'a'; ch <= 'z'; ch++) expected.push_back(ch);
     for (int32_t ch = '0'; ch <= '9'; ch++) expected.push_back(ch);
     EXPECT_EQ(codesOf(control(kEveryButton)), expected);
@@ -287,7 +288,7 @@ int32_t startXvfbOn(int32_t number, pid_t* server) {
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     for (int32_t tenth = 0; tenth < 100; tenth++, usleep(100000)) {
         if (waitpid(*server, nullptr, WNOHANG) == *server) return 0;
-        struct stat info{};
+        struct stat info {};
         if (stat(socket.c_str(), &info) == 0) return 1;
     }
     kill(*server, SIGKILL);
@@ -300,7 +301,7 @@ int32_t startXvfbOn(int32_t number, pid_t* server) {
 int32_t startXvfb(pid_t* server) {
     const int32_t first = 600 + static_cast<int32_t>(getpid() % 300);
     for (int32_t number = first; number < first + 10; number++) {
-        struct stat info{};
+        struct stat info {};
         if (stat(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), &info) == 0) continue;
         if (startXvfbOn(number, server)) return number;
     }

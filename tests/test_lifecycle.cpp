@@ -65,7 +65,8 @@ std::string drain(int fd, pid_t pid, bool* timedOut, std::chrono::milliseconds q
 
 // Starts `argv` in `dir` with the current environment plus `extraEnv`.
 ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-               const char* dir, std::chrono::milliseconds quitAfter = std::chrono::milliseconds(0)) {
+                    const char* dir,
+                    std::chrono::milliseconds quitAfter = std::chrono::milliseconds(0)) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -158,7 +159,8 @@ TEST_F(Lifecycle, LogLinesFollowTheSettingsOfEachPath) {
         {"gp2xMenu off", {"ZEL_gp2xMenu=no"}, normal},
         {"quiet on", {"ZEL_quiet=yes"}, ""},
         {"quiet on, gp2xMenu off", {"ZEL_quiet=yes", "ZEL_gp2xMenu=no"}, ""},
-        {"long title", {"ZEL_title=" + hundredChars},
+        {"long title",
+         {"ZEL_title=" + hundredChars},
          opening(title63) + startUp() + shutDown(title63) + menuCall},
         {"state turns quiet on",
          {"LIFECYCLE_STATE_QUIET=yes"},
@@ -200,7 +202,8 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
         std::vector<std::string> env = c.env;
         env.push_back("LIFECYCLE_MARK=kept");
         ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script}, env, dir.c_str());
-        if (run.exitCode == 77 || run.exitCode == 1) GTEST_SKIP() << "no private overlay mount here";
+        if (run.exitCode == 77 || run.exitCode == 1)
+            GTEST_SKIP() << "no private overlay mount here";
         EXPECT_EQ(run.out, c.expected + menuReport);
         EXPECT_EQ(run.exitCode, 0);
         std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work'").c_str());
@@ -212,16 +215,16 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
 // Console echo lines (without the prefix) are left out of the comparison.
 TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
     ChildRun run = runProgram({KESTROM_BIN}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
-                         dir.c_str(), std::chrono::seconds(2));
+                              dir.c_str(), std::chrono::seconds(2));
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("zel: ", 0) == 0) lines.push_back(line + "\n");
     }
     ASSERT_EQ(lines.size(), 49u) << run.out;
-    EXPECT_TRUE(std::regex_match(
-        lines[0], std::regex("zel: Opening Kestrom 1\\.1 by Odrin, compiled "
-                             "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\n")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex("zel: Opening Kestrom 1\\.1 by Odrin, compiled "
+                                              "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\n")))
         << lines[0];
     std::string rest;
     for (size_t i = 1; i < lines.size(); i++) rest += lines[i];

@@ -165,7 +165,7 @@ TEST_F(LoadTest, ShakeFadesToBlack) {
         return most;
     };
     EXPECT_EQ(brightest(frames[kStillFrames + kShakeAtFullStrength]), 63);  // still 256
-    EXPECT_LE(brightest(frames[100]), 2);                                   // alpha 8
+    EXPECT_LE(brightest(frames[100]), 2);  // alpha 8
 }
 
 // Sprite pixel (x, y) against the sheet pixel it was made from.
@@ -187,10 +187,10 @@ TEST_F(LoadTest, SpritesAreCutAndTiledFromTheSheet) {
         int32_t width, height, sheetX, columnWidth;
     };
     const Case cases[4] = {
-        {312, 17, 0, 312},    // safety bar
+        {312, 17, 0, 312},  // safety bar
         {312, 23, 313, 312},  // header bar
-        {312, 17, 626, 1},    // item background: the grey slice, tiled
-        {312, 17, 628, 1},    // item highlight: the green slice, tiled
+        {312, 17, 626, 1},  // item background: the grey slice, tiled
+        {312, 17, 628, 1},  // item highlight: the green slice, tiled
     };
     for (int32_t i = 0; i < 4; i++) {
         SCOPED_TRACE(testing::Message() << "sprite " << i);
@@ -224,8 +224,8 @@ TEST_F(LoadTest, NineFontsInOrderWithTheirCaseAndTint) {
         EXPECT_EQ(z_font_width(fonts[i], "c") == z_font_width(fonts[i], "C"), c.oneCase == 1);
         z_draw_fill(0);
         z_font_text(Z_FONT_LEFT, 10, 10, fonts[i], 1, "Wq");
-        const Pixel tint = static_cast<Pixel>(((c.red >> 3) << 11) | ((c.green >> 2) << 5) |
-                                              (c.blue >> 3));
+        const Pixel tint =
+            static_cast<Pixel>(((c.red >> 3) << 11) | ((c.green >> 2) << 5) | (c.blue >> 3));
         int32_t inked = 0;
         for (Pixel p : Frame(z_pixels, z_pixels + 320 * 240)) {
             if (p == 0) continue;

@@ -146,7 +146,9 @@ struct AgeCase {
     uint32_t age;
     int32_t shown;
 };
-void PrintTo(const AgeCase& c, std::ostream* os) { *os << "sound " << c.sound << ", " << c.age << " ms"; }
+void PrintTo(const AgeCase& c, std::ostream* os) {
+    *os << "sound " << c.sound << ", " << c.age << " ms";
+}
 
 class OverlayAge : public VolumeOverlay, public ::testing::WithParamInterface<AgeCase> {};
 
@@ -158,9 +160,8 @@ TEST_P(OverlayAge, ShowsForHalfASecondAfterAChangeWithSoundOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, OverlayAge,
-                         ::testing::Values(AgeCase{1, 0, 1}, AgeCase{1, 500, 1},
-                                           AgeCase{1, 501, 0}, AgeCase{1, 2000, 0},
-                                           AgeCase{0, 0, 0}),
+                         ::testing::Values(AgeCase{1, 0, 1}, AgeCase{1, 500, 1}, AgeCase{1, 501, 0},
+                                           AgeCase{1, 2000, 0}, AgeCase{0, 0, 0}),
                          [](const auto& info) {
                              return std::string(info.param.sound ? "sound" : "silent") +
                                     std::to_string(info.param.age) + "ms";

@@ -27,10 +27,9 @@ TEST_F(Settings, DefaultsMatchTheDocumentedValues) {
     EXPECT_STREQ(zelSet.author, "Unknown");
     EXPECT_STREQ(zelSet.compiled, "?");
     EXPECT_STREQ(zelSet.conf, "zel.cfg");
-    const int32_t zeroFields[] = {zelSet.quiet,   zelSet.window,     zelSet.mhz,
-                                  zelSet.width,   zelSet.height,     zelSet.trackFps,
-                                  zelSet.sound,   zelSet.trackMouse, zelSet.fakeScreen,
-                                  zelSet.fixWizTear};
+    const int32_t zeroFields[] = {
+        zelSet.quiet,    zelSet.window, zelSet.mhz,        zelSet.width,      zelSet.height,
+        zelSet.trackFps, zelSet.sound,  zelSet.trackMouse, zelSet.fakeScreen, zelSet.fixWizTear};
     for (int32_t value : zeroFields) EXPECT_EQ(value, 0);
     EXPECT_EQ(zelSet.gp2xMenu, 1);
     EXPECT_EQ(zelSet.fps, 60);

@@ -6,8 +6,8 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,8 +27,13 @@ void setMilis(uint32_t ms) { FakeClock::micros = ms * 1000u; }
 // A short 16-bit mono WAV file, built in memory.
 std::vector<uint8_t> makeWav(int32_t samples) {
     std::vector<uint8_t> wav(44 + samples * 2);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) wav[at + i] = (v >> (8 * i)) & 0xFF; };
-    auto put16 = [&](size_t at, uint16_t v) { wav[at] = v & 0xFF; wav[at + 1] = v >> 8; };
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav[at + i] = (v >> (8 * i)) & 0xFF;
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        wav[at] = v & 0xFF;
+        wav[at + 1] = v >> 8;
+    };
     memcpy(&wav[0], "RIFF", 4);
     put32(4, 36 + samples * 2);
     memcpy(&wav[8], "WAVEfmt ", 8);
@@ -111,7 +116,8 @@ TEST_F(SoundTest, HoldingUpClampsAt128AndRefreshesTheTimestampEveryFrame) {
     for (int32_t f = 1; f <= 130; ++f) {
         frame();
         EXPECT_EQ(z__volume, f < 120 ? 8 + f : 128) << "frame " << f;
-        EXPECT_EQ(static_cast<uint32_t>(z__volumeAdjust), FakeClock::micros / 1000) << "frame " << f;
+        EXPECT_EQ(static_cast<uint32_t>(z__volumeAdjust), FakeClock::micros / 1000)
+            << "frame " << f;
     }
 }
 
@@ -197,10 +203,14 @@ void expectOverlay(int32_t volume) {
     for (int32_t y = 178; y < 200; ++y) {
         for (int32_t x = 0; x < 140; ++x) {
             Pixel want = 0x1234;
-            bool outline = ((y == 180 || y == 197) && x <= 133) || (x == 133 && y >= 181 && y <= 197);
-            if (outline) want = 0xFCED;
-            else if (x <= 133 && y >= 181 && y <= 197) want = (y >= 186 && y <= 192 && x <= volume) ? 0xFAA0 : 0;
-            ASSERT_EQ(z_pixels[y * 320 + x], want) << "x " << x << " y " << y << " volume " << volume;
+            bool outline =
+                ((y == 180 || y == 197) && x <= 133) || (x == 133 && y >= 181 && y <= 197);
+            if (outline)
+                want = 0xFCED;
+            else if (x <= 133 && y >= 181 && y <= 197)
+                want = (y >= 186 && y <= 192 && x <= volume) ? 0xFAA0 : 0;
+            ASSERT_EQ(z_pixels[y * 320 + x], want)
+                << "x " << x << " y " << y << " volume " << volume;
         }
     }
 }

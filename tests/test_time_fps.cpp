@@ -15,7 +15,7 @@ using rig::FakeClock;
 struct ClockCase {
     const char* what;
     std::vector<uint32_t> micros;  // successive counter values
-    int32_t overflowed;            // flag after reading them all
+    int32_t overflowed;  // flag after reading them all
 };
 void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.what; }
 
@@ -41,12 +41,11 @@ TEST_P(ClockTest, NotesAWrapOnlyWhenTheCountFalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readings, ClockTest,
-    ::testing::Values(
-        ClockCase{"same millisecond twice", {5000, 5999}, 0},
-        ClockCase{"steady climb", {1000, 2000, 3000}, 0},
-        ClockCase{"top of the count", {4294967000u, 4294967295u}, 0},
-        ClockCase{"count wrapped", {4294967295u, 300}, 1},
-        ClockCase{"wrap stays noted", {4294000000u, 10, 20000, 30000}, 1}),
+    ::testing::Values(ClockCase{"same millisecond twice", {5000, 5999}, 0},
+                      ClockCase{"steady climb", {1000, 2000, 3000}, 0},
+                      ClockCase{"top of the count", {4294967000u, 4294967295u}, 0},
+                      ClockCase{"count wrapped", {4294967295u, 300}, 1},
+                      ClockCase{"wrap stays noted", {4294000000u, 10, 20000, 30000}, 1}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -157,8 +156,8 @@ TEST_F(PacingTest, WrapNotedByAnotherReaderRebasesTheNextFrame) {
 TEST_F(PacingTest, CounterCountsEveryEndedFrame) {
     restart(0, 0);
     frame(5000);
-    frame(40000);                       // late
-    FakeClock::micros = 4294967000u;    // a jump (late), then the wrap (re-based)
+    frame(40000);  // late
+    FakeClock::micros = 4294967000u;  // a jump (late), then the wrap (re-based)
     frame(5000);
     frame(5000);
     EXPECT_EQ(z_fps_getCounter(), 4);
@@ -181,8 +180,7 @@ TEST_P(RateTest, FrameLengthIsThousandOverTheSettingHeldToOneToThousand) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RateTest,
                          ::testing::Values(RateCase{60, 16}, RateCase{30, 33}, RateCase{1, 1000},
-                                           RateCase{1000, 1}, RateCase{0, 1000},
-                                           RateCase{5000, 1}),
+                                           RateCase{1000, 1}, RateCase{0, 1000}, RateCase{5000, 1}),
                          [](const auto& info) { return "fps" + std::to_string(info.param.fps); });
 
 }  // namespace

@@ -62,15 +62,15 @@ void z__setText(char* field, const char* value) {
 void z__setField(const Field& field, const char* value) {
     char* base = reinterpret_cast<char*>(&zelSet) + field.offset;
     switch (field.kind) {
-    case Kind::Text:
-        z__setText(base, value);
-        break;
-    case Kind::Flag:
-        *reinterpret_cast<int32_t*>(base) = zel_flagValue(value);
-        break;
-    case Kind::Number:
-        *reinterpret_cast<int32_t*>(base) = zel_numberValue(value);
-        break;
+        case Kind::Text:
+            z__setText(base, value);
+            break;
+        case Kind::Flag:
+            *reinterpret_cast<int32_t*>(base) = zel_flagValue(value);
+            break;
+        case Kind::Number:
+            *reinterpret_cast<int32_t*>(base) = zel_numberValue(value);
+            break;
     }
 }
 

@@ -32,13 +32,12 @@ Sheet* z__blit_wrapSheet(Pixel* pixels, int32_t width, int32_t height) {
 Sheet* z_blit_makeSheet(const void* data, int32_t width, int32_t height) {
     // The stream's length is not stored with the artwork, only the size of
     // the picture, so decoding stops once the picture is complete.
-    Pixel* pixels = static_cast<Pixel*>(
-        z_mem_decodeRLEBounded(data, width * height, sizeof(Pixel), nullptr));
+    Pixel* pixels =
+        static_cast<Pixel*>(z_mem_decodeRLEBounded(data, width * height, sizeof(Pixel), nullptr));
     return z__blit_wrapSheet(pixels, width, height);
 }
 
-Sheet* z_blit_makeSheet2(const Sheet* sheet, int32_t x, int32_t y, int32_t width,
-                         int32_t height) {
+Sheet* z_blit_makeSheet2(const Sheet* sheet, int32_t x, int32_t y, int32_t width, int32_t height) {
     Sheet* part = static_cast<Sheet*>(z_mem_alloc(sizeof(Sheet)));
     part->width = width;
     part->height = height;
@@ -296,8 +295,10 @@ struct Alpha {
 // had it. Nothing carries out of a field, so a whole word goes at once.
 struct Half128 {
     static constexpr Word kHigh = inLanes(0xF7DE);  // each field without its lowest bit
-    static constexpr Word kLow = inLanes(0x0821);   // each field's lowest bit
-    static Word mean(Word d, Word s) { return ((d & kHigh) >> 1) + ((s & kHigh) >> 1) + (d & s & kLow); }
+    static constexpr Word kLow = inLanes(0x0821);  // each field's lowest bit
+    static Word mean(Word d, Word s) {
+        return ((d & kHigh) >> 1) + ((s & kHigh) >> 1) + (d & s & kLow);
+    }
     Pixel operator()(Pixel d, Pixel s) const { return static_cast<Pixel>(mean(d, s)); }
     Word word(Word d, Word s) const { return mean(d, s); }
 };
@@ -337,14 +338,17 @@ struct ThreeQuarters {
 };
 
 template <class Op>
-concept WordOp = requires(const Op& op, Word w) { op.word(w, w); };
+concept WordOp = requires(const Op& op, Word w) {
+    op.word(w, w);
+};
 
 // Covers count target pixels from dst with the sprite pixels from src. A
 // sprite is never drawn into its own pixels, so the two never overlap.
 template <class Op>
 inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
     if constexpr (WordOp<Op>) {
-        for (; count >= kPixelsPerWord; count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
+        for (; count >= kPixelsPerWord;
+             count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
             storeWord(dst, op.word(loadWord(dst), loadWord(src)));
     }
     for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
@@ -465,7 +469,8 @@ void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
                 continue;
             }
             // Spans are in column order, so past the right edge the row is done.
-            if (span->start < limit) run(dst + span->start, src + span->start, limit - span->start, op);
+            if (span->start < limit)
+                run(dst + span->start, src + span->start, limit - span->start, op);
             break;
         }
     }
@@ -474,35 +479,35 @@ void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
 }  // namespace
 
 // The 32 named blitters, each one shape walk with one operation.
-#define Z_BLIT_DEFINE_SHAPE(shape)                                                             \
-    void z_blit_##shape##_plain(const Sprite* sprite, int32_t x, int32_t y) {                  \
-        walk##shape(sprite, x, y, Plain{});                                                    \
-    }                                                                                          \
-    void z_blit_##shape##_rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,           \
-                              int32_t g, int32_t b) {                                          \
-        walk##shape(sprite, x, y, Solid(r, g, b));                                             \
-    }                                                                                          \
-    void z_blit_##shape##_inverse(const Sprite* sprite, int32_t x, int32_t y) {                \
-        walk##shape(sprite, x, y, Inverse{});                                                  \
-    }                                                                                          \
-    void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha) {       \
-        blend(alpha, [&](const auto& op) { walk##shape(sprite, x, y, op); });                  \
-    }                                                                                          \
-    void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,      \
-                               int32_t r, int32_t g, int32_t b) {                              \
-        walk##shape(sprite, x, y, AlphaColour(alpha, r, g, b));                                \
-    }                                                                                          \
-    void z_blit_##shape##_a25rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,        \
-                                 int32_t g, int32_t b) {                                       \
-        walk##shape(sprite, x, y, Quarter(r, g, b));                                           \
-    }                                                                                          \
-    void z_blit_##shape##_a50rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,        \
-                                 int32_t g, int32_t b) {                                       \
-        walk##shape(sprite, x, y, Half(r, g, b));                                              \
-    }                                                                                          \
-    void z_blit_##shape##_a75rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,        \
-                                 int32_t g, int32_t b) {                                       \
-        walk##shape(sprite, x, y, ThreeQuarters(r, g, b));                                     \
+#define Z_BLIT_DEFINE_SHAPE(shape)                                                                 \
+    void z_blit_##shape##_plain(const Sprite* sprite, int32_t x, int32_t y) {                      \
+        walk##shape(sprite, x, y, Plain{});                                                        \
+    }                                                                                              \
+    void z_blit_##shape##_rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g,    \
+                              int32_t b) {                                                         \
+        walk##shape(sprite, x, y, Solid(r, g, b));                                                 \
+    }                                                                                              \
+    void z_blit_##shape##_inverse(const Sprite* sprite, int32_t x, int32_t y) {                    \
+        walk##shape(sprite, x, y, Inverse{});                                                      \
+    }                                                                                              \
+    void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha) {           \
+        blend(alpha, [&](const auto& op) { walk##shape(sprite, x, y, op); });                      \
+    }                                                                                              \
+    void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,          \
+                               int32_t r, int32_t g, int32_t b) {                                  \
+        walk##shape(sprite, x, y, AlphaColour(alpha, r, g, b));                                    \
+    }                                                                                              \
+    void z_blit_##shape##_a25rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
+                                 int32_t b) {                                                      \
+        walk##shape(sprite, x, y, Quarter(r, g, b));                                               \
+    }                                                                                              \
+    void z_blit_##shape##_a50rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
+                                 int32_t b) {                                                      \
+        walk##shape(sprite, x, y, Half(r, g, b));                                                  \
+    }                                                                                              \
+    void z_blit_##shape##_a75rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
+                                 int32_t b) {                                                      \
+        walk##shape(sprite, x, y, ThreeQuarters(r, g, b));                                         \
     }
 
 Z_BLIT_DEFINE_SHAPE(NCNT)
@@ -511,5 +516,5 @@ Z_BLIT_DEFINE_SHAPE(CNT)
 Z_BLIT_DEFINE_SHAPE(CT)
 #undef Z_BLIT_DEFINE_SHAPE
 
-const Blitter z_blit_blitters[6] = {z_blit_NCNT_plain, z_blit_NCT_plain, z_blit_CNT_plain,
+const Blitter z_blit_blitters[6] = {z_blit_NCNT_plain, z_blit_NCT_plain,   z_blit_CNT_plain,
                                     z_blit_CT_plain,   z_blit_NCT_inverse, z_blit_CT_inverse};

@@ -124,20 +124,20 @@ void z__blit_free();
 // Blitters: z_blit_<shape>_<operation>. NCNT/NCT are unclipped (the caller
 // keeps the sprite inside the target); CNT/CT clip. NCNT/CNT draw the whole
 // rectangle, NCT/CT only the opaque spans.
-#define Z_BLIT_DECLARE_SHAPE(shape)                                                          \
-    void z_blit_##shape##_plain(const Sprite* sprite, int32_t x, int32_t y);                 \
-    void z_blit_##shape##_rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,         \
-                              int32_t g, int32_t b);                                         \
-    void z_blit_##shape##_inverse(const Sprite* sprite, int32_t x, int32_t y);               \
-    void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha);      \
-    void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,    \
-                               int32_t r, int32_t g, int32_t b);                             \
-    void z_blit_##shape##_a25rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,      \
-                                 int32_t g, int32_t b);                                      \
-    void z_blit_##shape##_a50rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,      \
-                                 int32_t g, int32_t b);                                      \
-    void z_blit_##shape##_a75rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r,      \
-                                 int32_t g, int32_t b);
+#define Z_BLIT_DECLARE_SHAPE(shape)                                                                \
+    void z_blit_##shape##_plain(const Sprite* sprite, int32_t x, int32_t y);                       \
+    void z_blit_##shape##_rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g,    \
+                              int32_t b);                                                          \
+    void z_blit_##shape##_inverse(const Sprite* sprite, int32_t x, int32_t y);                     \
+    void z_blit_##shape##_a(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha);            \
+    void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,          \
+                               int32_t r, int32_t g, int32_t b);                                   \
+    void z_blit_##shape##_a25rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
+                                 int32_t b);                                                       \
+    void z_blit_##shape##_a50rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
+                                 int32_t b);                                                       \
+    void z_blit_##shape##_a75rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
+                                 int32_t b);
 
 Z_BLIT_DECLARE_SHAPE(NCNT)
 Z_BLIT_DECLARE_SHAPE(NCT)

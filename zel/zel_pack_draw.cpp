@@ -36,7 +36,9 @@ void paintPixels(Pixel* at, int32_t count, Pixel colour) {
 }
 
 // Paints columns x1 to x2 of one row; a reversed span paints nothing.
-void paintRow(Pixel* row, int32_t x1, int32_t x2, Pixel colour) { paintPixels(row + x1, x2 - x1 + 1, colour); }
+void paintRow(Pixel* row, int32_t x1, int32_t x2, Pixel colour) {
+    paintPixels(row + x1, x2 - x1 + 1, colour);
+}
 
 inline int32_t clamp(int32_t v, int32_t lowest, int32_t highest) {
     return v < lowest ? lowest : (v > highest ? highest : v);
@@ -49,8 +51,8 @@ inline int32_t blue8(Pixel p) { return (p & 31) << 3; }
 // Replaces every pixel of the rectangle by blend(old 8-bit component,
 // colour component) taken component by component.
 template <class Blend>
-void blendRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
-                    int32_t b, Blend blend) {
+void blendRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b,
+                    Blend blend) {
     for (int32_t y = y1; y <= y2; y++) {
         Pixel* row = rowAt(y);
         for (int32_t x = x1; x <= x2; x++) {
@@ -150,11 +152,15 @@ void walkLine(const Line& l, Pixel colour) {
         err += shorter;
         if (err >= longer) {
             err -= longer;
-            if (alongX) y += sy;
-            else x += sx;
+            if (alongX)
+                y += sy;
+            else
+                x += sx;
         }
-        if (alongX) x += sx;
-        else y += sy;
+        if (alongX)
+            x += sx;
+        else
+            y += sy;
     }
 }
 
@@ -191,10 +197,10 @@ void z_draw_roughCircle(int32_t x, int32_t y, int32_t radius, Pixel colour) {
     for (int32_t sx = -1; sx <= 1; sx += 2) {
         for (int32_t sy = -1; sy <= 1; sy += 2) {
             for (int32_t i = 0; i < 2; i++) {
-                z_draw_line(x + sx * px[i], y + sy * py[i], x + sx * px[i + 1],
-                            y + sy * py[i + 1], colour);
-                z_draw_line(x + sx * py[i], y + sy * px[i], x + sx * py[i + 1],
-                            y + sy * px[i + 1], colour);
+                z_draw_line(x + sx * px[i], y + sy * py[i], x + sx * px[i + 1], y + sy * py[i + 1],
+                            colour);
+                z_draw_line(x + sx * py[i], y + sy * px[i], x + sx * py[i + 1], y + sy * px[i + 1],
+                            colour);
             }
         }
     }

@@ -99,7 +99,8 @@ void drawCrossFade(const Pixel* own, const Pixel* other, int32_t a) {
     Pixel* screen = z_pixels;
     int32_t i = 0;
     for (; i + Z__PIXELS_PER_WORD <= count; i += Z__PIXELS_PER_WORD)
-        z__blit_storeWord(screen + i, z__blit_blendWord(z__blit_loadWord(own + i), z__blit_loadWord(other + i), a));
+        z__blit_storeWord(screen + i, z__blit_blendWord(z__blit_loadWord(own + i),
+                                                        z__blit_loadWord(other + i), a));
     for (; i < count; i++) screen[i] = static_cast<Pixel>(z__blit_blendWord(own[i], other[i], a));
 }
 

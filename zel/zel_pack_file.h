@@ -1,9 +1,9 @@
 // File helpers: a line reader over text files, sorted directory listings
 // and small existence and type tests on paths.
 #pragma once
+#include <dirent.h>
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
 
 #include "zel_pack_list.h"
 

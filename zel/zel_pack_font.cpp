@@ -19,7 +19,8 @@ namespace {
 // The glyph order of every strip. Kept without a terminator: walked by
 // index only.
 constexpr std::string_view kCharsText =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|";
+    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
+    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
 constexpr int32_t kNumChars = 93;
 static_assert(kCharsText.size() == kNumChars);
 constexpr auto chars = [] {
@@ -30,7 +31,7 @@ constexpr auto chars = [] {
 
 constexpr int32_t kLastLetter = 51;  // 'z'
 constexpr int32_t kFirstDigit = 52;  // '0'
-constexpr int32_t kLastDigit = 61;   // '9'
+constexpr int32_t kLastDigit = 61;  // '9'
 
 constexpr int32_t kModeCellFromZero = 8;  // the digit '0' sets the cell width
 constexpr int32_t kSpaceAdvance = 4;
@@ -63,10 +64,18 @@ inline bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' &&
 // First and last index of chars that a strip in this mode holds.
 void rangeOf(int32_t mode, int32_t& first, int32_t& last) {
     switch (mode & ~Z_FONT_ONECASE) {
-        case Z_FONT_ALPHA: first = 0, last = kLastLetter; break;
-        case Z_FONT_NUMERIC: first = kFirstDigit, last = kLastDigit; break;
-        case Z_FONT_ALNUM: first = 0, last = kLastDigit; break;
-        default: first = 0, last = kNumChars - 1; break;
+        case Z_FONT_ALPHA:
+            first = 0, last = kLastLetter;
+            break;
+        case Z_FONT_NUMERIC:
+            first = kFirstDigit, last = kLastDigit;
+            break;
+        case Z_FONT_ALNUM:
+            first = 0, last = kLastDigit;
+            break;
+        default:
+            first = 0, last = kNumChars - 1;
+            break;
     }
 }
 
@@ -177,8 +186,8 @@ int32_t z_font_load(const Sheet* sheet, int32_t x, int32_t y, int32_t w, int32_t
     return id;
 }
 
-int32_t z_font_loadRGB(const Sheet* sheet, int32_t x, int32_t y, int32_t w, int32_t h,
-                       int32_t zoom, int32_t mode, int32_t r, int32_t g, int32_t b) {
+int32_t z_font_loadRGB(const Sheet* sheet, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
+                       int32_t mode, int32_t r, int32_t g, int32_t b) {
     const int32_t id = z_font_load(sheet, x, y, w, h, zoom, mode);
     const Pixel colour = z__blit_pack(r & 255, g & 255, b & 255);
     // Only opaque pixels change, so the glyphs' spans stay valid.

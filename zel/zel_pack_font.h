@@ -23,8 +23,8 @@ void z__font_set();
 void z__font_free();
 int32_t z_font_load(const Sheet* sheet, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
                     int32_t mode);
-int32_t z_font_loadRGB(const Sheet* sheet, int32_t x, int32_t y, int32_t w, int32_t h,
-                       int32_t zoom, int32_t mode, int32_t r, int32_t g, int32_t b);
+int32_t z_font_loadRGB(const Sheet* sheet, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
+                       int32_t mode, int32_t r, int32_t g, int32_t b);
 int32_t z_font_text(int32_t flags, int32_t x, int32_t y, int32_t font, int32_t blitter,
                     const char* text);
 int32_t z_font_safe(int32_t flags, int32_t x, int32_t y, int32_t font, int32_t blitter,

@@ -16,9 +16,9 @@ namespace {
 constexpr int32_t kWindow = 60;
 
 uint32_t milisPerFrame = 16;
-uint32_t lastMilis = 0;   // base time of the schedule
-uint32_t numFrames = 0;   // frames ended since the base time
-int32_t counter = 0;      // frames ended since set-up
+uint32_t lastMilis = 0;  // base time of the schedule
+uint32_t numFrames = 0;  // frames ended since the base time
+int32_t counter = 0;  // frames ended since set-up
 int32_t fps = 0;
 int32_t max = 0;
 int32_t fpsBuffer[kWindow];  // frame lengths in ms, oldest first

@@ -24,11 +24,11 @@ struct DeviceButton {
 
 // Registration order is also the order in which bindings match.
 constexpr DeviceButton kWizButtons[] = {
-    {"wiz.Up", 0},        {"wiz.Down", 4},      {"wiz.Left", 2},      {"wiz.Right", 6},
-    {"wiz.UpLeft", 1},    {"wiz.UpRight", 7},   {"wiz.DownLeft", 3},  {"wiz.DownRight", 5},
-    {"wiz.L", 10},        {"wiz.R", 11},        {"wiz.A", 12},        {"wiz.B", 13},
-    {"wiz.X", 14},        {"wiz.Y", 15},        {"wiz.Menu", 8},      {"wiz.Select", 9},
-    {"wiz.VolUp", 16},    {"wiz.VolDown", 17},
+    {"wiz.Up", 0},     {"wiz.Down", 4},     {"wiz.Left", 2},     {"wiz.Right", 6},
+    {"wiz.UpLeft", 1}, {"wiz.UpRight", 7},  {"wiz.DownLeft", 3}, {"wiz.DownRight", 5},
+    {"wiz.L", 10},     {"wiz.R", 11},       {"wiz.A", 12},       {"wiz.B", 13},
+    {"wiz.X", 14},     {"wiz.Y", 15},       {"wiz.Menu", 8},     {"wiz.Select", 9},
+    {"wiz.VolUp", 16}, {"wiz.VolDown", 17},
 };
 
 struct InputState {

@@ -111,9 +111,7 @@ int32_t z_list_iterate(List* list) {
     return 1;
 }
 
-void* z_list_peek(List* list) {
-    return list->items == 0 ? nullptr : list->first->next->content;
-}
+void* z_list_peek(List* list) { return list->items == 0 ? nullptr : list->first->next->content; }
 
 ListIterator z_list_iterator(List* list) { return ListIterator{list, list->current}; }
 

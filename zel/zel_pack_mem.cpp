@@ -29,18 +29,35 @@ List* z__memTracker = nullptr;
 uint32_t readUnit(const void* data, int64_t i, int32_t size) {
     const auto* at = static_cast<const unsigned char*>(data) + i * size;
     switch (size) {
-        case 1: return *at;
-        case 2: { uint16_t v; memcpy(&v, at, 2); return v; }
-        default: { uint32_t v; memcpy(&v, at, 4); return v; }
+        case 1:
+            return *at;
+        case 2: {
+            uint16_t v;
+            memcpy(&v, at, 2);
+            return v;
+        }
+        default: {
+            uint32_t v;
+            memcpy(&v, at, 4);
+            return v;
+        }
     }
 }
 
 void writeUnit(void* data, int64_t i, int32_t size, uint32_t value) {
     auto* at = static_cast<unsigned char*>(data) + i * size;
     switch (size) {
-        case 1: *at = static_cast<uint8_t>(value); break;
-        case 2: { auto v = static_cast<uint16_t>(value); memcpy(at, &v, 2); break; }
-        default: memcpy(at, &value, 4); break;
+        case 1:
+            *at = static_cast<uint8_t>(value);
+            break;
+        case 2: {
+            auto v = static_cast<uint16_t>(value);
+            memcpy(at, &v, 2);
+            break;
+        }
+        default:
+            memcpy(at, &value, 4);
+            break;
     }
 }
 
@@ -58,7 +75,7 @@ constexpr int64_t kUnknownLength = std::numeric_limits<int64_t>::max();
 
 struct Token {
     uint32_t value;
-    int64_t repeat;   // units the token decodes to
+    int64_t repeat;  // units the token decodes to
     int64_t advance;  // stream units it occupies; 0 for a token cut by the stream's end
 };
 
@@ -101,18 +118,20 @@ void* countThenWrite(int32_t size, int32_t* count, Pass pass) {
 }
 
 void* decode(const void* data, int64_t length, int64_t units, int32_t size, int32_t* count) {
-    return countThenWrite(size, count, [&](void* out) {
-        return decodePass(data, length, units, size, out);
-    });
+    return countThenWrite(size, count,
+                          [&](void* out) { return decodePass(data, length, units, size, out); });
 }
 
 // ---- Encoding
 
 int64_t runCap(int32_t size) {
     switch (size) {
-        case 1: return 0xFF;
-        case 2: return 0xFFFF;
-        default: return 0xFFFFFFFFLL;
+        case 1:
+            return 0xFF;
+        case 2:
+            return 0xFFFF;
+        default:
+            return 0xFFFFFFFFLL;
     }
 }
 
@@ -186,9 +205,8 @@ void* z_mem_decodeRLEWithin(const void* data, int32_t length, int32_t units, int
 }
 
 void* z_mem_encodeRLE(const void* data, int32_t length, int32_t size, int32_t* count) {
-    return countThenWrite(size, count, [&](void* out) {
-        return encodePass(data, length, size, out);
-    });
+    return countThenWrite(size, count,
+                          [&](void* out) { return encodePass(data, length, size, out); });
 }
 
 void z__mem_set() { z__memTracker = z_list_set(); }

@@ -21,9 +21,7 @@ void playIfSet(Mix_Chunk* sfx) {
     if (sfx) z_sfx_play(sfx);
 }
 
-int32_t cancelPressed(Menu* menu) {
-    return menu->cancelInput && z_input_get(menu->cancelInput);
-}
+int32_t cancelPressed(Menu* menu) { return menu->cancelInput && z_input_get(menu->cancelInput); }
 
 int32_t anyControlPressed(Menu* menu) {
     return z_input_get(menu->previousInput) || z_input_get(menu->nextInput) ||

@@ -29,8 +29,8 @@ constexpr int32_t kFrameHeight = 240;
 constexpr Pixel kVolumeBorder = 0xFCED;
 constexpr Pixel kVolumeBar = 0xFAA0;
 constexpr int32_t kVolumeRight = 133;  // right border column of the box
-constexpr int32_t kVolumeTop = 180;    // top border row
-constexpr int32_t kVolumeBottom = 197; // bottom border row
+constexpr int32_t kVolumeTop = 180;  // top border row
+constexpr int32_t kVolumeBottom = 197;  // bottom border row
 
 void row(int32_t y, int32_t x1, int32_t x2, Pixel colour) {
     for (int32_t x = x1; x <= x2; x++) z_pixels[y * z_width + x] = colour;
@@ -60,7 +60,8 @@ inline uint32_t seconds(uint32_t a, uint32_t b) {
 
 // Frame rows per band of the rotated copy.
 constexpr int32_t kBand = 16;
-static_assert(kFrameHeight % kBand == 0 && kBand % 2 == 0 && kFrameWidth % 2 == 0, "2 x 2 blocks cover the frame");
+static_assert(kFrameHeight % kBand == 0 && kBand % 2 == 0 && kFrameWidth % 2 == 0,
+              "2 x 2 blocks cover the frame");
 
 }  // namespace
 
@@ -101,7 +102,7 @@ void z_screen_rotateCopy(Pixel* __restrict dst, const Pixel* __restrict src) {
         const Pixel* band = src + top * kFrameWidth;
         for (int32_t x = 0; x < kFrameWidth; x += 2) {
             Pixel* line = dst + (kFrameWidth - 1 - x) * kFrameHeight + top;  // frame column x
-            Pixel* next = line - kFrameHeight;                                // frame column x + 1
+            Pixel* next = line - kFrameHeight;  // frame column x + 1
             for (int32_t k = 0; k < kBand; k += 2) {
                 const uint32_t upper = loadPair(band + k * kFrameWidth + x);
                 const uint32_t lower = loadPair(band + (k + 1) * kFrameWidth + x);

@@ -31,7 +31,8 @@ int32_t deviceOpen = 0;
 
 // The derived volumes are computed in single precision and truncated.
 int32_t scaledVolume(int32_t scale) {
-    return static_cast<int32_t>((static_cast<float>(scale) / 100.0f) * static_cast<float>(z__volume));
+    return static_cast<int32_t>((static_cast<float>(scale) / 100.0f) *
+                                static_cast<float>(z__volume));
 }
 
 int32_t musicVolume() { return scaledVolume(zelSet.musicScale); }
@@ -48,7 +49,8 @@ void removeFromList(List* list, void* content) {
 }
 
 void freeRegistries() {
-    while (z_list_iterate(z__sfxList)) Mix_FreeChunk(static_cast<Mix_Chunk*>(z__sfxList->current->content));
+    while (z_list_iterate(z__sfxList))
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(z__sfxList->current->content));
     while (z_list_iterate(z__musicList)) {
         auto* music = static_cast<Mix_Music*>(z__musicList->current->content);
         if (music != nullptr) Mix_FreeMusic(music);

@@ -99,10 +99,18 @@ int32_t z_str_lastIndex(const char* s, char ch) {
     return -1;
 }
 
-char* z_str_getPrefixFirstFind(const char* s, char ch) { return prefixAt(s, z_str_firstIndex(s, ch)); }
-char* z_str_getPrefixLastFind(const char* s, char ch) { return prefixAt(s, z_str_lastIndex(s, ch)); }
-char* z_str_getSuffixFirstFind(const char* s, char ch) { return suffixAt(s, z_str_firstIndex(s, ch)); }
-char* z_str_getSuffixLastFind(const char* s, char ch) { return suffixAt(s, z_str_lastIndex(s, ch)); }
+char* z_str_getPrefixFirstFind(const char* s, char ch) {
+    return prefixAt(s, z_str_firstIndex(s, ch));
+}
+char* z_str_getPrefixLastFind(const char* s, char ch) {
+    return prefixAt(s, z_str_lastIndex(s, ch));
+}
+char* z_str_getSuffixFirstFind(const char* s, char ch) {
+    return suffixAt(s, z_str_firstIndex(s, ch));
+}
+char* z_str_getSuffixLastFind(const char* s, char ch) {
+    return suffixAt(s, z_str_lastIndex(s, ch));
+}
 
 char* z_str_extractPath(const char* path) {
     int32_t slash = z_str_lastIndex(path, '/');

@@ -11,8 +11,8 @@
 namespace {
 
 MicrosSource source = nullptr;  // null: the platform's counter
-uint32_t old = 0;               // previous reading in ms
-int32_t overflow = 0;           // 1 once a reading fell below the one before
+uint32_t old = 0;  // previous reading in ms
+int32_t overflow = 0;  // 1 once a reading fell below the one before
 
 uint32_t readMicros() { return source ? source() : z__platform_timeMicros(); }
 

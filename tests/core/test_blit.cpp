@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr Pixel kKey = 0xF81F;    // transparent in the text fixtures
+constexpr Pixel kKey = 0xF81F;  // transparent in the text fixtures
 constexpr Pixel kLimit = 0x07E0;  // font marker
 constexpr Pixel kWhite = 0xFFFF;
 constexpr Pixel kBlack = 0x0000;
@@ -79,7 +79,9 @@ protected:
         for (int32_t i = 0; i < w * h; ++i) area()[i] = static_cast<Pixel>(i * 2654435761u >> 7);
     }
     Pixel* area() { return storage.data() + kGuard; }
-    std::vector<Pixel> picture() { return std::vector<Pixel>(area(), storage.data() + storage.size() - kGuard); }
+    std::vector<Pixel> picture() {
+        return std::vector<Pixel>(area(), storage.data() + storage.size() - kGuard);
+    }
     void expectGuardsIntact() {
         if (storage.empty()) return;
         const size_t last = storage.size() - kGuard;
@@ -106,8 +108,12 @@ TEST_F(Blit, SheetFromRunLengthDataTakesItsKeysFromTheLastTwoPixels) {
     };
     const std::vector<Case> cases = {
         // artwork style: green marker then magenta key
-        {{0x1111, 0, 3, 0x2222, kLimit, kKey}, 3, 2, {0x1111, 0x2222, 0x2222, 0x2222, kLimit, kKey},
-         kKey, kLimit},
+        {{0x1111, 0, 3, 0x2222, kLimit, kKey},
+         3,
+         2,
+         {0x1111, 0x2222, 0x2222, 0x2222, kLimit, kKey},
+         kKey,
+         kLimit},
         // splash style: two black pixels at the end make black the key
         {{0x1111, 0x2222, 0, 2, 0}, 2, 2, {0x1111, 0x2222, 0, 0}, kBlack, kBlack},
         // a run longer than the picture is cut at its size; what follows is
@@ -141,7 +147,8 @@ TEST_F(Blit, SubSheetCopiesItsRectangleAndKeepsTheSourceColours) {
     Sheet* part = z_blit_makeSheet2(source, 1, 0, 2, 2);
     EXPECT_EQ(part->width, 2);
     EXPECT_EQ(part->height, 2);
-    const std::vector<Pixel> expected = {colourOf('B'), colourOf('C'), colourOf('F'), colourOf('G')};
+    const std::vector<Pixel> expected = {colourOf('B'), colourOf('C'), colourOf('F'),
+                                         colourOf('G')};
     EXPECT_EQ(std::vector<Pixel>(part->pixels, part->pixels + 4), expected);
     EXPECT_EQ(part->transparent, kKey);
     EXPECT_EQ(part->limit, kLimit);
@@ -271,12 +278,20 @@ using Draw = std::function<void(const Sprite*, int32_t, int32_t)>;
 enum Shape { NCNT, NCT, CNT, CT };
 using Family = std::array<Draw, 4>;  // one operation in the four shapes
 
-#define FAMILY(op, ...)                                                                         \
-    Family {                                                                                   \
-        [](const Sprite* s, int32_t x, int32_t y) { z_blit_NCNT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__); }, \
-        [](const Sprite* s, int32_t x, int32_t y) { z_blit_NCT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__); },  \
-        [](const Sprite* s, int32_t x, int32_t y) { z_blit_CNT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__); },  \
-        [](const Sprite* s, int32_t x, int32_t y) { z_blit_CT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__); },   \
+#define FAMILY(op, ...)                                              \
+    Family {                                                         \
+        [](const Sprite* s, int32_t x, int32_t y) {                  \
+            z_blit_NCNT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__);    \
+        },                                                           \
+            [](const Sprite* s, int32_t x, int32_t y) {              \
+                z_blit_NCT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__); \
+            },                                                       \
+            [](const Sprite* s, int32_t x, int32_t y) {              \
+                z_blit_CNT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__); \
+            },                                                       \
+            [](const Sprite* s, int32_t x, int32_t y) {              \
+                z_blit_CT_##op(s, x, y __VA_OPT__(, ) __VA_ARGS__);  \
+            },                                                       \
     }
 
 const std::vector<std::pair<const char*, Family>>& allOperations() {
@@ -431,7 +446,13 @@ TEST_F(Blit, ClippedBlitsCutAtEveryEdge) {
         {"last row touches the top", small, 4, 2, 0, -1, CNT, {"DEF.", "...."}},
         {"first row touches the bottom", small, 4, 2, 1, 1, CNT, {"....", ".ABC"}},
         {"left cut inside the first span", {"KABCDKKEF"}, 8, 1, -3, 0, CT, {"CD..EF.."}},
-        {"span [10, 20) past the right edge", {"KKKKKKKKKKABCDEFGHIJKKLM"}, 16, 1, 0, 0, CT,
+        {"span [10, 20) past the right edge",
+         {"KKKKKKKKKKABCDEFGHIJKKLM"},
+         16,
+         1,
+         0,
+         0,
+         CT,
          {"..........ABCDEF"}},
         {"one span across both edges", {"KABCDEFGHIJK"}, 8, 1, -2, 0, CT, {"BCDEFGHI"}},
         {"spans before the left edge are skipped", {"AKBKCDE"}, 4, 1, -4, 0, CT, {"CDE."}},
@@ -466,16 +487,18 @@ TEST_F(Blit, ClippedShapesMatchAPerPixelReferenceAtEveryPosition) {
                     for (int32_t i = 0; i < w; ++i) {
                         const Pixel s = sprite->pixels[j * w + i];
                         const bool inside = x + i >= 0 && x + i < tw && y + j >= 0 && y + j < th;
-                        if (inside && (shape == CNT || s != kKey)) expected[(y + j) * tw + x + i] = s;
+                        if (inside && (shape == CNT || s != kKey))
+                            expected[(y + j) * tw + x + i] = s;
                     }
-                ASSERT_EQ(picture(), expected) << (shape == CT ? "CT" : "CNT") << " at " << x << "," << y;
+                ASSERT_EQ(picture(), expected)
+                    << (shape == CT ? "CT" : "CNT") << " at " << x << "," << y;
                 expectGuardsIntact();
             }
     }
 }
 
 TEST(BlitterTable, HoldsTheSixBlittersTheFontsChooseFrom) {
-    const Blitter expected[6] = {z_blit_NCNT_plain, z_blit_NCT_plain, z_blit_CNT_plain,
+    const Blitter expected[6] = {z_blit_NCNT_plain, z_blit_NCT_plain,   z_blit_CNT_plain,
                                  z_blit_CT_plain,   z_blit_NCT_inverse, z_blit_CT_inverse};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(z_blit_blitters[i], expected[i]) << i;
 }

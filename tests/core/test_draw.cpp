@@ -85,9 +85,9 @@ TEST_F(Draw, RectanglePaintsExactlyItsInclusiveCorners) {
         int32_t x1, y1, x2, y2;
     };
     // odd and even first and last columns, single pixels, whole rows
-    constexpr Case kCases[] = {{3, 0, 6, 0},   {4, 0, 4, 0},     {3, 0, 3, 0},   {4, 2, 5, 7},
-                               {3, 5, 4, 9},   {0, 0, 319, 0},   {1, 1, 318, 3}, {0, 230, 319, 239},
-                               {317, 100, 319, 101}};
+    constexpr Case kCases[] = {{3, 0, 6, 0},   {4, 0, 4, 0},       {3, 0, 3, 0},
+                               {4, 2, 5, 7},   {3, 5, 4, 9},       {0, 0, 319, 0},
+                               {1, 1, 318, 3}, {0, 230, 319, 239}, {317, 100, 319, 101}};
     for (const Case& c : kCases) {
         useTarget(320, 240);
         z_draw_rectangle(c.x1, c.y1, c.x2, c.y2, kInk);
@@ -115,11 +115,11 @@ TEST_F(Draw, SafeRectangleClampsEveryCorner) {
         Points expected;
     };
     const Case cases[] = {
-        {-20, -5, -10, 5, box(0, 0, 0, 5)},           // wholly left: column 0
-        {30, -9, 40, -1, box(30, 0, 40, 0)},          // wholly above: row 0
+        {-20, -5, -10, 5, box(0, 0, 0, 5)},  // wholly left: column 0
+        {30, -9, 40, -1, box(30, 0, 40, 0)},  // wholly above: row 0
         {310, 230, 400, 300, box(310, 230, 319, 239)},
         {-1, -1, 320, 240, box(0, 0, 319, 239)},
-        {5, 6, 7, 8, box(5, 6, 7, 8)},                // inside: as the plain one
+        {5, 6, 7, 8, box(5, 6, 7, 8)},  // inside: as the plain one
     };
     for (const Case& c : cases) {
         useTarget(320, 240);
@@ -137,24 +137,29 @@ TEST_F(Draw, BlendRectanglesMixComponentByComponent) {
         Pixel expected;
     };
     constexpr Case kCases[] = {
-        {k50, 0x0000, 255, 255, 255, 0, 0x7BEF},
-        {k75, 0x0000, 255, 255, 255, 0, 0xBDF7},
-        {k25, 0x0000, 255, 255, 255, 0, 0x39E7},
-        {kAlpha, 0x0000, 255, 255, 255, 128, 0x7BEF},
-        {kAlpha, 0xFFFF, 0, 0, 0, 1, 0xF7DE},         // the negative product floors
-        {kAlpha, 0x1234, 200, 100, 50, 0, 0x1234},    // weight 0 keeps the pixel
+        {k50, 0x0000, 255, 255, 255, 0, 0x7BEF},     {k75, 0x0000, 255, 255, 255, 0, 0xBDF7},
+        {k25, 0x0000, 255, 255, 255, 0, 0x39E7},     {kAlpha, 0x0000, 255, 255, 255, 128, 0x7BEF},
+        {kAlpha, 0xFFFF, 0, 0, 0, 1, 0xF7DE},  // the negative product floors
+        {kAlpha, 0x1234, 200, 100, 50, 0, 0x1234},  // weight 0 keeps the pixel
         {kAlpha, 0x1234, 200, 100, 50, 256, 0xCB26},  // weight 256 is the colour
-        {k50, 0xF800, 0, 0, 255, 0, 0x780F},          // red and blue halves meet
-        {k25, 0xFFFF, 0, 0, 0, 0, 0xBDF7},
-        {k75, 0xFFFF, 0, 0, 0, 0, 0x39E7},
+        {k50, 0xF800, 0, 0, 255, 0, 0x780F},  // red and blue halves meet
+        {k25, 0xFFFF, 0, 0, 0, 0, 0xBDF7},           {k75, 0xFFFF, 0, 0, 0, 0, 0x39E7},
     };
     for (const Case& c : kCases) {
         useTarget(16, 8, c.under);
         switch (c.op) {
-            case kAlpha: z_draw_rectangleAlpha(2, 1, 5, 3, c.r, c.g, c.b, c.alpha); break;
-            case k25: z_draw_rectangle25(2, 1, 5, 3, c.r, c.g, c.b); break;
-            case k50: z_draw_rectangle50(2, 1, 5, 3, c.r, c.g, c.b); break;
-            case k75: z_draw_rectangle75(2, 1, 5, 3, c.r, c.g, c.b); break;
+            case kAlpha:
+                z_draw_rectangleAlpha(2, 1, 5, 3, c.r, c.g, c.b, c.alpha);
+                break;
+            case k25:
+                z_draw_rectangle25(2, 1, 5, 3, c.r, c.g, c.b);
+                break;
+            case k50:
+                z_draw_rectangle50(2, 1, 5, 3, c.r, c.g, c.b);
+                break;
+            case k75:
+                z_draw_rectangle75(2, 1, 5, 3, c.r, c.g, c.b);
+                break;
         }
         for (int32_t y = 0; y < 8; y++) {
             for (int32_t x = 0; x < 16; x++) {

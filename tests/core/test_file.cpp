@@ -45,14 +45,22 @@ using Lines = std::vector<std::string>;
 
 TEST_F(FileTest, ReaderSplitsAtControlCharacters) {
     const std::string longLine(10000, 'q');
-    struct Case { const char* name; std::string bytes; Lines expected; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines expected;
+    };
     const Case cases[] = {
         {"cr lf, blank line, tab, no final end", "a=1\r\n\r\n b \td", {"a=1", " b ", "d"}},
         {"empty file", "", {}},
         {"line ends only", "\n\r\n\n\r", {}},
         {"final line end", "x\ny\n", {"x", "y"}},
         {"high bytes belong to lines, DEL ends them", "\xe9t\xe9\x7fz\xff", {"\xe9t\xe9", "z\xff"}},
-        {"NUL and other controls end lines", std::string("a\0b\x1f" "c\x01", 7), {"a", "b", "c"}},
+        {"NUL and other controls end lines",
+         std::string("a\0b\x1f"
+                     "c\x01",
+                     7),
+         {"a", "b", "c"}},
         {"10000-character line without end", longLine, {longLine}},
         {"10000-character line between others", "x\n" + longLine + "\ny", {"x", longLine, "y"}},
         {"single character", "z", {"z"}},
@@ -64,7 +72,10 @@ TEST_F(FileTest, ReaderSplitsAtControlCharacters) {
 // the stream stands at the next line's start.
 TEST_F(FileTest, ReaderStopsRightAfterEachLineEnd) {
     FileReader* reader = z_file_makeReader(write("pos.txt", "abc\n\nde\rf").c_str());
-    struct Step { const char* line; long position; };
+    struct Step {
+        const char* line;
+        long position;
+    };
     for (Step s : {Step{"abc", 4}, Step{"de", 8}}) {
         ASSERT_EQ(z_file_readLine(reader), 1);
         EXPECT_STREQ(reader->line, s.line);
@@ -102,16 +113,15 @@ Lines drain(List* listing, Lines* paths) {
     return names;
 }
 
-int onlyIni(const struct dirent* entry) {
-    return std::string(entry->d_name).ends_with(".ini");
-}
+int onlyIni(const struct dirent* entry) { return std::string(entry->d_name).ends_with(".ini"); }
 
 TEST_F(FileTest, ListingIsSortedByteWiseWithoutHiddenEntries) {
     for (const char* name : {"b.ini", "a.ini", "B.ini", ".hidden"}) write(name, "");
     ASSERT_EQ(mkdir((dir + "/d").c_str(), 0755), 0);
 
     Lines paths;
-    EXPECT_EQ(drain(z_file_list(dir.c_str(), nullptr), &paths), (Lines{"B.ini", "a.ini", "b.ini", "d"}));
+    EXPECT_EQ(drain(z_file_list(dir.c_str(), nullptr), &paths),
+              (Lines{"B.ini", "a.ini", "b.ini", "d"}));
     EXPECT_EQ(paths, (Lines{dir + "/B.ini", dir + "/a.ini", dir + "/b.ini", dir + "/d"}));
 
     // A caller's filter replaces the default one, so it alone decides.
@@ -143,7 +153,10 @@ TEST_F(FileTest, PathTests) {
     ASSERT_EQ(symlink(sub.c_str(), link.c_str()), 0);
 
     constexpr int kAnySize = -2;  // a directory's size depends on the file system
-    struct Case { std::string path; int exists, dirExists, isDir, size; };
+    struct Case {
+        std::string path;
+        int exists, dirExists, isDir, size;
+    };
     const Case cases[] = {
         {file, 1, 0, 0, 8},
         {sub, 1, 1, 1, kAnySize},  // a directory opens for reading on Linux
@@ -162,7 +175,11 @@ TEST_F(FileTest, PathTests) {
 }
 
 TEST_F(FileTest, HasKeyNeedsKeyAndItsNul) {
-    struct Case { std::string bytes; const char* key; int expected; };
+    struct Case {
+        std::string bytes;
+        const char* key;
+        int expected;
+    };
     const Case cases[] = {
         {std::string("KEY\0rest", 8), "KEY", 1},
         {std::string("KEY\0", 4), "KEY", 1},

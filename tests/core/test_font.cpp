@@ -18,7 +18,8 @@
 namespace {
 
 constexpr std::string_view kOrder =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|";
+    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
+    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
 const std::string kAll(kOrder);
 const std::string kLetters = kAll.substr(0, 52);
 const std::string kDigits = kAll.substr(52, 10);
@@ -45,11 +46,17 @@ Pixel colourOf(char c) { return static_cast<Pixel>(0x0100 + kOrder.find(c)); }
 // fixed widths the tests rely on, the rest vary.
 int32_t widthOf(char c) {
     switch (c) {
-        case 'A': case 'B': return 5;
-        case 'I': return 3;
-        case '0': return 4;
-        case '.': return 1;
-        default: return 2 + static_cast<int32_t>(kOrder.find(c) % 4);
+        case 'A':
+        case 'B':
+            return 5;
+        case 'I':
+            return 3;
+        case '0':
+            return 4;
+        case '.':
+            return 1;
+        default:
+            return 2 + static_cast<int32_t>(kOrder.find(c) % 4);
     }
 }
 
@@ -144,10 +151,16 @@ TEST_F(Font, WidthCountsGlyphsGapsAndSpacesButNotTheLastGap) {
         int32_t width;
     };
     const Case cases[] = {
-        {"", -1},        {"A", 5},          {"AB", 11},
-        {"A B", 15},     {"  ", 7},         {"...", 5},
-        {"A\x01" "B", 11},  // no glyph: skipped without advance
-        {"\xC3\xA9", -1},   // bytes above 127 index their own (empty) slots
+        {"", -1},
+        {"A", 5},
+        {"AB", 11},
+        {"A B", 15},
+        {"  ", 7},
+        {"...", 5},
+        {"A\x01"
+         "B",
+         11},  // no glyph: skipped without advance
+        {"\xC3\xA9", -1},  // bytes above 127 index their own (empty) slots
     };
     for (const Case& c : cases) EXPECT_EQ(z_font_width(font, c.text), c.width) << c.text;
 }
@@ -179,9 +192,18 @@ TEST_F(Font, TextIsPlacedByItsFlags) {
         // alignment measures proportionally, also in mono
         {Z_FONT_MONO | Z_FONT_RIGHT, 100, "IA", 103, placed(92, "III  AAAAA")},
         // characters without a glyph draw nothing and do not advance
-        {Z_FONT_LEFT, 10, "A\x01" "B", 22, placed(10, ab)},
-        {Z_FONT_RIGHT, 100, "A\x01" "B", 101, placed(89, ab)},
-        {Z_FONT_SAFE | Z_FONT_LEFT, 10, "A\x01" "B", 22, placed(10, ab)},
+        {Z_FONT_LEFT, 10,
+         "A\x01"
+         "B",
+         22, placed(10, ab)},
+        {Z_FONT_RIGHT, 100,
+         "A\x01"
+         "B",
+         101, placed(89, ab)},
+        {Z_FONT_SAFE | Z_FONT_LEFT, 10,
+         "A\x01"
+         "B",
+         22, placed(10, ab)},
     };
     for (const Case& c : cases) {
         clearTarget();
@@ -193,7 +215,10 @@ TEST_F(Font, TextIsPlacedByItsFlags) {
 
 TEST_F(Font, SafeDrawsAsIfGlyphlessCharactersWereNotThere) {
     const int32_t font = load(kAll, Z_FONT_ALL);
-    EXPECT_EQ(z_font_safe(Z_FONT_LEFT, 10, 0, font, 1, "A\x02\xFF" "B"), 22);
+    EXPECT_EQ(z_font_safe(Z_FONT_LEFT, 10, 0, font, 1,
+                          "A\x02\xFF"
+                          "B"),
+              22);
     EXPECT_EQ(row(0), placed(10, "AAAAA BBBBB"));
 }
 
@@ -227,7 +252,7 @@ TEST_F(Font, ModesCutTheirRangeOfCharacters) {
         {Z_FONT_ALPHA | Z_FONT_ONECASE, upperOnly(kLetters), kLetters, 5, 26},
         {Z_FONT_NUMERIC, kDigits, kDigits, 4, 10},
         {Z_FONT_ALL | Z_FONT_NUMERIC, kAll, kAll, 4, 93},  // bit 8: the '0' sets the cell
-        {3, kAll, kAll, 5, 93},                           // anything else is all
+        {3, kAll, kAll, 5, 93},  // anything else is all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -314,8 +339,8 @@ TEST_F(Font, StripWhoseMarkersRunOutEndsAtItsEdge) {
     // have no glyph.
     const Strip strip = makeStrip("01");
     sheets.push_back(strip.sheet);
-    const int32_t font = z_font_load(strip.sheet, kLeft, kTop, strip.w + 3, strip.h, 1,
-                                     Z_FONT_NUMERIC);
+    const int32_t font =
+        z_font_load(strip.sheet, kLeft, kTop, strip.w + 3, strip.h, 1, Z_FONT_NUMERIC);
     EXPECT_EQ(z_font_width(font, "0"), widthOf('0'));
     EXPECT_EQ(z_font_width(font, "1"), widthOf('1'));
     EXPECT_EQ(z_font_width(font, "2"), 3);
@@ -332,16 +357,14 @@ TEST_F(Font, FixedShortensWithDotsUntilTheTextFits) {
         const char* shown;
     };
     const Case cases[] = {
-        {11, "AB", "AB"},        // exact fit: unchanged
-        {10, "AB", "..."},       // one pixel less
-        {23, "ABAB", "ABAB"},
-        {22, "ABAB", "AB..."},
-        {17, "ABAB", "AB..."},   // "AB" + gap + "..." is exactly 17
-        {16, "ABAB", "A..."},
-        {20, "A BA", "A ..."},   // a space counts like any character
-        {5, "ABAB", "..."},      // room for the dots alone
-        {3, "ABAB", "..."},      // narrower than the dots: still the dots
-        {-5, "", "..."},         // nothing to drop: the dots alone
+        {11, "AB", "AB"},  // exact fit: unchanged
+        {10, "AB", "..."},  // one pixel less
+        {23, "ABAB", "ABAB"},  {22, "ABAB", "AB..."},
+        {17, "ABAB", "AB..."},  // "AB" + gap + "..." is exactly 17
+        {16, "ABAB", "A..."},  {20, "A BA", "A ..."},  // a space counts like any character
+        {5, "ABAB", "..."},  // room for the dots alone
+        {3, "ABAB", "..."},  // narrower than the dots: still the dots
+        {-5, "", "..."},  // nothing to drop: the dots alone
     };
     for (const Case& c : cases) {
         clearTarget();
@@ -404,8 +427,7 @@ TEST_F(Font, NumbersAndCharactersAreFormattedThenDrawn) {
         {integer(INT_MIN), Z_FONT_RIGHT, 300, "-2147483648"},
         {real(1.5f), Z_FONT_LEFT, 10, "1.500000"},
         // the longest a float formats to
-        {real(-FLT_MAX), Z_FONT_RIGHT, 319,
-         "-340282346638528859811704183484516925440.000000"},
+        {real(-FLT_MAX), Z_FONT_RIGHT, 319, "-340282346638528859811704183484516925440.000000"},
     };
     for (const Case& c : cases) {
         clearTarget();

@@ -76,7 +76,10 @@ TEST(List, FinishedWalkRestartsWithoutReset) {
 }
 
 TEST(List, EarlyStopResumesUnlessReset) {
-    struct Case { bool reset; const char* next; };
+    struct Case {
+        bool reset;
+        const char* next;
+    };
     for (Case c : {Case{false, "z"}, Case{true, "xyz"}}) {
         List* list = makeList({kX, kY, kZ});
         while (z_list_iterate(list))
@@ -88,7 +91,11 @@ TEST(List, EarlyStopResumesUnlessReset) {
 }
 
 TEST(List, RemoveCurrentContinuesWithFollowingItem) {
-    struct Case { char* removed; const char* yieldedAfter; const char* left; };
+    struct Case {
+        char* removed;
+        const char* yieldedAfter;
+        const char* left;
+    };
     for (Case c : {Case{kX, "yz", "yz"}, Case{kY, "z", "xz"}, Case{kZ, "", "xy"}}) {
         List* list = makeList({kX, kY, kZ});
         std::string after;
@@ -131,7 +138,10 @@ TEST(List, PopReturnsFirstAndPutsCursorAtRest) {
 }
 
 TEST(List, RemoveAtTheEnds) {
-    struct Case { void (*remove)(List*); const char* left; };
+    struct Case {
+        void (*remove)(List*);
+        const char* left;
+    };
     for (Case c : {Case{z_list_removeFirst, "yz"}, Case{z_list_removeLast, "xy"}}) {
         List* list = makeList({kX, kY, kZ});
         c.remove(list);
@@ -149,9 +159,13 @@ TEST(List, RemoveAtTheEnds) {
 // The Content forms free what they drop; run under a leak checker this
 // also shows nothing else is lost.
 TEST(List, ContentFormsFreeTheirContents) {
-    struct Case { void (*remove)(List*); const char* left; const char* withoutB; };
-    for (Case c : {Case{z_list_removeFirstContent, "bc", "c"},
-                   Case{z_list_removeLastContent, "ab", "a"}}) {
+    struct Case {
+        void (*remove)(List*);
+        const char* left;
+        const char* withoutB;
+    };
+    for (Case c :
+         {Case{z_list_removeFirstContent, "bc", "c"}, Case{z_list_removeLastContent, "ab", "a"}}) {
         List* list = z_list_set();
         for (const char* s : {"a", "b", "c"}) z_list_addLast(list, z_str_dup(s));
         c.remove(list);

@@ -35,9 +35,9 @@ std::vector<unsigned char> pack(const Units& units, int size) {
     for (size_t i = 0; i < units.size(); i++) {
         uint8_t u8 = static_cast<uint8_t>(units[i]);
         uint16_t u16 = static_cast<uint16_t>(units[i]);
-        const void* from = size == 1 ? static_cast<const void*>(&u8)
-                         : size == 2 ? static_cast<const void*>(&u16)
-                                     : static_cast<const void*>(&units[i]);
+        const void* from = size == 1   ? static_cast<const void*>(&u8)
+                           : size == 2 ? static_cast<const void*>(&u16)
+                                       : static_cast<const void*>(&units[i]);
         memcpy(&bytes[i * size], from, size);
     }
     return bytes;
@@ -50,7 +50,11 @@ Units unpack(void* block, int32_t count, int size) {
     for (int32_t i = 0; i < count; i++) {
         uint32_t v = 0;
         if (size == 1) v = bytes[i];
-        if (size == 2) { uint16_t u; memcpy(&u, bytes + i * 2, 2); v = u; }
+        if (size == 2) {
+            uint16_t u;
+            memcpy(&u, bytes + i * 2, 2);
+            v = u;
+        }
         if (size == 4) memcpy(&v, bytes + i * 4, 4);
         units[i] = v;
     }
@@ -117,7 +121,12 @@ const Units kWorkedInput = {5, 5, 5, 5, 0, 7, 7, 0, 0};
 const Units kWorkedStream = {0, 4, 5, 0, 0, 7, 7, 0, 2, 0};
 
 TEST(Codec, EncodesExamples) {
-    struct Case { const char* name; int size; Units input; Units stream; };
+    struct Case {
+        const char* name;
+        int size;
+        Units input;
+        Units stream;
+    };
     const Case cases[] = {
         {"worked example", 1, kWorkedInput, kWorkedStream},
         {"zero between literals", 1, {1, 0, 2}, {1, 0, 0, 2}},
@@ -139,7 +148,11 @@ TEST(Codec, EncodesExamples) {
 }
 
 TEST(Codec, DecodesTokenForms) {
-    struct Case { const char* name; Units stream; Units output; };
+    struct Case {
+        const char* name;
+        Units stream;
+        Units output;
+    };
     const Case cases[] = {
         {"lone zero", {0}, {0}},
         {"zero token", {0, 0}, {0}},
@@ -150,11 +163,17 @@ TEST(Codec, DecodesTokenForms) {
         {"run cut after literals", {7, 7, 0, 5}, {7, 7}},
     };
     for (int size : {1, 2, 4})
-        for (const Case& c : cases) EXPECT_EQ(decode(c.stream, size), c.output) << c.name << " size " << size;
+        for (const Case& c : cases)
+            EXPECT_EQ(decode(c.stream, size), c.output) << c.name << " size " << size;
 }
 
 TEST(Codec, BoundedDecodingStopsAtTheWantedCount) {
-    struct Case { const char* name; Units stream; int32_t units; Units output; };
+    struct Case {
+        const char* name;
+        Units stream;
+        int32_t units;
+        Units output;
+    };
     const Case cases[] = {
         {"whole worked stream", kWorkedStream, 9, kWorkedInput},
         {"stops inside the stream", kWorkedStream, 6, {5, 5, 5, 5, 0, 7}},
@@ -165,7 +184,13 @@ TEST(Codec, BoundedDecodingStopsAtTheWantedCount) {
 }
 
 TEST(Codec, WithinHonoursBothLimits) {
-    struct Case { const char* name; Units stream; int32_t length; int32_t units; Units output; };
+    struct Case {
+        const char* name;
+        Units stream;
+        int32_t length;
+        int32_t units;
+        Units output;
+    };
     const Case cases[] = {
         {"stream ends first", {0, 3, 6, 1}, 4, 100, {6, 6, 6, 1}},
         {"count reached first", {0, 3, 6, 1}, 4, 2, {6, 6}},
@@ -174,7 +199,8 @@ TEST(Codec, WithinHonoursBothLimits) {
     };
     for (const Case& c : cases)
         for (int size : {1, 2, 4})
-            EXPECT_EQ(decodeWithin(c.stream, c.length, c.units, size), c.output) << c.name << " size " << size;
+            EXPECT_EQ(decodeWithin(c.stream, c.length, c.units, size), c.output)
+                << c.name << " size " << size;
 }
 
 TEST(Codec, NullCountAndEmptyInput) {

@@ -23,7 +23,8 @@ constexpr Pixel kKey = 0xF81F;
 // d8 + (((s8 - d8) * alpha) >> 8), packed back.
 Pixel referenceBlend(Pixel d, Pixel s, int32_t alpha) {
     const auto mix = [alpha](int32_t d8, int32_t s8) { return d8 + (((s8 - d8) * alpha) >> 8); };
-    return z__blit_pack(mix((d >> 11) << 3, (s >> 11) << 3), mix(((d >> 5) & 63) << 2, ((s >> 5) & 63) << 2),
+    return z__blit_pack(mix((d >> 11) << 3, (s >> 11) << 3),
+                        mix(((d >> 5) & 63) << 2, ((s >> 5) & 63) << 2),
                         mix((d & 31) << 3, (s & 31) << 3));
 }
 
@@ -40,7 +41,8 @@ TEST(PixelWords, BlendWordMatchesTheChannelFormulaInEveryLane) {
     for (int32_t alpha = 0; alpha <= 256; alpha++) {
         for (size_t i = 0; i < under.size(); i += Z__PIXELS_PER_WORD) {
             Pixel out[Z__PIXELS_PER_WORD];
-            z__blit_storeWord(out, z__blit_blendWord(z__blit_loadWord(&under[i]), z__blit_loadWord(&over[i]), alpha));
+            z__blit_storeWord(out, z__blit_blendWord(z__blit_loadWord(&under[i]),
+                                                     z__blit_loadWord(&over[i]), alpha));
             for (int32_t lane = 0; lane < Z__PIXELS_PER_WORD; lane++)
                 ASSERT_EQ(out[lane], referenceBlend(under[i + lane], over[i + lane], alpha))
                     << "alpha " << alpha << ", pixel " << i + lane;
@@ -95,8 +97,8 @@ protected:
 // What a blit at (x, y) must leave: every covered pixel (opaque only, when
 // keyed) replaced by op(old, sprite pixel), inside the target.
 template <class Op>
-std::vector<Pixel> expected(const std::vector<Pixel>& before, int32_t tw, int32_t th, const Sprite* s, int32_t x,
-                            int32_t y, bool keyed, Op op) {
+std::vector<Pixel> expected(const std::vector<Pixel>& before, int32_t tw, int32_t th,
+                            const Sprite* s, int32_t x, int32_t y, bool keyed, Op op) {
     std::vector<Pixel> after = before;
     for (int32_t j = 0; j < s->height; j++) {
         for (int32_t i = 0; i < s->width; i++) {
@@ -136,13 +138,16 @@ TEST_F(PixelLoops, BlendAndCopyBlitsMatchThePerPixelRuleAtEveryAlignment) {
                 const std::vector<Pixel> before = target;
                 shape.blend(sprite, x, 1, alpha);
                 ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed,
-                                           [alpha](Pixel d, Pixel s) { return referenceBlend(d, s, alpha); }))
+                                           [alpha](Pixel d, Pixel s) {
+                                               return referenceBlend(d, s, alpha);
+                                           }))
                     << shape.name << " a, x " << x << ", alpha " << alpha;
             }
             useTarget(tw, th);
             const std::vector<Pixel> before = target;
             shape.plain(sprite, x, 1);
-            ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed, [](Pixel, Pixel s) { return s; }))
+            ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed,
+                                       [](Pixel, Pixel s) { return s; }))
                 << shape.name << " plain, x " << x;
         }
     }

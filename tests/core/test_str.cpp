@@ -25,7 +25,12 @@ Owned take(char* s) {
 using Cut = char* (*)(const char*, char);
 
 TEST(Str, PrefixAndSuffixCuts) {
-    struct Case { const char* name; Cut cut; const char* input; const char* expected; };
+    struct Case {
+        const char* name;
+        Cut cut;
+        const char* input;
+        const char* expected;
+    };
     const Case cases[] = {
         {"prefixFirst", z_str_getPrefixFirstFind, "key=value=x", "key"},
         {"suffixFirst", z_str_getSuffixFirstFind, "key=value=x", "value=x"},
@@ -48,13 +53,16 @@ TEST(Str, PrefixAndSuffixCuts) {
 }
 
 TEST(Str, CharacterSearch) {
-    struct Case { const char* s; char ch; int first; int last; };
+    struct Case {
+        const char* s;
+        char ch;
+        int first;
+        int last;
+    };
     const Case cases[] = {
-        {"x/y/z", '/', 1, 3},
-        {"x/y/z", 'q', -1, -1},
-        {"", '/', -1, -1},
-        {"/", '/', 0, 0},
-        {"caf\xc3\xa9", '\xa9', 4, 4},  // bytes above 127 are ordinary characters
+        {"x/y/z", '/', 1, 3}, {"x/y/z", 'q', -1, -1},        {"", '/', -1, -1},
+        {"/", '/', 0, 0},     {"caf\xc3\xa9", '\xa9', 4, 4},  // bytes above 127 are ordinary
+                                                              // characters
     };
     for (const Case& c : cases) {
         EXPECT_EQ(z_str_firstIndex(c.s, c.ch), c.first) << c.s;
@@ -63,7 +71,11 @@ TEST(Str, CharacterSearch) {
 }
 
 TEST(Str, PathSplitting) {
-    struct Case { char* (*split)(const char*); const char* path; const char* expected; };
+    struct Case {
+        char* (*split)(const char*);
+        const char* path;
+        const char* expected;
+    };
     const Case cases[] = {
         {z_str_extractPath, "/mnt/sd/game/x.gpe", "/mnt/sd/game"},
         {z_str_extractPath, "x.gpe", "./"},
@@ -86,14 +98,14 @@ TEST(Str, SubDupAndTrim) {
     EXPECT_EQ(take(z_str_sub("abcdef", 0, 6)).text, "abcdef");
     EXPECT_EQ(take(z_str_dup("")).text, "");
 
-    struct Case { const char* input; const char* expected; };
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
     const Case trims[] = {
-        {"  a b\t", "a b"},
-        {"\t \t  ", ""},
-        {"", ""},
-        {"\r\n\v\fx y\r\n", "x y"},
-        {"x", "x"},
-        {"\xa0x\xa0", "\xa0x\xa0"},  // only ASCII white space is trimmed
+        {"  a b\t", "a b"}, {"\t \t  ", ""},
+        {"", ""},           {"\r\n\v\fx y\r\n", "x y"},
+        {"x", "x"},         {"\xa0x\xa0", "\xa0x\xa0"},  // only ASCII white space is trimmed
     };
     for (const Case& c : trims) EXPECT_EQ(take(z_str_trim(c.input)).text, c.expected) << c.input;
 }
@@ -123,7 +135,12 @@ std::vector<std::string> tokens(const char* text, const char* delims, std::strin
 
 TEST(Str, Tokenizer) {
     using Tokens = std::vector<std::string>;
-    struct Case { const char* text; const char* delims; Tokens expected; const char* lastTok; };
+    struct Case {
+        const char* text;
+        const char* delims;
+        Tokens expected;
+        const char* lastTok;
+    };
     const Case cases[] = {
         {"pc.x, wiz.X", ", ", {"pc.x", "wiz.X"}, "wiz.X"},
         {",,pc.x, wiz.X ,,", ", ", {"pc.x", "wiz.X"}, "wiz.X"},

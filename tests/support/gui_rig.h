@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "devices_rig.h"
 #include "gui.h"
 #include "ini.h"
-#include "devices_rig.h"
 
 namespace gui_rig {
 

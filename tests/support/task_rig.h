@@ -66,8 +66,9 @@ inline Sheet* makeFontStrip() {
     sheet->pixels = static_cast<Pixel*>(z_mem_alloc(WIDTH * HEIGHT * sizeof(Pixel)));
     for (int32_t y = 0; y < HEIGHT; y++)
         for (int32_t x = 0; x < WIDTH; x++)
-            sheet->pixels[y * WIDTH + x] = y == HEIGHT - 1 ? CLEAR : (x % 3 == 2 && y == 0 ? LIMIT : INK);
-    sheet->pixels[(HEIGHT - 1) * WIDTH] = LIMIT;            // glyph height: 4 rows
+            sheet->pixels[y * WIDTH + x] =
+                y == HEIGHT - 1 ? CLEAR : (x % 3 == 2 && y == 0 ? LIMIT : INK);
+    sheet->pixels[(HEIGHT - 1) * WIDTH] = LIMIT;  // glyph height: 4 rows
     sheet->pixels[HEIGHT * WIDTH - 2] = LIMIT;
     sheet->transparent = CLEAR;
     sheet->limit = LIMIT;
@@ -91,7 +92,8 @@ public:
         z__fps_set();
         z__font_set();
         Sheet* strip = makeFontStrip();
-        for (int32_t& font : fonts) font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
+        for (int32_t& font : fonts)
+            font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
         z_blit_freeSheet(strip);
         const int32_t heights[4] = {17, 23, 17, 17};
         for (int32_t i = 0; i < 4; i++) sprites[i] = z_blit_makeBlankSprite(312, heights[i]);
@@ -126,7 +128,9 @@ inline std::string readFile(const std::string& path) {
     return bytes;
 }
 
-inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
 
 // A card in a temporary folder: real/ holds mnt/sd/game and mnt/nand, and
 // the prefix is given through the symbolic link link/ -> real/, so walked
@@ -219,7 +223,7 @@ struct Card {
 // ---- Running a task ----------------------------------------------------------
 
 struct TaskRun {
-    std::string out;                                  // standard output, whole
+    std::string out;  // standard output, whole
     std::vector<std::pair<int32_t, std::string>> console;  // font index, text
     State next = nullptr;
 };
@@ -278,7 +282,8 @@ inline int32_t mountReadOnly(const Card& card) {
 // A game folder of one memory page per given file (each at most a page
 // long) and `spare` pages more: once the spare pages are used, new files
 // can be created, not filled, and a file can only grow within its page.
-inline int32_t mountFullFolder(const Card& card, const std::vector<std::pair<std::string, std::string>>& files,
+inline int32_t mountFullFolder(const Card& card,
+                               const std::vector<std::pair<std::string, std::string>>& files,
                                size_t spare = 0) {
     const std::string game = card.game("");
     const std::string size = "size=" + std::to_string(4 * (files.size() + spare)) + "k";
@@ -292,7 +297,9 @@ inline int32_t mountFullFolder(const Card& card, const std::vector<std::pair<std
     return 1;
 }
 
-inline int32_t mountFullGameFolder(const Card& card) { return mountFullFolder(card, {{"filler", std::string(4096, 'f')}}); }
+inline int32_t mountFullGameFolder(const Card& card) {
+    return mountFullFolder(card, {{"filler", std::string(4096, 'f')}});
+}
 
 // The names in the game folder with their sizes, one a line.
 inline std::string gameListing(const Card& card) {
@@ -309,14 +316,15 @@ inline std::string gameListing(const Card& card) {
 // Runs the task in a child process whose mounts are private and changed as
 // given; `out` receives the echo and `left` the game folder afterwards, as
 // the child saw it. Returns 0 when this system cannot make such mounts.
-inline int32_t runIsolated(State task, const Card& card, CardChange change, std::string* out, std::string* left) {
+inline int32_t runIsolated(State task, const Card& card, CardChange change, std::string* out,
+                           std::string* left) {
     FILE* echo = tmpfile();
     FILE* listing = tmpfile();
     fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            !change(card))
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change(card))
             _exit(77);
         runCaptured(task, echo);
         const std::string names = gameListing(card);
@@ -343,7 +351,8 @@ inline std::string joined(const Lines& lines) {
 inline std::string makeEcho(int32_t good, const Lines& middle, int32_t written) {
     Lines all = {"Reading current INI files", "Found " + std::to_string(good) + " good INI files"};
     all.insert(all.end(), middle.begin(), middle.end());
-    all.insert(all.end(), {"Done!", "Wrote " + std::to_string(written) + " INI files", "Press MENU to continue"});
+    all.insert(all.end(), {"Done!", "Wrote " + std::to_string(written) + " INI files",
+                           "Press MENU to continue"});
     return joined(all);
 }
 
@@ -355,7 +364,8 @@ inline std::string listEcho(int32_t files, const Lines& middle, const std::strin
     return joined(all);
 }
 
-inline std::string iniBytes(const std::string& name, const std::string& path, const std::string& icon) {
+inline std::string iniBytes(const std::string& name, const std::string& path,
+                            const std::string& icon) {
     return "[info]\nname=\"" + name + "\"\npath=\"" + path + "\"\nicon=\"" + icon + "\"\n";
 }
 

@@ -12,7 +12,10 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 echo "== installing what is missing"
-scripts/deps.sh python3 xvfb xdotool imagemagick valgrind clang libclang-rt-14-dev
+scripts/deps.sh python3 xvfb xdotool imagemagick valgrind clang clang-format libclang-rt-14-dev
+
+echo "== checking the layout of the C++ files (scripts/format.sh --check)"
+scripts/format.sh --check
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

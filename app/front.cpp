@@ -1,35 +1,28 @@
 // The two menu states: the task menu (front) picks a task or leaves the
 // program, the location menu (iniMake) picks where the make task searches.
 // Both let SELECT flip the safety switch. Each visit builds a fresh menu and
-// releases it when the state ends. Owns the tool's six controls, which load
-// makes and unload frees.
-#include "front.h"
+// releases it when the state ends.
+#include <iterator>
 
+#include "assets.h"
 #include "gui.h"
 #include "ini.h"
-#include "load.h"
+#include "safety.h"
+#include "states.h"
 #include "zel_pack_fade.h"
 #include "zel_pack_fps.h"
 #include "zel_pack_menu.h"
 #include "zel_pack_state.h"
 
-Input* controls[6];
-
 namespace {
 
-constexpr int32_t CONTROL_MENU = 0;
-constexpr int32_t CONTROL_UP = 1;
-constexpr int32_t CONTROL_DOWN = 2;
-constexpr int32_t CONTROL_B = 3;
-constexpr int32_t CONTROL_X = 4;
-
-constexpr const char* TASK_ITEMS[] = {"Make INI files", "Find missing icons",
+constexpr const char* kTaskItems[] = {"Make INI files", "Find missing icons",
                                       "Delete unused INI files", "Exit"};
-constexpr State TASK_STATES[] = {iniMake, iniIcons, iniDelete};
+constexpr State kTaskStates[] = {iniMake, iniIcons, iniDelete};
 
-constexpr const char* LOCATION_ITEMS[] = {"The 'game' folder", "The entire SD card",
+constexpr const char* kLocationItems[] = {"The 'game' folder", "The entire SD card",
                                           "Internal Memory (NAND)", "Back"};
-constexpr int32_t LOCATION_OF_ITEM[] = {LOCATION_GAME, LOCATION_SD, LOCATION_NAND};
+constexpr int32_t kLocationOfItem[] = {LOCATION_GAME, LOCATION_SD, LOCATION_NAND};
 
 template <int32_t N>
 Menu* makeMenu(Input* cancel, const char* const (&items)[N]) {
@@ -50,7 +43,7 @@ void frontFrame(Menu* menu) {
         z_state_go(unload);
     } else if (decided(menu)) {
         const int32_t index = menu->selectedIndex;
-        z_state_go(index >= 0 && index < 3 ? TASK_STATES[index] : unload);
+        z_state_go(index >= 0 && index < std::ssize(kTaskStates) ? kTaskStates[index] : unload);
     } else {
         ini_toggleDryRun();
         z_menu_input(menu);
@@ -62,8 +55,8 @@ void locationFrame(Menu* menu) {
         z_state_go(unload);
     } else if (menu->state == Z_MENU_ACCEPTED) {
         const int32_t index = menu->selectedIndex;
-        if (index >= 0 && index < 3) {
-            startPath = &locations[LOCATION_OF_ITEM[index]];
+        if (index >= 0 && index < std::ssize(kLocationOfItem)) {
+            startPath = &locations[kLocationOfItem[index]];
             z_state_go(iniWork);
         } else {
             z_state_go(front);
@@ -93,7 +86,7 @@ void front() {
     // Only the first visit, right after the splash, fades in.
     static int32_t firstRun = 1;
     gui_setCurrentTask("Pick a task");
-    Menu* menu = makeMenu(nullptr, TASK_ITEMS);
+    Menu* menu = makeMenu(nullptr, kTaskItems);
     if (firstRun) {
         firstRun = 0;
         gui_draw(menu);
@@ -104,5 +97,5 @@ void front() {
 
 void iniMake() {
     gui_setCurrentTask("Where to look?");
-    runMenu(makeMenu(controls[CONTROL_X], LOCATION_ITEMS), locationFrame);
+    runMenu(makeMenu(controls[CONTROL_X], kLocationItems), locationFrame);
 }

@@ -5,47 +5,57 @@
 // items; fonts and sprites are made by load and only read here.
 #include "gui.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
-#include "ini.h"
+#include "assets.h"
+#include "safety.h"
+#include "version.h"
 #include "zel_pack_draw.h"
 #include "zel_pack_font.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
-int32_t fonts[9];
-Sprite* sprites[4];
 List* lines = nullptr;
 char* currentTask = nullptr;
 
 namespace {
 
 // Blitter index of every text: unclipped, with the transparent colour.
-constexpr int32_t TEXT_BLITTER = 1;
-constexpr int32_t BAR_X = 4;
-constexpr int32_t TEXT_X = 12;
-constexpr int32_t CONSOLE_X = 8;
-constexpr int32_t CONSOLE_LINE_STEP = 10;
-constexpr int32_t HIGHLIGHT_STEP = 32;
-constexpr int32_t HIGHLIGHT_FULL = 256;
+constexpr int32_t kTextBlitter = 1;
+constexpr int32_t kBarX = 4;
+constexpr int32_t kTextX = 12;
+constexpr int32_t kConsoleX = 8;
+constexpr int32_t kConsoleLineStep = 10;
+constexpr int32_t kHighlightStep = 32;
+constexpr int32_t kHighlightFull = 256;
 
-constexpr const char* PROGRAM_TITLE = "Kestrom 1.1";
-constexpr const char* PROGRAM_VERSION = "1.1";
+// "Kestrom 1.1": the name and the version joined by a space, at compile time.
+constexpr auto kProgramTitle = [] {
+    constexpr size_t kName = sizeof KESTROM_NAME - 1, kVersion = sizeof KESTROM_VERSION;
+    std::array<char, kName + 1 + kVersion> title{};
+    for (size_t i = 0; i < kName; i++) title[i] = KESTROM_NAME[i];
+    title[kName] = ' ';
+    for (size_t i = 0; i < kVersion; i++) title[kName + 1 + i] = KESTROM_VERSION[i];
+    return title;
+}();
 
 struct Label {
     const char* text;
     int32_t font;
 };
 
-// The footer's key names (font 0), explanations (2) and separators (5).
-constexpr Label FOOTER[] = {
-    {"B", 0},    {" select", 2}, {" / ", 5}, {"X", 0},      {" cancel ", 2},       {" / ", 5},
-    {"MENU", 0}, {" exit", 2},   {" / ", 5}, {"SELECT", 0}, {" toggle safety", 2},
+// The footer's key names (white), explanations (blue) and separators (green).
+constexpr Label kFooter[] = {
+    {"B", FONT_WHITE},      {" select", FONT_BLUE},        {" / ", FONT_GREEN},
+    {"X", FONT_WHITE},      {" cancel ", FONT_BLUE},       {" / ", FONT_GREEN},
+    {"MENU", FONT_WHITE},   {" exit", FONT_BLUE},          {" / ", FONT_GREEN},
+    {"SELECT", FONT_WHITE}, {" toggle safety", FONT_BLUE},
 };
 
 int32_t text(int32_t x, int32_t y, int32_t font, const char* value) {
-    return z_font_text(Z_FONT_LEFT, x, y, fonts[font], TEXT_BLITTER, value);
+    return z_font_text(Z_FONT_LEFT, x, y, fonts[font], kTextBlitter, value);
 }
 
 void freeLine(ConsoleLine* line) {
@@ -58,24 +68,25 @@ void removeOldestLine() {
     z_list_removeFirst(lines);
 }
 
-int32_t contentTop() { return sprites[1]->height + 8; }
+int32_t contentTop() { return sprites[SPRITE_BAR]->height + 8; }
 
 void drawHeader() {
-    z_blit_NCNT_plain(sprites[1], BAR_X, 4);
-    if (currentTask) text(TEXT_X, 12, 3, currentTask);
+    z_blit_NCNT_plain(sprites[SPRITE_BAR], kBarX, 4);
+    if (currentTask) text(kTextX, 12, FONT_ORANGE, currentTask);
     // The version digits are drawn grey over the white ones.
     const int32_t right = z_width - 12;
-    z_font_text(Z_FONT_RIGHT, right, 12, fonts[6], TEXT_BLITTER, PROGRAM_TITLE);
-    z_font_text(Z_FONT_RIGHT, right, 12, fonts[7], TEXT_BLITTER, PROGRAM_VERSION);
+    z_font_text(Z_FONT_RIGHT, right, 12, fonts[FONT_CAPS_WHITE], kTextBlitter,
+                kProgramTitle.data());
+    z_font_text(Z_FONT_RIGHT, right, 12, fonts[FONT_CAPS_GREY], kTextBlitter, KESTROM_VERSION);
 }
 
 void drawConsole() {
     int32_t y = contentTop();
     while (z_list_iterate(lines)) {
         const ConsoleLine* line = static_cast<ConsoleLine*>(lines->current->content);
-        z_font_fixed(Z_FONT_LEFT | Z_FONT_SAFE, CONSOLE_X, y, line->font, TEXT_BLITTER,
+        z_font_fixed(Z_FONT_LEFT | Z_FONT_SAFE, kConsoleX, y, line->font, kTextBlitter,
                      z_width - 16, line->text);
-        y += CONSOLE_LINE_STEP;
+        y += kConsoleLineStep;
     }
 }
 
@@ -83,34 +94,34 @@ void drawConsole() {
 // fade out, one step per drawing.
 void stepHighlight(MenuItem* item, int32_t selected) {
     if (selected) {
-        item->highlight += HIGHLIGHT_STEP;
-        if (item->highlight > HIGHLIGHT_FULL) item->highlight = HIGHLIGHT_FULL;
+        item->highlight += kHighlightStep;
+        if (item->highlight > kHighlightFull) item->highlight = kHighlightFull;
     } else {
-        item->highlight -= HIGHLIGHT_STEP;
+        item->highlight -= kHighlightStep;
         if (item->highlight < 0) item->highlight = 0;
     }
 }
 
 void drawItems(Menu* menu) {
     List* items = menu->itemList;
-    const int32_t step = sprites[2]->height + 2;
+    const int32_t step = sprites[SPRITE_ITEM]->height + 2;
     int32_t y = contentTop();
     while (z_list_iterate(items)) {
         MenuItem* item = static_cast<MenuItem*>(items->current->content);
         stepHighlight(item, items->current == menu->selectedNode);
-        z_blit_NCNT_plain(sprites[2], BAR_X, y);
-        z_blit_NCNT_a(sprites[3], BAR_X, y, item->highlight);
-        text(TEXT_X, y + 5, 6, item->text);
+        z_blit_NCNT_plain(sprites[SPRITE_ITEM], kBarX, y);
+        z_blit_NCNT_a(sprites[SPRITE_HIGHLIGHT], kBarX, y, item->highlight);
+        text(kTextX, y + 5, FONT_CAPS_WHITE, item->text);
         y += step;
     }
 }
 
 void drawFooter() {
-    const int32_t barHeight = sprites[1]->height;
-    z_blit_NCNT_plain(sprites[1], BAR_X, z_height - barHeight - 5);
+    const int32_t barHeight = sprites[SPRITE_BAR]->height;
+    z_blit_NCNT_plain(sprites[SPRITE_BAR], kBarX, z_height - barHeight - 5);
     const int32_t y = z_height - barHeight + 3;
-    int32_t x = TEXT_X;
-    for (const Label& label : FOOTER) x = text(x, y, label.font, label.text);
+    int32_t x = kTextX;
+    for (const Label& label : kFooter) x = text(x, y, label.font, label.text);
 }
 
 }  // namespace
@@ -172,12 +183,12 @@ void gui_draw(Menu* menu) {
 }
 
 void drawDryRun(int32_t consoleVariant) {
-    const int32_t barHeight = sprites[0]->height;
-    const int32_t y =
-        consoleVariant ? z_height - barHeight - 5 : z_height - sprites[1]->height - barHeight - 7;
-    z_blit_NCNT_plain(sprites[0], BAR_X, y);
+    const int32_t barHeight = sprites[SPRITE_SAFETY_BAR]->height;
+    const int32_t y = consoleVariant ? z_height - barHeight - 5
+                                     : z_height - sprites[SPRITE_BAR]->height - barHeight - 7;
+    z_blit_NCNT_plain(sprites[SPRITE_SAFETY_BAR], kBarX, y);
     const int32_t on = ini_dryRun();
-    int32_t x = text(TEXT_X, y + 5, 0, "Safety ");
-    x = text(x, y + 5, 6, on ? "ON" : "OFF");
-    text(x, y + 5, 0, on ? " - Files will not be written" : " - Files will be written");
+    int32_t x = text(kTextX, y + 5, FONT_WHITE, "Safety ");
+    x = text(x, y + 5, FONT_CAPS_WHITE, on ? "ON" : "OFF");
+    text(x, y + 5, FONT_WHITE, on ? " - Files will not be written" : " - Files will be written");
 }

@@ -9,10 +9,11 @@
 
 #include <cstdlib>
 
-#include "front.h"
+#include "assets.h"
 #include "gfx/ini.h"
 #include "gfx/loading.h"
 #include "gui.h"
+#include "states.h"
 #include "zel.h"
 
 Sprite* sp1 = nullptr;
@@ -25,11 +26,6 @@ namespace {
 constexpr int32_t kAlphaStep = 16;
 constexpr int32_t kFullAlpha = 256;
 
-constexpr const char* kBindings[6] = {
-    "pc.Enter, wiz.Menu", "pc.Up, wiz.Up", "pc.Down, wiz.Down",
-    "pc.z, wiz.B",        "pc.x, wiz.X",   "pc.c, wiz.Select",
-};
-
 // One font cut from the interface sheet; a tint of -1 keeps the white glyphs.
 struct FontSpec {
     int32_t x, y, width, height;
@@ -39,7 +35,7 @@ struct FontSpec {
 
 constexpr int32_t kFull = Z_FONT_ALL;
 constexpr int32_t kCaps = Z_FONT_ALL | Z_FONT_ONECASE;
-constexpr FontSpec kFonts[9] = {
+constexpr FontSpec kFonts[FONT_COUNT] = {
     {0, 9, 505, 9, kFull, -1, -1, -1},   {0, 9, 505, 9, kFull, 180, 180, 180},
     {0, 9, 505, 9, kFull, 55, 99, 255},  {0, 9, 505, 9, kFull, 255, 100, 60},
     {0, 9, 505, 9, kFull, 255, 60, 60},  {0, 9, 505, 9, kFull, 0, 182, 10},
@@ -117,11 +113,11 @@ void cutSplash() {
 }
 
 void makeControls() {
-    for (int32_t i = 0; i < 6; i++) controls[i] = z_input_set(kBindings[i]);
+    for (int32_t i = 0; i < CONTROL_COUNT; i++) controls[i] = z_input_set(CONTROL_BINDINGS[i]);
 }
 
 void loadFonts(const Sheet* sheet) {
-    for (int32_t i = 0; i < 9; i++) {
+    for (int32_t i = 0; i < FONT_COUNT; i++) {
         const FontSpec& f = kFonts[i];
         fonts[i] = f.red < 0 ? z_font_load(sheet, f.x, f.y, f.width, f.height, 1, f.mode)
                              : z_font_loadRGB(sheet, f.x, f.y, f.width, f.height, 1, f.mode, f.red,
@@ -137,16 +133,18 @@ void tile(Sprite* target, const Sprite* slice) {
 }
 
 void makeSprites(const Sheet* sheet) {
-    sprites[0] = z_blit_makeSpriteZoom(sheet, 0, kBarTop, kBarWidth, kSafetyBarHeight, 1);
-    sprites[1] = z_blit_makeSpriteZoom(sheet, kHeaderBarX, kBarTop, kBarWidth, kHeaderBarHeight, 1);
+    sprites[SPRITE_SAFETY_BAR] =
+        z_blit_makeSpriteZoom(sheet, 0, kBarTop, kBarWidth, kSafetyBarHeight, 1);
+    sprites[SPRITE_BAR] =
+        z_blit_makeSpriteZoom(sheet, kHeaderBarX, kBarTop, kBarWidth, kHeaderBarHeight, 1);
     const Sprite* itemSlice =
         z_blit_makeSpriteZoom(sheet, kItemSliceX, kBarTop, 1, kSafetyBarHeight, 1);
     const Sprite* highlightSlice =
         z_blit_makeSpriteZoom(sheet, kHighlightSliceX, kBarTop, 1, kSafetyBarHeight, 1);
-    sprites[2] = z_blit_makeBlankSprite(kBarWidth, kSafetyBarHeight);
-    sprites[3] = z_blit_makeBlankSprite(kBarWidth, kSafetyBarHeight);
-    tile(sprites[3], highlightSlice);
-    tile(sprites[2], itemSlice);
+    sprites[SPRITE_ITEM] = z_blit_makeBlankSprite(kBarWidth, kSafetyBarHeight);
+    sprites[SPRITE_HIGHLIGHT] = z_blit_makeBlankSprite(kBarWidth, kSafetyBarHeight);
+    tile(sprites[SPRITE_HIGHLIGHT], highlightSlice);
+    tile(sprites[SPRITE_ITEM], itemSlice);
     z_screen_resetTarget();
 }
 

@@ -1,7 +1,8 @@
 // The tool's two hooks for the framework's main: its settings, including a
 // build stamp derived from the compiler's date and time, and its opening
 // hook, which opens with the splash.
-#include "load.h"
+#include "states.h"
+#include "version.h"
 #include "zel.h"
 
 namespace {
@@ -10,13 +11,13 @@ struct Stamp {
     char text[17];  // "YYYY-MM-DD HH:MM" and a NUL
 };
 
-constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The month number (1 to 12) of __DATE__'s "Mmm" abbreviation.
 constexpr int monthOf(const char* date) {
     for (int m = 0; m < 12; m++) {
-        if (months[m][0] == date[0] && months[m][1] == date[1] && months[m][2] == date[2]) {
+        if (kMonths[m][0] == date[0] && kMonths[m][1] == date[1] && kMonths[m][2] == date[2]) {
             return m + 1;
         }
     }
@@ -49,20 +50,20 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
     return stamp;
 }
 
-constexpr Stamp compiled = makeStamp(__DATE__, __TIME__);
+constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
 }  // namespace
 
 void zel() {
-    zel_set("title", "Kestrom");
-    zel_set("version", "1.1");
-    zel_set("author", "Odrin");
+    zel_set("title", KESTROM_NAME);
+    zel_set("version", KESTROM_VERSION);
+    zel_set("author", KESTROM_AUTHOR);
     zel_set("window", "yes");
     zel_set("width", "320");
     zel_set("height", "240");
     zel_set("fps", "30");
     zel_set("quiet", "no");
-    zel_set("compiled", compiled.text);
+    zel_set("compiled", kCompiled.text);
     zel_set("gp2xMenu", "yes");
     zel_set("fixWizTear", "no");
 }

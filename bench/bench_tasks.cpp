@@ -13,12 +13,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "load.h"
+#include "ini.h"
+#include "safety.h"
+#include "states.h"
+#include "support/screen_rig.h"
 #include "support/task_rig.h"
 
 namespace {
 
-using namespace taskrig;
+using screenrig::pressMenuWhenFinished;
+using taskrig::Card;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t SIZES[2] = {5000, 20000};
@@ -73,15 +77,12 @@ double timeTask(const Task& task, int32_t n) {
     fillCard(card, n);
     dryRun = 0;
     startPath = &locations[LOCATION_GAME];
-    FILE* echo = tmpfile();
     const Clock::time_point start = Clock::now();
-    runCaptured(task.run, echo);
+    const std::string echo = screenrig::runCaptured(task.run);
     const double seconds = secondsSince(start);
     char summary[64];
     snprintf(summary, sizeof summary, task.summary, n / 2);
-    const bool counted =
-        contents(echo).find(std::string("\n") + summary + "\n") != std::string::npos;
-    fclose(echo);
+    const bool counted = echo.find(std::string("\n") + summary + "\n") != std::string::npos;
     if (!counted)
         fprintf(stderr, "bench: %s on %d programs did not end with \"%s\"\n", task.name, n,
                 summary);

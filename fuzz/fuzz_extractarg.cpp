@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "ini.h"
+#include "ini_format.h"
 
 namespace {
 constexpr const char* KEYS[] = {"path", "icon", "name"};

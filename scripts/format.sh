@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 if ! command -v clang-format >/dev/null 2>&1; then
   scripts/deps.sh clang-format
 fi
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 if [ "${1:-}" = "--check" ]; then
   differ=()
   for f in "${files[@]}"; do

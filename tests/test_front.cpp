@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "front.h"
-#include "load.h"
+#include "assets.h"
+#include "card.h"
+#include "ini.h"
+#include "states.h"
 #include "support/gui_rig.h"
 
 namespace {
@@ -23,9 +25,6 @@ constexpr int32_t MENU = 8;
 constexpr int32_t SELECT = 9;
 constexpr int32_t B = 13;
 constexpr int32_t X = 14;
-
-constexpr const char* BINDINGS[6] = {"pc.Enter, wiz.Menu", "pc.Up, wiz.Up", "pc.Down, wiz.Down",
-                                     "pc.z, wiz.B",        "pc.x, wiz.X",   "pc.c, wiz.Select"};
 
 struct Event {
     int32_t button;
@@ -57,7 +56,7 @@ class FrontTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        for (int32_t i = 0; i < 6; i++) controls[i] = z_input_set(BINDINGS[i]);
+        for (int32_t i = 0; i < CONTROL_COUNT; i++) controls[i] = z_input_set(CONTROL_BINDINGS[i]);
     }
     void TearDown() override {
         z_screen_custom(nullptr, nullptr);
@@ -270,11 +269,11 @@ protected:
         root = mkdtemp(pattern);
         for (const char* dir : {"/mnt", "/mnt/sd", "/mnt/sd/game"})
             mkdir((root + dir).c_str(), 0755);
-        ini_setRoot(root.c_str());
+        card_setRoot(root.c_str());
     }
     void TearDown() override {
         for (const char* dir : {"/mnt/sd/game", "/mnt/sd", "/mnt", ""}) rmdir((root + dir).c_str());
-        ini_setRoot("");
+        card_setRoot("");
         FrontTest::TearDown();
     }
     void record() override {

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "front.h"
+#include "assets.h"
 #include "gfx/ini.h"
 #include "gui.h"
 #include "load.h"
+#include "states.h"
 #include "support/devices_rig.h"
 
 namespace {

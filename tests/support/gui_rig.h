@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "assets.h"
 #include "devices_rig.h"
 #include "gui.h"
-#include "ini.h"
+#include "safety.h"
 
 namespace gui_rig {
 

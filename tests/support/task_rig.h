@@ -1,13 +1,12 @@
-// Shared rig for the tests that run the tool's three tasks: the framework
-// started once per test program on SDL's dummy video driver (fonts cut from
-// a generated strip, blank bar sprites, the console, the six controls), sample
-// cards in temporary folders under the root prefix, runs of a task with its
-// echo and console captured, and runs in a child process whose mounts are
-// private (read-only or full cards). The screen hook presses MENU once a
-// task shows its finished screen and lets a test act at each console line.
+// Shared rig for the tests of the three tasks, without SDL or a screen:
+// sample cards in temporary folders under the root prefix, runs of a task
+// with every reported line recorded (and a hook that lets a test act at each
+// line), and runs in a child process whose mounts are private (read-only or
+// full cards).
 #pragma once
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -22,100 +21,28 @@
 #include <utility>
 #include <vector>
 
-#include "devices_rig.h"
-#include "front.h"
-#include "gui.h"
-#include "ini.h"
-#include "zel.h"
+#include "card.h"
+#include "tasks.h"
 
 namespace taskrig {
 
 using Lines = std::vector<std::string>;
 
-// ---- The framework, once per test program --------------------------------
+// ---- The task to run and its settings ----------------------------------------
 
-inline int32_t menuPressed = 0;
-// Called at every presentation while a task runs, with the console's last
-// line: lets a test change the card between two steps of a task.
-inline std::function<void(const std::string& lastLine)> onPresent;
+// What the front end would pass: the safety switch and the chosen location.
+inline int32_t dryRun = 1;
+inline const Location* startPath = &locations[LOCATION_GAME];
 
-using rig::pushJoy;
+// A task as the tests run it: the settings above, the given report.
+using Task = int32_t (*)(const Report* report);
+inline int32_t makeTask(const Report* report) { return task_make(startPath, dryRun, report); }
+inline int32_t iconsTask(const Report* report) { return task_icons(dryRun, report); }
+inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, report); }
 
-inline std::string lastConsoleLine() {
-    if (lines == nullptr || lines->items == 0) return "";
-    return static_cast<ConsoleLine*>(lines->last->prev->content)->text;
-}
-
-// Lets the test act on the line just shown, and presses MENU once the task
-// shows its finished screen, as a user would.
-inline void pressMenuWhenFinished(void*) {
-    if (onPresent) onPresent(lastConsoleLine());
-    if (menuPressed || currentTask == nullptr || strcmp(currentTask, "Finished") != 0) return;
-    pushJoy(8, 1);
-    menuPressed = 1;
-}
-
-// A strip of 93 two-pixel glyphs, each followed by its marker column, and a
-// marker row below: enough for the font loader to cut a full font.
-inline Sheet* makeFontStrip() {
-    constexpr Pixel LIMIT = 0x07E0, CLEAR = 0xF81F, INK = 0xFFFF;
-    constexpr int32_t GLYPHS = 93, WIDTH = GLYPHS * 3 + 2, HEIGHT = 5;
-    auto* sheet = static_cast<Sheet*>(z_mem_calloc(1, sizeof(Sheet)));
-    sheet->width = WIDTH;
-    sheet->height = HEIGHT;
-    sheet->pixels = static_cast<Pixel*>(z_mem_alloc(WIDTH * HEIGHT * sizeof(Pixel)));
-    for (int32_t y = 0; y < HEIGHT; y++)
-        for (int32_t x = 0; x < WIDTH; x++)
-            sheet->pixels[y * WIDTH + x] =
-                y == HEIGHT - 1 ? CLEAR : (x % 3 == 2 && y == 0 ? LIMIT : INK);
-    sheet->pixels[(HEIGHT - 1) * WIDTH] = LIMIT;  // glyph height: 4 rows
-    sheet->pixels[HEIGHT * WIDTH - 2] = LIMIT;
-    sheet->transparent = CLEAR;
-    sheet->limit = LIMIT;
-    return sheet;
-}
-
-// The tool's six controls: MENU, Up, Down, B, X, SELECT.
-constexpr const char* BINDINGS[6] = {"pc.Enter, wiz.Menu", "pc.Up, wiz.Up", "pc.Down, wiz.Down",
-                                     "pc.z, wiz.B",        "pc.x, wiz.X",   "pc.c, wiz.Select"};
-
-class TaskEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        rig::defaultSettings();
-        zelSet.fps = 30;
-        z__sdl_set();
-        rig::FakeClock::install(0, 5000);
-        z__screen_set();
-        z__blit_set();
-        z__input_set();
-        z__fps_set();
-        z__font_set();
-        Sheet* strip = makeFontStrip();
-        for (int32_t& font : fonts)
-            font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
-        z_blit_freeSheet(strip);
-        const int32_t heights[4] = {17, 23, 17, 17};
-        for (int32_t i = 0; i < 4; i++) sprites[i] = z_blit_makeBlankSprite(312, heights[i]);
-        gui_makeConsole();
-        gui_setCurrentTask("Pick a task");
-        for (int32_t i = 0; i < 6; i++) controls[i] = z_input_set(BINDINGS[i]);
-        z_screen_custom(pressMenuWhenFinished, nullptr);
-    }
-    void TearDown() override {
-        z_screen_custom(nullptr, nullptr);
-        for (Input* control : controls) z_input_free(control);
-        gui_freeConsole();
-        z__input_free();
-        z__font_free();
-        z__screen_free();
-        z__blit_free();
-        z_time_setSource(nullptr);
-        z__sdl_free();
-    }
-};
-
-inline const auto* const environment = ::testing::AddGlobalTestEnvironment(new TaskEnvironment);
+// Called at every reported line with its text: lets a test change the card
+// between two steps of a task.
+inline std::function<void(const std::string& line)> onLine;
 
 // ---- Sample cards ------------------------------------------------------------
 
@@ -147,10 +74,10 @@ struct Card {
         dir("mnt/sd/game");
         dir("mnt/nand");
         symlink("real", (base + "/link").c_str());
-        ini_setRoot((base + "/link").c_str());
+        card_setRoot((base + "/link").c_str());
     }
     ~Card() {
-        ini_setRoot("");
+        card_setRoot("");
         nftw(base.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     std::string at(const std::string& rel) const { return real + "/" + rel; }
@@ -222,50 +149,27 @@ struct Card {
 
 // ---- Running a task ----------------------------------------------------------
 
+// Everything a task reported: its lines with their kinds, the lines joined
+// one a line as the command line prints them, and the count it returned.
 struct TaskRun {
-    std::string out;  // standard output, whole
-    std::vector<std::pair<int32_t, std::string>> console;  // font index, text
-    State next = nullptr;
+    std::string out;
+    std::vector<std::pair<LineKind, std::string>> lines;
+    int32_t count = 0;
 };
 
-inline int32_t fontIndex(int32_t font) {
-    for (int32_t i = 0; i < 9; i++)
-        if (fonts[i] == font) return i;
-    return -1;
+// Every line that reports a failure, and only such a line, is an error line.
+inline void recordLine(void* context, LineKind kind, const char* text) {
+    EXPECT_EQ(kind == LineKind::Error, strncmp(text, "Can't", 5) == 0) << text;
+    auto* run = static_cast<TaskRun*>(context);
+    run->lines.emplace_back(kind, text);
+    run->out += std::string(text) + "\n";
+    if (onLine) onLine(text);
 }
 
-// Runs the task with standard output captured in `file`.
-inline void runCaptured(State task, FILE* file) {
-    fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    dup2(fileno(file), STDOUT_FILENO);
-    menuPressed = 0;
-    z_state_go(nullptr);
-    task();
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    pushJoy(8, 0);
-}
-
-inline std::string contents(FILE* file) {
-    std::string bytes;
-    rewind(file);
-    for (int c; (c = fgetc(file)) != EOF;) bytes += static_cast<char>(c);
-    return bytes;
-}
-
-inline TaskRun runTask(State task) {
+inline TaskRun runTask(Task task) {
     TaskRun run;
-    FILE* file = tmpfile();
-    runCaptured(task, file);
-    run.out = contents(file);
-    fclose(file);
-    while (z_list_iterate(lines)) {
-        auto* line = static_cast<ConsoleLine*>(lines->current->content);
-        run.console.emplace_back(fontIndex(line->font), line->text);
-    }
-    run.next = z_state_current();
+    const Report report = {recordLine, &run};
+    run.count = task(&report);
     return run;
 }
 
@@ -313,10 +217,18 @@ inline std::string gameListing(const Card& card) {
     return names;
 }
 
+inline std::string contents(FILE* file) {
+    std::string bytes;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+    return bytes;
+}
+
 // Runs the task in a child process whose mounts are private and changed as
-// given; `out` receives the echo and `left` the game folder afterwards, as
-// the child saw it. Returns 0 when this system cannot make such mounts.
-inline int32_t runIsolated(State task, const Card& card, CardChange change, std::string* out,
+// given; `out` receives the task's lines and `left` the game folder
+// afterwards, as the child saw it. Returns 0 when this system cannot make
+// such mounts.
+inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::string* out,
                            std::string* left) {
     FILE* echo = tmpfile();
     FILE* listing = tmpfile();
@@ -326,7 +238,9 @@ inline int32_t runIsolated(State task, const Card& card, CardChange change, std:
         if (unshare(CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change(card))
             _exit(77);
-        runCaptured(task, echo);
+        const std::string lines = runTask(task).out;
+        fwrite(lines.data(), 1, lines.size(), echo);
+        fflush(echo);
         const std::string names = gameListing(card);
         fwrite(names.data(), 1, names.size(), listing);
         fflush(listing);
@@ -347,20 +261,19 @@ inline std::string joined(const Lines& lines) {
     return text;
 }
 
-// The echo of a make run: opening lines, the given lines, the summary.
+// The lines of a make run: opening lines, the given lines, the closing ones.
 inline std::string makeEcho(int32_t good, const Lines& middle, int32_t written) {
     Lines all = {"Reading current INI files", "Found " + std::to_string(good) + " good INI files"};
     all.insert(all.end(), middle.begin(), middle.end());
-    all.insert(all.end(), {"Done!", "Wrote " + std::to_string(written) + " INI files",
-                           "Press MENU to continue"});
+    all.insert(all.end(), {"Done!", "Wrote " + std::to_string(written) + " INI files"});
     return joined(all);
 }
 
-// The echo of an icon or delete run.
+// The lines of an icon or delete run.
 inline std::string listEcho(int32_t files, const Lines& middle, const std::string& summary) {
     Lines all = {"Reading INI files", "Found " + std::to_string(files) + " INI files"};
     all.insert(all.end(), middle.begin(), middle.end());
-    all.insert(all.end(), {"Done!", summary, "Press MENU to continue"});
+    all.insert(all.end(), {"Done!", summary});
     return joined(all);
 }
 
@@ -370,14 +283,14 @@ inline std::string iniBytes(const std::string& name, const std::string& path,
 }
 
 // Each test starts with the safety switch off, in the game folder, on a
-// card of its own, with no action at the console lines.
+// card of its own, with no action at the lines.
 class TaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dryRun = 0;
         startPath = &locations[LOCATION_GAME];
     }
-    void TearDown() override { onPresent = nullptr; }
+    void TearDown() override { onLine = nullptr; }
     Card card;
 };
 

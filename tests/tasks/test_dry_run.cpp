@@ -83,22 +83,22 @@ Lines echoLines(const std::string& out) {
     return lines;
 }
 
-// The summary stands before the closing "Press MENU to continue".
+// The summary is the last line.
 std::string summaryOf(const std::string& out) {
     Lines lines = echoLines(out);
-    return lines.size() >= 2 ? lines[lines.size() - 2] : "";
+    return lines.empty() ? "" : lines.back();
 }
 
 struct TaskCase {
     const char* name;
-    State task;
+    Task task;
     int32_t location;
 };
-constexpr TaskCase TASKS[] = {{"make in the game folder", iniWork, LOCATION_GAME},
-                              {"make on the SD card", iniWork, LOCATION_SD},
-                              {"make in the NAND", iniWork, LOCATION_NAND},
-                              {"find missing icons", iniIcons, LOCATION_GAME},
-                              {"delete unused INI files", iniDelete, LOCATION_GAME}};
+constexpr TaskCase TASKS[] = {{"make in the game folder", makeTask, LOCATION_GAME},
+                              {"make on the SD card", makeTask, LOCATION_SD},
+                              {"make in the NAND", makeTask, LOCATION_NAND},
+                              {"find missing icons", iconsTask, LOCATION_GAME},
+                              {"delete unused INI files", deleteTask, LOCATION_GAME}};
 
 TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
     for (const TaskCase& c : TASKS) {
@@ -112,19 +112,19 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
         auto before = dry.snapshot(true);
         ASSERT_GT(before.size(), 3000u);
         dryRun = 1;
-        ini_setRoot((dry.base + "/link").c_str());
+        card_setRoot((dry.base + "/link").c_str());
         std::string dryEcho = runTask(c.task).out;
         EXPECT_EQ(dry.snapshot(true), before);
 
         dryRun = 0;
-        ini_setRoot((real.base + "/link").c_str());
+        card_setRoot((real.base + "/link").c_str());
         std::string realEcho = runTask(c.task).out;
         EXPECT_EQ(realEcho.find("Can't"), std::string::npos);
         EXPECT_NE(real.snapshot(), dry.snapshot()) << "the real run changed nothing";
         EXPECT_EQ(summaryOf(dryEcho), summaryOf(realEcho));
         // Only new INI names may differ: a dry run writes no file, so
         // programs of one name all report the first free name.
-        if (c.task != iniWork) {
+        if (c.task != makeTask) {
             EXPECT_EQ(dryEcho, realEcho);
         }
         EXPECT_EQ(echoLines(dryEcho).size(), echoLines(realEcho).size());

@@ -30,7 +30,7 @@ TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(iniWork, card, onePageLeft, &out, &left))
+    if (!runIsolated(makeTask, card, onePageLeft, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0,
                             {"Wrote /mnt/sd/game/xc.ini", "Can't write /mnt/sd/game/xb.ini",
@@ -138,7 +138,7 @@ protected:
 TEST_F(OddCard, MakeCountsTheFilesThatPointAtPrograms) {
     int32_t good = 0;
     for (const OddIni& ini : cases) good += ini.good;
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(good, {"Wrote /mnt/sd/game/" + NEW_PROGRAM + ".ini"}, 1));
     before[entry(NEW_PROGRAM + ".ini")] =
         "file " +
@@ -153,7 +153,7 @@ TEST_F(OddCard, IconsAreAppendedWhereTheRulesFindThem) {
         updates.push_back("Updated " + ini.name + " - " + ini.icon);
         before[entry(ini.name)] += ini.appended;
     }
-    EXPECT_EQ(runTask(iniIcons).out,
+    EXPECT_EQ(runTask(iconsTask).out,
               listEcho(static_cast<int32_t>(cases.size()), updates,
                        "Found " + std::to_string(updates.size()) + " icons"));
     EXPECT_EQ(card.snapshot(), before);
@@ -166,7 +166,7 @@ TEST_F(OddCard, OnlyFilesWithoutTheirProgramAreDeleted) {
         deletions.push_back("Deleted " + ini.name);
         before.erase(entry(ini.name));
     }
-    EXPECT_EQ(runTask(iniDelete).out,
+    EXPECT_EQ(runTask(deleteTask).out,
               listEcho(static_cast<int32_t>(cases.size()), deletions,
                        "Deleted " + std::to_string(deletions.size()) + " useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
@@ -189,10 +189,10 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsAnEmptyFolder) {
         // made inside a file.
         Lines middle;
         if (&location == &locations[LOCATION_SD]) middle = {"Can't write /mnt/sd/game/a.ini"};
-        EXPECT_EQ(runTask(iniWork).out, makeEcho(0, middle, 0)) << location.root;
+        EXPECT_EQ(runTask(makeTask).out, makeEcho(0, middle, 0)) << location.root;
     }
-    EXPECT_EQ(runTask(iniIcons).out, listEcho(0, {}, "Found 0 icons"));
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(0, {}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(0, {}, "Found 0 icons"));
+    EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -201,11 +201,11 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsAnEmptyFolder) {
 TEST_F(TaskTest, MakeSkipsAFolderRemovedDuringTheWalk) {
     for (const char* program : {"a/a.gpe", "m/m.gpe", "m/sub/s.gpe", "z/z.gpe"})
         card.gameFile(program, "program");
-    onPresent = [this](const std::string& line) {
+    onLine = [this](const std::string& line) {
         if (line == "Wrote /mnt/sd/game/z.ini")
             nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     };
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(0, {"Wrote /mnt/sd/game/z.ini", "Wrote /mnt/sd/game/a.ini"}, 2));
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a/a.gpe", "/a/a.png"));
     EXPECT_EQ(card.gameBytes("m.ini"), "(missing)");
@@ -220,12 +220,12 @@ TEST_F(TaskTest, IconsSkipWhatWasRemovedAfterTheListing) {
                     {"b.ini", "path=\"/b/b.gpe\"\n"},
                     {"c.ini", "path=\"/c/c.gpe\"\n"}});
     for (const char* file : {"a/a.png", "b/b.png", "c/c.png"}) card.gameFile(file, "image");
-    onPresent = [this](const std::string& line) {
+    onLine = [this](const std::string& line) {
         if (line != "Found 3 INI files") return;
         unlink(card.game("b.ini").c_str());
         unlink(card.game("c/c.png").c_str());
     };
-    EXPECT_EQ(runTask(iniIcons).out, listEcho(3, {"Updated a.ini - /a/a.png"}, "Found 1 icons"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(3, {"Updated a.ini - /a/a.png"}, "Found 1 icons"));
     EXPECT_EQ(card.gameBytes("a.ini"), "path=\"/a/a.gpe\"\nicon=\"//a/a.png\"\n");
     EXPECT_EQ(card.gameBytes("b.ini"), "(missing)");
     EXPECT_EQ(card.gameBytes("c.ini"), "path=\"/c/c.gpe\"\n");
@@ -239,10 +239,10 @@ TEST_F(TaskTest, DeleteReportsAFileRemovedAfterTheListing) {
                     {"c.ini", "path=\"/c.gpe\"\n"},
                     {"c.gpe", "program"},
                     {"d.ini", ""}});
-    onPresent = [this](const std::string& line) {
+    onLine = [this](const std::string& line) {
         if (line == "Deleted a.ini") unlink(card.game("b.ini").c_str());
     };
-    EXPECT_EQ(runTask(iniDelete).out,
+    EXPECT_EQ(runTask(deleteTask).out,
               listEcho(4, {"Deleted a.ini", "Can't delete b.ini", "Deleted d.ini"},
                        "Deleted 2 useless INI files"));
     EXPECT_EQ(card.gameBytes("c.ini"), "path=\"/c.gpe\"\n");
@@ -252,17 +252,17 @@ TEST_F(TaskTest, DeleteReportsAFileRemovedAfterTheListing) {
 // listing called for (the next delete run takes it away); the walk goes on.
 TEST_F(TaskTest, MakeWritesForAProgramRemovedAfterTheListing) {
     card.gameFiles({{"a.gpe", "program"}, {"b.gpe", "program"}, {"c.gpe", "program"}});
-    onPresent = [this](const std::string& line) {
+    onLine = [this](const std::string& line) {
         if (line == "Wrote /mnt/sd/game/a.ini") unlink(card.game("b.gpe").c_str());
     };
     EXPECT_EQ(
-        runTask(iniWork).out,
+        runTask(makeTask).out,
         makeEcho(
             0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"},
             3));
     EXPECT_EQ(card.gameBytes("b.ini"), iniBytes("b", "/b.gpe", "/b.png"));
-    onPresent = nullptr;
-    EXPECT_EQ(runTask(iniDelete).out,
+    onLine = nullptr;
+    EXPECT_EQ(runTask(deleteTask).out,
               listEcho(3, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }
 
@@ -282,15 +282,15 @@ TEST_F(TaskTest, AFolderOfFiftyThousandEntries) {
                     {"many/sub/s.gpe", "program"},
                     {"a.ini", "path=\"/many/a.gpe\"\n"},
                     {"b.ini", "path=\"/many/b.gpe\"\n"}});
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(1, {"Wrote /mnt/sd/game/c.ini", "Wrote /mnt/sd/game/s.ini"}, 2));
     // b.ini names a missing program; the icon task looks in its folder all the same.
-    EXPECT_EQ(runTask(iniIcons).out,
+    EXPECT_EQ(runTask(iconsTask).out,
               listEcho(4,
                        {"Updated a.ini - /many/i00000.png", "Updated b.ini - /many/i00000.png",
                         "Updated c.ini - /many/i00000.png"},
                        "Found 3 icons"));
-    EXPECT_EQ(runTask(iniDelete).out,
+    EXPECT_EQ(runTask(deleteTask).out,
               listEcho(4, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }
 

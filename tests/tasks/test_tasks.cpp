@@ -1,9 +1,8 @@
 // The three tasks against sample cards built in temporary folders under the
-// root prefix, on SDL's dummy video driver: the INI bytes written, the lines
-// echoed to standard output in order and their console fonts, the counts,
-// nothing changed in a dry run, the edge cases of the walk and of the INI
-// rules, the failure lines on a card mounted read-only, and each task
-// reached through the real menus.
+// root prefix: the INI bytes written, the lines reported in order and their
+// kinds, the counts, nothing changed in a dry run, the edge cases of the
+// walk and of the INI rules, and the failure lines on a card mounted
+// read-only.
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,16 +35,16 @@ const Lines WALK_WRITES = {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/z.ini
 
 TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
     walkCard(card);
-    TaskRun run = runTask(iniWork);
+    TaskRun run = runTask(makeTask);
     EXPECT_EQ(run.out, makeEcho(0, WALK_WRITES, 6));
-    std::vector<std::pair<int32_t, std::string>> console = {{5, "Reading current INI files"},
-                                                            {5, "Found 0 good INI files"}};
-    for (const std::string& line : WALK_WRITES) console.emplace_back(0, line);
-    console.insert(console.end(),
-                   {{8, "Done!"}, {3, "Wrote 6 INI files"}, {2, "Press MENU to continue"}});
-    EXPECT_EQ(run.console, console);
-    EXPECT_STREQ(currentTask, "Finished");
-    EXPECT_EQ(run.next, front);
+    std::vector<std::pair<LineKind, std::string>> lines = {
+        {LineKind::Progress, "Reading current INI files"},
+        {LineKind::Progress, "Found 0 good INI files"}};
+    for (const std::string& line : WALK_WRITES) lines.emplace_back(LineKind::Normal, line);
+    lines.insert(lines.end(),
+                 {{LineKind::Done, "Done!"}, {LineKind::Summary, "Wrote 6 INI files"}});
+    EXPECT_EQ(run.lines, lines);
+    EXPECT_EQ(run.count, 6);
 
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a.gpe", "/a.png"));
     EXPECT_EQ(card.gameBytes("y.ini"), iniBytes("y", "/d/sub/y.gpe", "/d/sub/y.png"));
@@ -55,7 +54,7 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
 
     // The files written point at their programs: a second run writes nothing.
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(6, {}, 0));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(6, {}, 0));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -63,7 +62,7 @@ TEST_F(TaskTest, MakeDryRunReportsTheSameAndChangesNothing) {
     walkCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, WALK_WRITES, 6));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, WALK_WRITES, 6));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -89,11 +88,11 @@ TEST(MakeLocations, EachLocationWritesItsTemplate) {
         Card card;
         card.file(c.program, "program");
         startPath = &locations[c.location];
-        EXPECT_EQ(runTask(iniWork).out,
+        EXPECT_EQ(runTask(makeTask).out,
                   makeEcho(0, {std::string("Wrote /mnt/sd/game/") + c.ini + ".ini"}, 1));
         EXPECT_EQ(card.gameBytes(std::string(c.ini) + ".ini"), iniBytes(c.ini, c.path, c.icon))
             << c.program;
-        EXPECT_EQ(runTask(iniWork).out, makeEcho(1, {}, 0)) << c.program;
+        EXPECT_EQ(runTask(makeTask).out, makeEcho(1, {}, 0)) << c.program;
     }
     startPath = &locations[LOCATION_GAME];
 }
@@ -102,7 +101,7 @@ TEST_F(TaskTest, MakeMissingLocationWritesNothing) {
     card.gameFile("a.gpe", "program");
     rmdir(card.at("mnt/nand").c_str());
     startPath = &locations[LOCATION_NAND];
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {}, 0));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {}, 0));
 }
 
 // Two programs of one name: the first free names of the series, or the same
@@ -112,11 +111,11 @@ TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
     card.gameFile("q/n.gpe", "program");
     card.gameFile("n.ini", "path=\"/elsewhere/n.gpe\"\n");
     dryRun = 1;
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-1.ini"}, 2));
     EXPECT_EQ(card.gameBytes("n-1.ini"), "(missing)");
     dryRun = 0;
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-2.ini"}, 2));
     EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/q/n.gpe", "/q/n.png"));
     EXPECT_EQ(card.gameBytes("n-2.ini"), iniBytes("n", "/p/n.gpe", "/p/n.png"));
@@ -142,7 +141,7 @@ TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
         {".hidden.ini", "path=\"/hidden/h.gpe\"\n"},
     });
     card.dir("mnt/sd/game/dir.ini");
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(4,
                        {"Wrote /mnt/sd/game/u.ini", "Wrote /mnt/sd/game/t.ini",
                         "Wrote /mnt/sd/game/s.ini", "Wrote /mnt/sd/game/h.ini"},
@@ -158,7 +157,7 @@ TEST_F(TaskTest, MakeKnowsHundredsOfTargets) {
         card.gameFile(name + ".ini", iniBytes(name, "/" + name + "/" + name + ".gpe", "/none.png"));
     }
     card.gameFile("new/fresh.gpe", "program");
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(300, {"Wrote /mnt/sd/game/fresh.ini"}, 1));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(300, {"Wrote /mnt/sd/game/fresh.ini"}, 1));
 }
 
 // A name taken between the free-name test and the creation (here a link to
@@ -166,7 +165,7 @@ TEST_F(TaskTest, MakeKnowsHundredsOfTargets) {
 TEST_F(TaskTest, MakeNeverReplacesAnExistingName) {
     card.gameFile("n/n.gpe", "program");
     ASSERT_EQ(symlink("nowhere/n.ini", card.game("n.ini").c_str()), 0);
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini"}, 1));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini"}, 1));
     EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/n/n.gpe", "/n/n.png"));
     EXPECT_EQ(card.snapshot().count("mnt/sd/game/nowhere"), 0u);
 }
@@ -181,7 +180,7 @@ TEST_F(TaskTest, MakeEntersEachFolderOnce) {
     symlink("ring2", card.game("loop/ring1").c_str());
     symlink("ring1", card.game("loop/ring2").c_str());
     symlink(card.at("mnt/sd").c_str(), card.game("loop/sd").c_str());
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/l.ini"}, 2));
 }
 
@@ -193,16 +192,16 @@ TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
     for (int32_t i = 0; i < 500; i++) deep += "/d";
     card.gameFile(deep + "/bottom.gpe", "program");
     // long2 comes first: base.ini fits, base-1.ini is longer than a name may be.
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0,
-                                             {"Wrote /mnt/sd/game/" + base + ".ini",
-                                              "Can't write /mnt/sd/game/" + base + "-1.ini",
-                                              "Wrote /mnt/sd/game/bottom.ini"},
-                                             2));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0,
+                                              {"Wrote /mnt/sd/game/" + base + ".ini",
+                                               "Can't write /mnt/sd/game/" + base + "-1.ini",
+                                               "Wrote /mnt/sd/game/bottom.ini"},
+                                              2));
     EXPECT_EQ(card.gameBytes(base + ".ini"),
               iniBytes(base, "/long2/" + base + ".gpe", "/long2/" + base + ".png"));
     EXPECT_EQ(card.gameBytes("bottom.ini"),
               iniBytes("bottom", "/" + deep + "/bottom.gpe", "/" + deep + "/bottom.png"));
-    EXPECT_EQ(runTask(iniWork).out,
+    EXPECT_EQ(runTask(makeTask).out,
               makeEcho(2, {"Can't write /mnt/sd/game/" + base + "-1.ini"}, 0));
 }
 
@@ -221,7 +220,7 @@ TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
         dryRun = dry;
-        EXPECT_EQ(runTask(iniWork).out, echo) << "dry run " << dry;
+        EXPECT_EQ(runTask(makeTask).out, echo) << "dry run " << dry;
         EXPECT_EQ(card.snapshot(), before) << "dry run " << dry;
     }
 }
@@ -229,7 +228,7 @@ TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
 // Console lines are shown as they are, never read as formats.
 TEST_F(TaskTest, MakeShowsPercentSignsAsTheyAre) {
     card.gameFile("100%s%d%n.gpe", "program");
-    EXPECT_EQ(runTask(iniWork).out, makeEcho(0, {"Wrote /mnt/sd/game/100%s%d%n.ini"}, 1));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/100%s%d%n.ini"}, 1));
     EXPECT_EQ(card.gameBytes("100%s%d%n.ini"),
               iniBytes("100%s%d%n", "/100%s%d%n.gpe", "/100%s%d%n.png"));
 }
@@ -239,7 +238,7 @@ TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
     card.gameFile("b/b.gpe", "program");
     auto before = card.snapshot();
     std::string out, left;
-    if (!runIsolated(iniWork, card, mountReadOnly, &out, &left))
+    if (!runIsolated(makeTask, card, mountReadOnly, &out, &left))
         GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out,
               makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
@@ -252,7 +251,7 @@ TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     card.file("mnt/sd/apps/a.gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(iniWork, card, mountFullGameFolder, &out, &left))
+    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
     EXPECT_EQ(left, "filler 4096\n");
@@ -344,21 +343,24 @@ Lines iconLines() {
 
 TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
     iconCard(card);
-    TaskRun run = runTask(iniIcons);
+    TaskRun run = runTask(iconsTask);
     EXPECT_EQ(run.out, listEcho(15, iconLines(), "Found 9 icons"));
-    EXPECT_EQ(run.console.front(), std::make_pair(5, std::string("Reading INI files")));
-    EXPECT_EQ(run.console[1], std::make_pair(5, std::string("Found 15 INI files")));
-    EXPECT_EQ(run.console[2], std::make_pair(0, std::string("Updated c01.ini - /foo/foo.png")));
-    EXPECT_EQ(run.console[run.console.size() - 3], std::make_pair(8, std::string("Done!")));
-    EXPECT_EQ(run.console[run.console.size() - 2], std::make_pair(3, std::string("Found 9 icons")));
-    EXPECT_EQ(run.next, front);
+    EXPECT_EQ(run.lines.front(),
+              std::make_pair(LineKind::Progress, std::string("Reading INI files")));
+    EXPECT_EQ(run.lines[1], std::make_pair(LineKind::Progress, std::string("Found 15 INI files")));
+    EXPECT_EQ(run.lines[2],
+              std::make_pair(LineKind::Normal, std::string("Updated c01.ini - /foo/foo.png")));
+    EXPECT_EQ(run.lines[run.lines.size() - 2],
+              std::make_pair(LineKind::Done, std::string("Done!")));
+    EXPECT_EQ(run.lines.back(), std::make_pair(LineKind::Summary, std::string("Found 9 icons")));
+    EXPECT_EQ(run.count, 9);
     for (const IconCase& c : ICON_CASES)
         EXPECT_EQ(card.gameBytes(c.ini), c.content + (c.appended ? c.appended : "")) << c.ini;
     EXPECT_EQ(card.gameBytes("UP.INI"), "path=\"/up/up.gpe\"\n");
 
     // The appended lines are the last icon lines now: nothing more to do.
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iniIcons).out, listEcho(15, {}, "Found 0 icons"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(15, {}, "Found 0 icons"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -366,7 +368,7 @@ TEST_F(TaskTest, IconsDryRunReportsTheSameAndChangesNothing) {
     iconCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iniIcons).out, listEcho(15, iconLines(), "Found 9 icons"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(15, iconLines(), "Found 9 icons"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -377,7 +379,7 @@ TEST_F(TaskTest, IconsRefuseImageNamesThatBreakTheLine) {
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
         dryRun = dry;
-        EXPECT_EQ(runTask(iniIcons).out, listEcho(1, {"Can't update bad.ini"}, "Found 0 icons"));
+        EXPECT_EQ(runTask(iconsTask).out, listEcho(1, {"Can't update bad.ini"}, "Found 0 icons"));
         EXPECT_EQ(card.snapshot(), before);
     }
 }
@@ -387,7 +389,7 @@ TEST_F(TaskTest, IconsOnAReadOnlyCardReportTheFile) {
     card.gameFile("foo/foo.png", "image");
     auto before = card.snapshot();
     std::string out, left;
-    if (!runIsolated(iniIcons, card, mountReadOnly, &out, &left))
+    if (!runIsolated(iconsTask, card, mountReadOnly, &out, &left))
         GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out, listEcho(1, {"Can't update foo.ini"}, "Found 0 icons"));
     EXPECT_EQ(card.snapshot(), before);
@@ -416,7 +418,7 @@ TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
         {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
     for (const auto& [change, listing] : fullCards) {
         std::string out, left;
-        if (!runIsolated(iniIcons, card, change, &out, &left))
+        if (!runIsolated(iconsTask, card, change, &out, &left))
             GTEST_SKIP() << "no tmpfs mounts here";
         EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
         EXPECT_EQ(left, listing);
@@ -452,12 +454,12 @@ const Lines DELETIONS = {"Deleted b_gone.ini",    "Deleted c_nopath.ini",
 TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
     deleteCard(card);
     auto before = card.snapshot();
-    TaskRun run = runTask(iniDelete);
+    TaskRun run = runTask(deleteTask);
     EXPECT_EQ(run.out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
-    EXPECT_EQ(run.console[2], std::make_pair(0, std::string("Deleted b_gone.ini")));
-    EXPECT_EQ(run.console[run.console.size() - 2],
-              std::make_pair(3, std::string("Deleted 7 useless INI files")));
-    EXPECT_EQ(run.next, front);
+    EXPECT_EQ(run.lines[2], std::make_pair(LineKind::Normal, std::string("Deleted b_gone.ini")));
+    EXPECT_EQ(run.lines.back(),
+              std::make_pair(LineKind::Summary, std::string("Deleted 7 useless INI files")));
+    EXPECT_EQ(run.count, 7);
     for (const char* name : {"b_gone.ini", "c_nopath.ini", "d_onechar.ini", "e_unbalanced.ini",
                              "f_first.ini", "h_binary.ini", "i_empty.ini"})
         before.erase(std::string("mnt/sd/game/") + name);
@@ -468,21 +470,21 @@ TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {
     deleteCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
+    EXPECT_EQ(runTask(deleteTask).out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
 TEST_F(TaskTest, DeleteInAnEmptyOrMissingGameFolderFindsNothing) {
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(0, {}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
     rmdir(card.game("").c_str());
-    EXPECT_EQ(runTask(iniDelete).out, listEcho(0, {}, "Deleted 0 useless INI files"));
-    EXPECT_EQ(runTask(iniIcons).out, listEcho(0, {}, "Found 0 icons"));
+    EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(0, {}, "Found 0 icons"));
 }
 
 // A folder named like an INI file is no launcher file: it stays.
 TEST_F(TaskTest, DeleteLeavesFoldersAlone) {
     card.dir("mnt/sd/game/dir.ini/inside");
-    EXPECT_EQ(runTask(iniDelete).out,
+    EXPECT_EQ(runTask(deleteTask).out,
               listEcho(1, {"Can't delete dir.ini"}, "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot().count("mnt/sd/game/dir.ini/inside"), 1u);
 }
@@ -492,172 +494,11 @@ TEST_F(TaskTest, DeleteOnAReadOnlyCardReportsEachFile) {
     card.gameFile("none.ini", "");
     auto before = card.snapshot();
     std::string out, left;
-    if (!runIsolated(iniDelete, card, mountReadOnly, &out, &left))
+    if (!runIsolated(deleteTask, card, mountReadOnly, &out, &left))
         GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out, listEcho(2, {"Can't delete gone.ini", "Can't delete none.ini"},
                             "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
-}
-
-// ---- Through the menus ---------------------------------------------------------
-
-// A user at the buttons: each press waits until its screen has shown for a
-// few frames, then holds the button until it has taken effect.
-enum class Until { TITLE_CHANGES, SWITCH_FLIPS, TWO_FRAMES };
-
-struct Press {
-    const char* title;
-    int32_t button;
-    Until until;
-};
-
-struct User {
-    std::vector<Press> presses;
-    size_t next = 0;
-    int32_t holding = 0;
-    int32_t frames = 0;
-    int32_t switchAtPress = 0;
-};
-
-constexpr int32_t BUTTON_MENU = 8, BUTTON_DOWN = 4, BUTTON_B = 13, BUTTON_SELECT = 9;
-
-int32_t pressDone(const User& user, const Press& press) {
-    switch (press.until) {
-        case Until::TITLE_CHANGES:
-            return strcmp(currentTask, press.title) != 0;
-        case Until::SWITCH_FLIPS:
-            return dryRun != user.switchAtPress;
-        case Until::TWO_FRAMES:
-            return user.frames >= 2;
-    }
-    return 1;
-}
-
-// Called at every presentation; when every press is made, ends the run.
-void actAsUser(void* item) {
-    auto* user = static_cast<User*>(item);
-    if (user->next == user->presses.size()) {
-        z_state_go(nullptr);
-        return;
-    }
-    const Press& press = user->presses[user->next];
-    if (user->holding) {
-        user->frames++;
-        if (!pressDone(*user, press)) return;
-        pushJoy(press.button, 0);
-        user->holding = 0;
-        user->frames = 0;
-        user->next++;
-    } else if (strcmp(currentTask, press.title) != 0) {
-        user->frames = 0;
-    } else if (++user->frames >= 3) {
-        pushJoy(press.button, 1);
-        user->holding = 1;
-        user->frames = 0;
-        user->switchAtPress = dryRun;
-    }
-}
-
-// The presses that pick a menu item: Down to it, then B.
-void pick(std::vector<Press>* presses, const char* title, int32_t item) {
-    for (int32_t i = 0; i < item; i++) presses->push_back({title, BUTTON_DOWN, Until::TWO_FRAMES});
-    presses->push_back({title, BUTTON_B, Until::TITLE_CHANGES});
-}
-
-struct MenuCase {
-    int32_t task;  // item of the task menu
-    int32_t location;  // item of the location menu, for the make task
-    int32_t safetyOff;
-    std::vector<std::pair<std::string, std::string>> files;  // under the card's root
-    std::string echo;
-    std::vector<std::pair<std::string, std::string>> written;  // game folder files after
-};
-
-TEST(Menus, TasksRunThroughTheRealMenus) {
-    const std::string icon = "path=\"/foo/foo.gpe\"\n";
-    const std::vector<MenuCase> cases = {
-        {0,
-         1,
-         1,
-         {{"mnt/sd/apps/a.gpe", "program"}},
-         makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
-         {{"a.ini", iniBytes("a", "/../apps/a.gpe", "/../apps/a.png")}}},
-        {0,
-         2,
-         0,
-         {{"mnt/nand/n.gpe", "program"}},
-         makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
-         {{"n.ini", "(missing)"}}},
-        {1,
-         -1,
-         1,
-         {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
-         listEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
-         {{"foo.ini", icon + "icon=\"//foo/foo.png\"\n"}}},
-        {2,
-         -1,
-         0,
-         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
-         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
-         {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
-        {2,
-         -1,
-         1,
-         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
-         listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
-         {{"gone.ini", "(missing)"}}},
-    };
-    for (const MenuCase& c : cases) {
-        Card card;
-        for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
-        dryRun = 1;
-        User user;
-        if (c.safetyOff)
-            user.presses.push_back({"Pick a task", BUTTON_SELECT, Until::SWITCH_FLIPS});
-        pick(&user.presses, "Pick a task", c.task);
-        if (c.location >= 0) pick(&user.presses, "Where to look?", c.location);
-        user.presses.push_back({"Finished", BUTTON_MENU, Until::TITLE_CHANGES});
-
-        FILE* file = tmpfile();
-        fflush(stdout);
-        int saved = dup(STDOUT_FILENO);
-        dup2(fileno(file), STDOUT_FILENO);
-        z_screen_custom(actAsUser, &user);
-        z_state_go(front);
-        z__state_run();
-        z_screen_custom(pressMenuWhenFinished, nullptr);
-        fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        EXPECT_EQ(contents(file), c.echo) << "task " << c.task;
-        fclose(file);
-        EXPECT_EQ(user.next, user.presses.size()) << "task " << c.task;
-        EXPECT_EQ(dryRun, c.safetyOff ? 0 : 1);
-        for (const auto& [name, bytes] : c.written) EXPECT_EQ(card.gameBytes(name), bytes) << name;
-    }
-    startPath = &locations[LOCATION_GAME];
-}
-
-// ---- The safety switch ---------------------------------------------------------
-
-TEST(SafetySwitch, SelectFlipsItOncePerPress) {
-    dryRun = 1;
-    EXPECT_EQ(ini_dryRun(), 1);
-    pushJoy(9, 1);
-    z_fps_start();
-    ini_toggleDryRun();
-    EXPECT_EQ(ini_dryRun(), 0);
-    z_fps_start();  // still held: the press was read already
-    ini_toggleDryRun();
-    EXPECT_EQ(ini_dryRun(), 0);
-    pushJoy(9, 0);
-    z_fps_start();
-    pushJoy(9, 1);
-    z_fps_start();
-    ini_toggleDryRun();
-    EXPECT_EQ(ini_dryRun(), 1);
-    pushJoy(9, 0);
-    z_fps_start();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "ini.h"
+#include "card.h"
+#include "ini_format.h"
 
 namespace {
 
@@ -124,11 +125,11 @@ TEST(IniFormat, RootPrefixIsCanonicalWithoutTrailingSlash) {
         {real + "/../real", canonical},
     };
     for (const RootCase& c : cases) {
-        ini_setRoot(c.given.c_str());
-        EXPECT_EQ(std::string(ini_root()), c.root) << c.given;
+        card_setRoot(c.given.c_str());
+        EXPECT_EQ(std::string(card_root()), c.root) << c.given;
     }
-    ini_setRoot(nullptr);
-    EXPECT_STREQ(ini_root(), "");
+    card_setRoot(nullptr);
+    EXPECT_STREQ(card_root(), "");
 
     free(canonical);
     unlink(link.c_str());

@@ -1,0 +1,24 @@
+// The tool's states, each a screen run by the framework's state machine,
+// and the successors each one asks for:
+//   load (first) -> front
+//   front        -> iniMake, iniIcons, iniDelete, unload
+//   iniMake      -> iniWork, front, unload
+//   iniWork, iniIcons, iniDelete -> front
+//   unload       -> none: the program ends
+// States name their successors through this header only.
+#pragma once
+
+// The splash, while every asset is made.
+void load();
+// The fade-out that releases the assets.
+void unload();
+// The task menu.
+void front();
+// The location menu of the make task.
+void iniMake();
+// Make INI files, in the location chosen last.
+void iniWork();
+// Find missing icons.
+void iniIcons();
+// Delete unused INI files.
+void iniDelete();

@@ -1,0 +1,52 @@
+// The launcher INI files' format: the three locations a program can be
+// found in with the templates of the lines written for it, the lines the
+// tool writes and appends, reading a key back from a line, and the name
+// filters for INI files, images and programs. Only text rules: nothing here
+// touches a file except through a stream the caller gives.
+#pragma once
+#include <dirent.h>
+#include <cstdint>
+#include <cstdio>
+
+// A location root (a device path) and the templates of the path and icon
+// lines written for a program found under it; each template takes the
+// program's path relative to the root, without its ".gpe".
+struct Location {
+    const char* root;
+    const char* pathFormat;
+    const char* iconFormat;
+};
+
+// The folder every launcher INI file lives in; the base of every value.
+constexpr const char* INI_GAME_FOLDER = "/mnt/sd/game";
+
+// Indices into `locations`: the game folder, the whole SD card, the NAND.
+constexpr int32_t LOCATION_GAME = 0;
+constexpr int32_t LOCATION_SD = 1;
+constexpr int32_t LOCATION_NAND = 2;
+constexpr int32_t LOCATION_COUNT = 3;
+
+// The three locations, in the location menu's order.
+extern const Location locations[LOCATION_COUNT];
+
+// The value of `key` in one line, as a new string, or null when the line
+// does not set the key or the value is not usable (quoting rules).
+char* extractArg(const char* line, const char* key);
+// Listing filters: 1 for a visible name ending in ".ini" / ".png".
+int isIni(const struct dirent* entry);
+int isPng(const struct dirent* entry);
+// 1 for a visible name ending in ".gpe", the program test.
+int32_t isGpeName(const char* name);
+
+// 1 when the text can stand inside a quoted value: no control character
+// (the line reader would end the line there) and no double quote.
+int32_t ini_fitsInValue(const char* text);
+// Writes the four lines of a new INI file for the program named `baseName`
+// whose path relative to the location's root is `relative`; 1 when every
+// write worked.
+int32_t ini_writeLines(FILE* out, const Location* location, const char* baseName,
+                       const char* relative);
+// The line appended for an icon (its path relative to the game folder),
+// after a line feed when the file's last byte `lastByte` is not one. A new
+// string.
+char* ini_iconLine(const char* icon, char lastByte);

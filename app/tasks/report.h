@@ -1,0 +1,25 @@
+// What a task tells its user: one line at a time, each of a kind that the
+// front end shows in its own way (a font on the screen). A task only ever
+// reports through a Report; it never draws, waits or prints by itself.
+#pragma once
+#include <cstdint>
+
+// The kinds of line a task reports, in the order a run usually gives them.
+enum class LineKind : int32_t {
+    Progress,  // reading and counting ("Reading INI files", "Found 3 INI files")
+    Normal,  // one item done, or that would be done in a dry run
+    Error,  // one item that failed ("Can't ...")
+    Done,  // the task has finished
+    Summary,  // the closing count
+};
+
+// Where a task's lines go: `line` is called once per line, in order, with
+// `context` and the line's text (valid only during the call).
+struct Report {
+    void (*line)(void* context, LineKind kind, const char* text);
+    void* context;
+};
+
+// Formats a line with printf's rules (any length) and hands it to the report.
+void report_line(const Report* report, LineKind kind, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,340 @@
+// The three task screens over the task library, run as real states on
+// SDL's dummy video driver: each connects its task's lines to the console in
+// the font of their kind, adds the hint line, shows the finished screen,
+// waits for MENU and returns to the task menu; and each task reached
+// through the real menus, with the safety switch flipped by SELECT or left
+// on.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets.h"
+#include "gui.h"
+#include "ini.h"
+#include "safety.h"
+#include "states.h"
+#include "support/devices_rig.h"
+#include "support/screen_rig.h"
+#include "support/task_rig.h"
+#include "zel.h"
+
+namespace {
+
+using rig::pushJoy;
+using screenrig::fontIndex;
+using screenrig::menuPressed;
+using screenrig::pressMenuWhenFinished;
+using screenrig::runCaptured;
+
+// ---- The framework, once per test program --------------------------------
+
+// A strip of 93 two-pixel glyphs, each followed by its marker column, and a
+// marker row below: enough for the font loader to cut a full font.
+Sheet* makeFontStrip() {
+    constexpr Pixel kLimit = 0x07E0, kClear = 0xF81F, kInk = 0xFFFF;
+    constexpr int32_t kGlyphs = 93, kWidth = kGlyphs * 3 + 2, kHeight = 5;
+    auto* pixels = static_cast<Pixel*>(z_mem_alloc(kWidth * kHeight * sizeof(Pixel)));
+    for (int32_t y = 0; y < kHeight; y++)
+        for (int32_t x = 0; x < kWidth; x++)
+            pixels[y * kWidth + x] =
+                y == kHeight - 1 ? kClear : (x % 3 == 2 && y == 0 ? kLimit : kInk);
+    pixels[(kHeight - 1) * kWidth] = kLimit;  // glyph height: 4 rows
+    pixels[kHeight * kWidth - 2] = kLimit;
+    return z__blit_wrapSheet(pixels, kWidth, kHeight);
+}
+
+class ScreenEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        rig::defaultSettings();
+        zelSet.fps = 30;
+        z__sdl_set();
+        rig::FakeClock::install(0, 5000);
+        z__screen_set();
+        z__blit_set();
+        z__input_set();
+        z__fps_set();
+        z__font_set();
+        Sheet* strip = makeFontStrip();
+        for (int32_t& font : fonts)
+            font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
+        z_blit_freeSheet(strip);
+        const int32_t heights[SPRITE_COUNT] = {17, 23, 17, 17};
+        for (int32_t i = 0; i < SPRITE_COUNT; i++)
+            sprites[i] = z_blit_makeBlankSprite(312, heights[i]);
+        gui_makeConsole();
+        gui_setCurrentTask("Pick a task");
+        for (int32_t i = 0; i < CONTROL_COUNT; i++) controls[i] = z_input_set(CONTROL_BINDINGS[i]);
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+    }
+    void TearDown() override {
+        z_screen_custom(nullptr, nullptr);
+        for (Input* control : controls) z_input_free(control);
+        gui_freeConsole();
+        z__input_free();
+        z__font_free();
+        z__screen_free();
+        z__blit_free();
+        z_time_setSource(nullptr);
+        z__sdl_free();
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
+
+// The echo of a task screen: the task's lines, then the hint.
+std::string withHint(const std::string& taskLines) {
+    return taskLines + "Press MENU to continue\n";
+}
+std::string screenMakeEcho(int32_t good, const taskrig::Lines& middle, int32_t written) {
+    return withHint(taskrig::makeEcho(good, middle, written));
+}
+std::string screenListEcho(int32_t files, const taskrig::Lines& middle,
+                           const std::string& summary) {
+    return withHint(taskrig::listEcho(files, middle, summary));
+}
+
+// ---- Each task screen --------------------------------------------------------
+
+struct ScreenCase {
+    const char* name;
+    State state;
+    std::vector<std::pair<std::string, std::string>> files;  // under the card's root
+    // The console afterwards: font index and text of every line.
+    std::vector<std::pair<int32_t, std::string>> console;
+};
+
+TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
+    const std::vector<ScreenCase> cases = {
+        {"make",
+         iniWork,
+         {{"mnt/sd/game/a.gpe", "program"},
+          {"mnt/sd/game/b.gpe", "program"},
+          {"mnt/sd/game/b.ini", "path=\"/x/y.gpe\"\n"}},
+         {{FONT_GREEN, "Reading current INI files"},
+          {FONT_GREEN, "Found 0 good INI files"},
+          {FONT_WHITE, "Wrote /mnt/sd/game/a.ini"},
+          {FONT_WHITE, "Wrote /mnt/sd/game/b-1.ini"},
+          {FONT_CAPS_ORANGE, "Done!"},
+          {FONT_ORANGE, "Wrote 2 INI files"},
+          {FONT_BLUE, "Press MENU to continue"}}},
+        {"icons",
+         iniIcons,
+         {{"mnt/sd/game/f.ini", "path=\"/f/f.gpe\"\n"}, {"mnt/sd/game/f/f.png", "image"}},
+         {{FONT_GREEN, "Reading INI files"},
+          {FONT_GREEN, "Found 1 INI files"},
+          {FONT_WHITE, "Updated f.ini - /f/f.png"},
+          {FONT_CAPS_ORANGE, "Done!"},
+          {FONT_ORANGE, "Found 1 icons"},
+          {FONT_BLUE, "Press MENU to continue"}}},
+        {"delete",
+         iniDelete,
+         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         {{FONT_GREEN, "Reading INI files"},
+          {FONT_GREEN, "Found 1 INI files"},
+          {FONT_WHITE, "Deleted gone.ini"},
+          {FONT_CAPS_ORANGE, "Done!"},
+          {FONT_ORANGE, "Deleted 1 useless INI files"},
+          {FONT_BLUE, "Press MENU to continue"}}},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        taskrig::Card card;
+        for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
+        dryRun = 1;
+        startPath = &locations[LOCATION_GAME];
+        const std::string echo = runCaptured(c.state);
+        std::vector<std::pair<int32_t, std::string>> console;
+        std::string lines;
+        while (z_list_iterate(::lines)) {
+            auto* line = static_cast<ConsoleLine*>(::lines->current->content);
+            console.emplace_back(fontIndex(line->font), line->text);
+            lines += std::string(line->text) + "\n";
+        }
+        EXPECT_EQ(console, c.console);
+        EXPECT_EQ(echo, lines) << "every console line is echoed, in order";
+        EXPECT_STREQ(currentTask, "Finished");
+        EXPECT_EQ(z_state_current(), front);
+        EXPECT_EQ(menuPressed, 1) << "the screen waited for MENU";
+    }
+}
+
+// A failed item is shown in red.
+TEST(TaskScreens, FailuresAreRed) {
+    taskrig::Card card;
+    card.gameFile("q\"t.gpe", "program");
+    dryRun = 1;
+    startPath = &locations[LOCATION_GAME];
+    runCaptured(iniWork);
+    ASSERT_EQ(lines->items, 6);
+    auto* third = static_cast<ConsoleLine*>(lines->first->next->next->next->content);
+    EXPECT_STREQ(third->text, "Can't write /mnt/sd/game/q\"t.ini");
+    EXPECT_EQ(fontIndex(third->font), FONT_RED);
+}
+
+// ---- Through the menus ---------------------------------------------------------
+
+// A user at the buttons: each press waits until its screen has shown for a
+// few frames, then holds the button until it has taken effect.
+enum class Until { kTitleChanges, kSwitchFlips, kTwoFrames };
+
+struct Press {
+    const char* title;
+    int32_t button;
+    Until until;
+};
+
+struct User {
+    std::vector<Press> presses;
+    size_t next = 0;
+    int32_t holding = 0;
+    int32_t frames = 0;
+    int32_t switchAtPress = 0;
+};
+
+constexpr int32_t kButtonMenu = 8, kButtonDown = 4, kButtonB = 13, kButtonSelect = 9;
+
+int32_t pressDone(const User& user, const Press& press) {
+    switch (press.until) {
+        case Until::kTitleChanges:
+            return strcmp(currentTask, press.title) != 0;
+        case Until::kSwitchFlips:
+            return dryRun != user.switchAtPress;
+        case Until::kTwoFrames:
+            return user.frames >= 2;
+    }
+    return 1;
+}
+
+// Called at every presentation; when every press is made, ends the run.
+void actAsUser(void* item) {
+    auto* user = static_cast<User*>(item);
+    if (user->next == user->presses.size()) {
+        z_state_go(nullptr);
+        return;
+    }
+    const Press& press = user->presses[user->next];
+    if (user->holding) {
+        user->frames++;
+        if (!pressDone(*user, press)) return;
+        pushJoy(press.button, 0);
+        user->holding = 0;
+        user->frames = 0;
+        user->next++;
+    } else if (strcmp(currentTask, press.title) != 0) {
+        user->frames = 0;
+    } else if (++user->frames >= 3) {
+        pushJoy(press.button, 1);
+        user->holding = 1;
+        user->frames = 0;
+        user->switchAtPress = dryRun;
+    }
+}
+
+// The presses that pick a menu item: Down to it, then B.
+void pick(std::vector<Press>* presses, const char* title, int32_t item) {
+    for (int32_t i = 0; i < item; i++) presses->push_back({title, kButtonDown, Until::kTwoFrames});
+    presses->push_back({title, kButtonB, Until::kTitleChanges});
+}
+
+struct MenuCase {
+    int32_t task;  // item of the task menu
+    int32_t location;  // item of the location menu, for the make task
+    int32_t safetyOff;
+    std::vector<std::pair<std::string, std::string>> files;  // under the card's root
+    std::string echo;
+    std::vector<std::pair<std::string, std::string>> written;  // game folder files after
+};
+
+TEST(Menus, TasksRunThroughTheRealMenus) {
+    const std::string icon = "path=\"/foo/foo.gpe\"\n";
+    const std::vector<MenuCase> cases = {
+        {0,
+         1,
+         1,
+         {{"mnt/sd/apps/a.gpe", "program"}},
+         screenMakeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
+         {{"a.ini", taskrig::iniBytes("a", "/../apps/a.gpe", "/../apps/a.png")}}},
+        {0,
+         2,
+         0,
+         {{"mnt/nand/n.gpe", "program"}},
+         screenMakeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
+         {{"n.ini", "(missing)"}}},
+        {1,
+         -1,
+         1,
+         {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
+         screenListEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
+         {{"foo.ini", icon + "icon=\"//foo/foo.png\"\n"}}},
+        {2,
+         -1,
+         0,
+         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         screenListEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
+        {2,
+         -1,
+         1,
+         {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         screenListEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         {{"gone.ini", "(missing)"}}},
+    };
+    for (const MenuCase& c : cases) {
+        taskrig::Card card;
+        for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
+        dryRun = 1;
+        User user;
+        if (c.safetyOff)
+            user.presses.push_back({"Pick a task", kButtonSelect, Until::kSwitchFlips});
+        pick(&user.presses, "Pick a task", c.task);
+        if (c.location >= 0) pick(&user.presses, "Where to look?", c.location);
+        user.presses.push_back({"Finished", kButtonMenu, Until::kTitleChanges});
+
+        FILE* file = tmpfile();
+        fflush(stdout);
+        int saved = dup(STDOUT_FILENO);
+        dup2(fileno(file), STDOUT_FILENO);
+        z_screen_custom(actAsUser, &user);
+        z_state_go(front);
+        z__state_run();
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+        fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        EXPECT_EQ(taskrig::contents(file), c.echo) << "task " << c.task;
+        fclose(file);
+        EXPECT_EQ(user.next, user.presses.size()) << "task " << c.task;
+        EXPECT_EQ(dryRun, c.safetyOff ? 0 : 1);
+        for (const auto& [name, bytes] : c.written) EXPECT_EQ(card.gameBytes(name), bytes) << name;
+    }
+    startPath = &locations[LOCATION_GAME];
+}
+
+// ---- The safety switch ---------------------------------------------------------
+
+TEST(SafetySwitch, SelectFlipsItOncePerPress) {
+    dryRun = 1;
+    EXPECT_EQ(ini_dryRun(), 1);
+    pushJoy(9, 1);
+    z_fps_start();
+    ini_toggleDryRun();
+    EXPECT_EQ(ini_dryRun(), 0);
+    z_fps_start();  // still held: the press was read already
+    ini_toggleDryRun();
+    EXPECT_EQ(ini_dryRun(), 0);
+    pushJoy(9, 0);
+    z_fps_start();
+    pushJoy(9, 1);
+    z_fps_start();
+    ini_toggleDryRun();
+    EXPECT_EQ(ini_dryRun(), 1);
+    pushJoy(9, 0);
+    z_fps_start();
+}
+
+}  // namespace

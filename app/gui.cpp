@@ -140,8 +140,11 @@ void gui_freeConsole() {
 
 // The tasks run without a frame loop, so each line is shown at once.
 void gui_consoleLine(int32_t font, const char* text) {
+    // Flushed at once: a pipe sees every line as it comes, even when the
+    // program is stopped right after.
     fputs(text, stdout);
     fputc('\n', stdout);
+    fflush(stdout);
     ConsoleLine* line = static_cast<ConsoleLine*>(z_mem_alloc(sizeof(ConsoleLine)));
     line->font = font;
     line->text = z_str_dup(text);

@@ -1,6 +1,11 @@
 // The tool's two hooks for the framework's main: its settings, including a
-// build stamp derived from the compiler's date and time, and its opening
-// hook, which opens with the splash.
+// build stamp derived from the compiler's date and time, the card folders
+// its command line and KESTROM_ROOT name (checked before anything starts),
+// and its opening hook, which opens with the splash.
+#include <cstdio>
+#include <cstdlib>
+
+#include "card_options.h"
 #include "states.h"
 #include "version.h"
 #include "zel.h"
@@ -52,9 +57,39 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
 
 constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
+constexpr const char* kUsage =
+    "usage: kestrom [--sd DIR] [--nand DIR]\n"
+    "  --sd DIR    the folder that stands for the SD card (/mnt/sd), a mounted card's root\n"
+    "  --nand DIR  the folder that stands for the internal memory (/mnt/nand)\n"
+    "  KESTROM_ROOT=DIR in the environment: DIR stands for the device's whole file system\n";
+
+// Refuses a command line or a card folder that cannot be used, before
+// anything has started: a message, the usage, exit status 2.
+[[noreturn]] void refuse(const char* message) {
+    fprintf(stderr, "kestrom: %s\n%s", message, kUsage);
+    exit(2);
+}
+
+// Reads the card options and sets the card folders from them.
+void takeCommandLine() {
+    CardOptions options = {nullptr, nullptr};
+    char message[512];
+    for (int32_t at = 1; at < z_argsNum;) {
+        const int32_t taken =
+            cardOptions_take(z_argsNum, z_args, &at, &options, message, sizeof message);
+        if (taken < 0) refuse(message);
+        if (taken == 0) {
+            snprintf(message, sizeof message, "unknown argument %s", z_args[at]);
+            refuse(message);
+        }
+    }
+    if (!cardOptions_apply(&options, message, sizeof message)) refuse(message);
+}
+
 }  // namespace
 
 void zel() {
+    takeCommandLine();
     zel_set("title", KESTROM_NAME);
     zel_set("version", KESTROM_VERSION);
     zel_set("author", KESTROM_AUTHOR);

@@ -269,11 +269,13 @@ protected:
         root = mkdtemp(pattern);
         for (const char* dir : {"/mnt", "/mnt/sd", "/mnt/sd/game"})
             mkdir((root + dir).c_str(), 0755);
-        card_setRoot(root.c_str());
+        char message[512];
+        card_configure(root.c_str(), nullptr, nullptr, message, sizeof message);
     }
     void TearDown() override {
         for (const char* dir : {"/mnt/sd/game", "/mnt/sd", "/mnt", ""}) rmdir((root + dir).c_str());
-        card_setRoot("");
+        char message[512];
+        card_configure(nullptr, nullptr, nullptr, message, sizeof message);
         FrontTest::TearDown();
     }
     void record() override {

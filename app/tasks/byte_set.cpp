@@ -68,6 +68,16 @@ int32_t byteSet_add(ByteSet* set, const void* bytes, size_t length) {
     memcpy(slot->bytes, bytes, length);
     slot->hash = hash;
     slot->length = length;
+    slot->value = nullptr;
     if (++set->used * 2 > set->capacity) grow(set);
     return 1;
+}
+
+void byteSet_put(ByteSet* set, const void* bytes, size_t length, void* value) {
+    byteSet_add(set, bytes, length);
+    findSlot(set, bytes, length, hashBytes(bytes, length))->value = value;
+}
+
+void* byteSet_get(const ByteSet* set, const void* bytes, size_t length) {
+    return findSlot(set, bytes, length, hashBytes(bytes, length))->value;
 }

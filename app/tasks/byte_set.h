@@ -1,6 +1,8 @@
-// A set of byte strings (paths, file identities): an open-addressing hash
-// table that owns a copy of every member. Used for the known targets of the
-// make task and the folders its walk has entered.
+// A set of byte strings (paths, file identities), each member with an
+// optional value: an open-addressing hash table that owns a copy of every
+// member (not what its value points to). Used for the known targets of the
+// make task, the folders its walk has entered and the folders resolved so
+// far.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@ struct ByteSetSlot {
     uint64_t hash;
     size_t length;
     char* bytes;  // null: the slot is empty
+    void* value;
 };
 
 struct ByteSet {
@@ -25,3 +28,7 @@ void byteSet_free(ByteSet* set);
 int32_t byteSet_has(const ByteSet* set, const void* bytes, size_t length);
 // Adds a copy of the bytes; 1 when they were new, 0 when already a member.
 int32_t byteSet_add(ByteSet* set, const void* bytes, size_t length);
+// Adds a copy of the bytes with a value, or replaces a member's value.
+void byteSet_put(ByteSet* set, const void* bytes, size_t length, void* value);
+// The member's value, or null when the bytes are not a member.
+void* byteSet_get(const ByteSet* set, const void* bytes, size_t length);

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "card.h"
 #include "ini_format.h"
 #include "zel_pack_file.h"
 
@@ -21,12 +20,7 @@ void keepLast(char** kept, const char* line, const char* key) {
 
 }  // namespace
 
-List* iniFiles_list() {
-    char* folder = card_path(INI_GAME_FOLDER);
-    List* files = z_file_list(folder, isIni);
-    free(folder);
-    return files;
-}
+List* iniFiles_list(const char* gameFolder) { return z_file_list(gameFolder, isIni); }
 
 void iniFiles_freeListing(List* listing) {
     while (z_list_iterate(listing)) {

@@ -3,9 +3,9 @@
 #pragma once
 #include "zel_pack_list.h"
 
-// The INI files of the game folder on the card, a List of FilePath in
-// alphabetical order (empty when the folder cannot be listed).
-List* iniFiles_list();
+// The INI files of the game folder (its place on this machine), a List of
+// FilePath in alphabetical order (empty when it cannot be listed).
+List* iniFiles_list(const char* gameFolder);
 // Releases a listing made by z_file_list and every FilePath in it.
 void iniFiles_freeListing(List* listing);
 // The first value the file's lines give for the key, or null; reading

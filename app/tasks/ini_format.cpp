@@ -64,6 +64,17 @@ int32_t ini_fitsInValue(const char* text) {
     return 1;
 }
 
+int32_t ini_nameAllowed(const char* name, long longest) {
+    const size_t length = strlen(name);
+    if (length == 0 || static_cast<long>(length) > longest) return 0;
+    if (name[length - 1] == '.' || name[length - 1] == ' ') return 0;
+    for (const char* c = name; *c != '\0'; c++) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 32 || byte == 127 || strchr("\"*:<>?\\|", byte) != nullptr) return 0;
+    }
+    return 1;
+}
+
 int32_t ini_writeLines(FILE* out, const Location* location, const char* baseName,
                        const char* relative) {
     int failed = fprintf(out, "[info]\n") < 0;

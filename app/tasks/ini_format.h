@@ -41,6 +41,10 @@ int32_t isGpeName(const char* name);
 // 1 when the text can stand inside a quoted value: no control character
 // (the line reader would end the line there) and no double quote.
 int32_t ini_fitsInValue(const char* text);
+// 1 when a FAT card, the device's, can hold a file of this name: none of
+// the characters FAT refuses ("*:<>?\| and control characters), no dot or
+// space at its end, and at most `longest` bytes.
+int32_t ini_nameAllowed(const char* name, long longest);
 // Writes the four lines of a new INI file for the program named `baseName`
 // whose path relative to the location's root is `relative`; 1 when every
 // write worked.

@@ -1,13 +1,45 @@
 // Formatting the lines a task reports. A line is formatted whole: into a
 // short stack buffer, or into a heap block of its exact size when it is
-// longer, so long names are never cut.
+// longer, so long names are never cut. Control characters (only names can
+// bring them) are shown escaped, so every line stays one line.
 #include "report.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "zel_pack_mem.h"
+
+namespace {
+
+int32_t isControl(unsigned char byte) { return byte < 32 || byte == 127; }
+
+// Hands the line to the report with each control character written as
+// \xNN (two lower-case hex digits).
+void deliver(const Report* report, LineKind kind, const char* text) {
+    size_t controls = 0;
+    for (const char* c = text; *c != '\0'; c++)
+        controls += isControl(static_cast<unsigned char>(*c));
+    if (controls == 0) {
+        report->line(report->context, kind, text);
+        return;
+    }
+    auto* shown = static_cast<char*>(z_mem_alloc(strlen(text) + 3 * controls + 1));
+    char* out = shown;
+    for (const char* c = text; *c != '\0'; c++) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (isControl(byte))
+            out += snprintf(out, 5, "\\x%02x", byte);
+        else
+            *out++ = *c;
+    }
+    *out = '\0';
+    report->line(report->context, kind, shown);
+    free(shown);
+}
+
+}  // namespace
 
 void report_line(const Report* report, LineKind kind, const char* format, ...) {
     char shortLine[256];
@@ -17,13 +49,13 @@ void report_line(const Report* report, LineKind kind, const char* format, ...) {
     va_end(args);
     if (length < 0) return;
     if (static_cast<size_t>(length) < sizeof shortLine) {
-        report->line(report->context, kind, shortLine);
+        deliver(report, kind, shortLine);
         return;
     }
     auto* longLine = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
     va_start(args, format);
     vsnprintf(longLine, static_cast<size_t>(length) + 1, format, args);
     va_end(args);
-    report->line(report->context, kind, longLine);
+    deliver(report, kind, longLine);
     free(longLine);
 }

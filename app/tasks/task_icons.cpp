@@ -1,6 +1,8 @@
 // Find missing icons: for every INI file whose last usable icon line names
 // no existing image, the image next to its program (its own name first,
-// else the first image of the folder) is appended as a new icon line.
+// else the first image of the folder) is appended as a new icon line. An
+// INI file whose program or icon lies where this machine cannot see is left
+// as it is. A dry run foresees the failures the real run would meet.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,46 +19,63 @@
 
 namespace {
 
-// The image for a program value: next to the program with its base name,
-// else the first image of its folder; null when there is none.
-char* findIcon(const char* programValue) {
+// What one INI file needs: the icon to append, or nothing; or it cannot be
+// checked, since the place named cannot be seen.
+struct IconNeed {
+    char* icon;  // the icon to append, or null
+    char* unseen;  // the device path that cannot be seen, or null
+};
+
+// The image for a program value whose folder is `folderOnPc`: next to the
+// program with its base name, else the first image of its folder; null
+// when there is none.
+char* findIcon(const char* programValue, const char* folderOnPc) {
     char* folder = z_str_extractPath(programValue);
-    char* folderOnCard = card_valuePath(folder);
     char* base = z_str_extractName(programValue);
     char* own = z_str_merge(3, "/", base, ".png");
-    char* ownOnCard = z_str_merge(2, folderOnCard, own);
+    char* ownOnPc = z_str_merge(2, folderOnPc, own);
     char* icon = nullptr;
-    if (z_file_exists(ownOnCard)) {
+    if (z_file_exists(ownOnPc)) {
         icon = z_str_merge(2, folder, own);
     } else {
-        List* images = z_file_list(folderOnCard, isPng);
+        List* images = z_file_list(folderOnPc, isPng);
         auto* first = static_cast<FilePath*>(z_list_peek(images));
         if (first != nullptr) icon = z_str_merge(3, folder, "/", first->name);
         iniFiles_freeListing(images);
     }
-    free(ownOnCard);
+    free(ownOnPc);
     free(own);
     free(base);
-    free(folderOnCard);
     free(folder);
     return icon;
 }
 
-// The icon an INI file lacks, or null when it has a usable one or names no
-// program (the last usable path and icon lines count).
-char* missingIcon(const char* file) {
+// Whether an INI file lacks an icon, and which (the last usable path and
+// icon lines count; a file without a path line needs nothing).
+IconNeed iconNeed(const char* file) {
     char* program = nullptr;
     char* icon = nullptr;
     iniFiles_lastValues(file, &program, &icon);
-    char* found = nullptr;
+    IconNeed need = {nullptr, nullptr};
     if (program != nullptr) {
-        char* image = icon != nullptr ? card_valuePath(icon) : nullptr;
-        if (image == nullptr || !z_file_exists(image)) found = findIcon(program);
+        char* image = icon != nullptr ? card_valueOnPc(icon) : nullptr;
+        if (icon != nullptr && image == nullptr) {
+            need.unseen = card_valueDevicePath(icon);
+        } else if (image == nullptr || !z_file_exists(image)) {
+            char* folder = z_str_extractPath(program);
+            char* folderOnPc = card_valueOnPc(folder);
+            if (folderOnPc == nullptr)
+                need.unseen = card_valueDevicePath(program);
+            else
+                need.icon = findIcon(program, folderOnPc);
+            free(folderOnPc);
+            free(folder);
+        }
         free(image);
     }
     free(icon);
     free(program);
-    return found;
+    return need;
 }
 
 // Appends the icon line to an existing file, after a line feed when its
@@ -81,17 +100,32 @@ int32_t appendIcon(const char* file, const char* icon) {
     return written;
 }
 
+// 1 when the real run could append to the file: an existing file (not a
+// folder) that may be written.
+int32_t appendable(const char* file) {
+    struct stat status;
+    return stat(file, &status) == 0 && !S_ISDIR(status.st_mode) && access(file, W_OK) == 0;
+}
+
 // Gives one INI file the icon it lacks; 1 when counted.
-int32_t addMissingIcon(const FilePath* file, int32_t dryRun, const Report* report) {
-    char* icon = missingIcon(file->path);
-    if (icon == nullptr) return 0;
+int32_t addMissingIcon(const IniRun* run, const FilePath* file) {
+    IconNeed need = iconNeed(file->path);
+    if (need.unseen != nullptr) {
+        report_line(run->report, LineKind::Normal, "Skipped %s: can't see %s", file->name,
+                    need.unseen);
+        free(need.unseen);
+        return 0;
+    }
+    if (need.icon == nullptr) return 0;
     // An image name that cannot stand in a value is never written.
-    const int32_t counted = ini_fitsInValue(icon) && (dryRun || appendIcon(file->path, icon));
+    const int32_t counted =
+        ini_fitsInValue(need.icon) &&
+        (run->dryRun ? appendable(file->path) : appendIcon(file->path, need.icon));
     if (counted)
-        report_line(report, LineKind::Normal, "Updated %s - %s", file->name, icon);
+        report_line(run->report, LineKind::Normal, "Updated %s - %s", file->name, need.icon);
     else
-        report_line(report, LineKind::Error, "Can't update %s", file->name);
-    free(icon);
+        report_line(run->report, LineKind::Error, "Can't update %s", file->name);
+    free(need.icon);
     return counted;
 }
 

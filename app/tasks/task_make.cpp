@@ -1,18 +1,22 @@
-// Make INI files: the known targets (the canonical paths of the programs
-// the game folder's INI files point to), the walk over the chosen location,
-// and a new INI file under the first free name for every program that is
-// not known. Owns the known targets while the task runs.
+// Make INI files: the known targets (the identities of the programs the
+// game folder's INI files point to), the walk over the chosen location, and
+// a new INI file under the first free name for every program that is not
+// known. A dry run decides every name and every failure it can foresee as
+// the real run would, so both report the same lines. Owns the known
+// targets, the identities cache and, in a dry run, the names it would have
+// taken.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "byte_set.h"
 #include "card.h"
+#include "identity.h"
 #include "ini_files.h"
 #include "task_steps.h"
 #include "tasks.h"
@@ -22,26 +26,31 @@
 
 namespace {
 
-// The canonical paths of the programs that existing INI files point to
-// (first usable path line), and how many INI files resolved.
+// The longest name the tool gives a file: what FAT allows, and less where
+// the card's file system says so.
+constexpr long kLongestName = 255;
+
+// The identities of the programs that existing INI files point to (first
+// usable path line), and how many INI files pointed at one.
 struct KnownTargets {
-    ByteSet paths;
+    ByteSet identities;
     int32_t good;
 };
 
-KnownTargets readKnownTargets() {
+KnownTargets readKnownTargets(Identities* identities, const char* gameFolder) {
     KnownTargets known = {byteSet_make(), 0};
-    List* files = iniFiles_list();
-    char pathBuffer[PATH_MAX];
+    List* files = iniFiles_list(gameFolder);
     while (z_list_iterate(files)) {
         const char* file = static_cast<FilePath*>(files->current->content)->path;
         char* value = iniFiles_firstValue(file, "path");
         if (value == nullptr) continue;
-        char* target = card_valuePath(value);
-        if (realpath(target, pathBuffer) != nullptr) {
-            byteSet_add(&known.paths, pathBuffer, strlen(pathBuffer));
+        char* target = card_valueOnPc(value);
+        char* identity = target != nullptr ? identity_of(identities, target) : nullptr;
+        if (identity != nullptr) {
+            byteSet_add(&known.identities, identity, strlen(identity));
             known.good++;
         }
+        free(identity);
         free(target);
         free(value);
     }
@@ -49,30 +58,58 @@ KnownTargets readKnownTargets() {
     return known;
 }
 
-// What the walk's visits share: the task's settings and the known targets.
+// What the walk's visits share: the task's settings, the folders it works
+// in, the known targets, and what the dry run needs to decide as the real
+// run would.
 struct MakeRun {
     const Location* location;
     int32_t dryRun;
     const Report* report;
+    const char* gameFolder;  // on this machine
+    const char* root;  // the location's folder on this machine
+    Identities identities;
     KnownTargets known;
+    long longestName;
+    int32_t gameWritable;  // a new file can be made in the game folder
+    char* gameIdentity;
+    uint64_t gameDevice;
+    ByteSet dryTaken;  // identities of the names a dry run would have written
 };
 
-// The INI file name for a program: game folder, base name, suffix (empty
-// or "-k" for the k-th retry), ".ini". A device path.
-char* iniName(const char* baseName, int32_t retry) {
+// The INI file name for a program: base name, suffix (empty or "-k" for the
+// k-th retry), ".ini".
+char* iniFileName(const char* baseName, int32_t retry) {
     char suffix[16] = "";
     if (retry > 0) snprintf(suffix, sizeof suffix, "-%d", retry);
-    return z_str_merge(5, INI_GAME_FOLDER, "/", baseName, suffix, ".ini");
+    return z_str_merge(3, baseName, suffix, ".ini");
 }
 
-// The first name of the series that no file holds yet, from `retry` on.
-char* freeIniName(const char* baseName, int32_t* retry) {
+// The identity a name would have in the game folder.
+char* identityInGame(MakeRun* run, const char* name) {
+    return identity_ofEntry(&run->identities, run->gameFolder, run->gameIdentity, run->gameDevice,
+                            name);
+}
+
+// 1 when the game folder holds an entry of that name in any form (a link to
+// nothing too), or a dry run would have written one.
+int32_t nameTaken(MakeRun* run, const char* name) {
+    char* file = z_str_merge(3, run->gameFolder, "/", name);
+    struct stat status;
+    int32_t taken = lstat(file, &status) == 0;
+    free(file);
+    if (!taken && run->dryRun) {
+        char* identity = identityInGame(run, name);
+        taken = byteSet_has(&run->dryTaken, identity, strlen(identity));
+        free(identity);
+    }
+    return taken;
+}
+
+// The first name of the series that is not taken, from `retry` on.
+char* freeName(MakeRun* run, const char* baseName, int32_t* retry) {
     for (;; (*retry)++) {
-        char* name = iniName(baseName, *retry);
-        char* file = card_path(name);
-        const int32_t taken = z_file_exists(file);
-        free(file);
-        if (!taken) return name;
+        char* name = iniFileName(baseName, *retry);
+        if (!nameTaken(run, name)) return name;
         free(name);
     }
 }
@@ -88,51 +125,67 @@ int32_t fillIni(int fd, const MakeRun* run, const char* baseName, const char* re
     return (fclose(out) == 0) && written;
 }
 
-// Creates a new INI file for the program under the first free name, never
-// replacing a file: a name taken since it was found free moves on to the
-// next name of the series. Reports the outcome; 1 when it was written.
-int32_t writeIni(const MakeRun* run, const char* baseName, const char* relative) {
-    for (int32_t retry = 0;; retry++) {
-        char* name = freeIniName(baseName, &retry);
-        char* file = card_path(name);
-        const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        const int32_t taken = fd < 0 && errno == EEXIST;
-        const int32_t written = fd >= 0 && fillIni(fd, run, baseName, relative);
+// Creates the file under the name, never replacing one: 1 written, 0
+// failed, -1 the name was taken since it was found free.
+int32_t createIni(const MakeRun* run, const char* name, const char* baseName,
+                  const char* relative) {
+    char* file = z_str_merge(3, run->gameFolder, "/", name);
+    const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    int32_t result = 0;
+    if (fd < 0) {
+        result = errno == EEXIST ? -1 : 0;
+    } else {
+        result = fillIni(fd, run, baseName, relative);
         // A file left half-written (a full card) is this run's own: remove it.
-        if (fd >= 0 && !written) unlink(file);
-        if (!taken) {
-            if (written)
-                report_line(run->report, LineKind::Normal, "Wrote %s", name);
-            else
-                report_line(run->report, LineKind::Error, "Can't write %s", name);
+        if (!result) unlink(file);
+    }
+    free(file);
+    return result;
+}
+
+// Gives the program an INI file under the first free name (or, in a dry
+// run, decides that name and whether it could be written). Reports the
+// outcome; 1 when it counts.
+int32_t writeIni(MakeRun* run, const char* baseName, const char* relative) {
+    for (int32_t retry = 0;; retry++) {
+        char* name = freeName(run, baseName, &retry);
+        int32_t written = 0;
+        if (ini_nameAllowed(name, run->longestName)) {
+            written = run->dryRun ? run->gameWritable : createIni(run, name, baseName, relative);
         }
-        free(file);
+        if (written >= 0) {
+            if (written) {
+                report_line(run->report, LineKind::Normal, "Wrote %s/%s", INI_GAME_FOLDER, name);
+            } else {
+                report_line(run->report, LineKind::Error, "Can't write %s/%s", INI_GAME_FOLDER,
+                            name);
+            }
+        }
+        if (written > 0 && run->dryRun) {
+            char* identity = identityInGame(run, name);
+            byteSet_add(&run->dryTaken, identity, strlen(identity));
+            free(identity);
+        }
         free(name);
-        if (!taken) return written;
+        if (written >= 0) return written;
     }
 }
 
-// One program met by the walk: its name and its path under the prefix.
-// Returns 1 when it was (or, in a dry run, would be) given an INI file.
-int32_t handleProgram(void* context, const char* name, const char* path) {
-    const auto* run = static_cast<const MakeRun*>(context);
-    const size_t pathLength = strlen(path);
-    if (byteSet_has(&run->known.paths, path, pathLength)) return 0;
+// One program met by the walk. Returns 1 when it was (or, in a dry run,
+// would be) given an INI file.
+int32_t handleProgram(void* context, const char* name, const char* path, const char* identity) {
+    auto* run = static_cast<MakeRun*>(context);
+    if (identity != nullptr && byteSet_has(&run->known.identities, identity, strlen(identity)))
+        return 0;
     char* baseName = z_str_extractName(name);
-    const size_t rootLength = strlen(card_root()) + strlen(run->location->root);
-    char* relative =
-        z_str_sub(path, static_cast<int32_t>(rootLength), static_cast<int32_t>(pathLength - 4));
+    const size_t pathLength = strlen(path);
+    char* relative = z_str_sub(path, static_cast<int32_t>(strlen(run->root)),
+                               static_cast<int32_t>(pathLength - 4));
     int32_t counted = 0;
     if (!ini_fitsInValue(baseName) || !ini_fitsInValue(relative)) {
-        char* shown = iniName(baseName, 0);
-        report_line(run->report, LineKind::Error, "Can't write %s", shown);
+        char* shown = iniFileName(baseName, 0);
+        report_line(run->report, LineKind::Error, "Can't write %s/%s", INI_GAME_FOLDER, shown);
         free(shown);
-    } else if (run->dryRun) {
-        int32_t retry = 0;
-        char* shown = freeIniName(baseName, &retry);
-        report_line(run->report, LineKind::Normal, "Wrote %s", shown);
-        free(shown);
-        counted = 1;
     } else {
         counted = writeIni(run, baseName, relative);
     }
@@ -141,16 +194,49 @@ int32_t handleProgram(void* context, const char* name, const char* path) {
     return counted;
 }
 
+// Walks the location when its folder can be seen and exists.
+int32_t walkLocation(MakeRun* run) {
+    // Only the internal memory can be unseen here: the game folder, on the
+    // SD card, was found already.
+    char* root =
+        task_folder(run->report, run->location->root, "search /mnt/nand: --nand not given");
+    if (root == nullptr) return 0;
+    run->root = root;
+    const int32_t written = walk_programs(&run->identities, root, handleProgram, run);
+    free(root);
+    return written;
+}
+
 }  // namespace
 
 int32_t task_make(const Location* location, int32_t dryRun, const Report* report) {
     report_line(report, LineKind::Progress, "%s", "Reading current INI files");
-    MakeRun run = {location, dryRun, report, readKnownTargets()};
-    report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);
-    char* root = card_path(location->root);
-    const int32_t written = walk_programs(root, handleProgram, &run);
-    free(root);
-    byteSet_free(&run.known.paths);
+    char* gameFolder = task_folder(report, INI_GAME_FOLDER, "find /mnt/sd/game: --sd not given");
+    int32_t written = 0;
+    if (gameFolder != nullptr) {
+        MakeRun run{};
+        run.location = location;
+        run.dryRun = dryRun;
+        run.report = report;
+        run.gameFolder = gameFolder;
+        run.identities = identities_make();
+        run.known = readKnownTargets(&run.identities, gameFolder);
+        report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);
+        const long longest = pathconf(gameFolder, _PC_NAME_MAX);
+        run.longestName = longest > 0 && longest < kLongestName ? longest : kLongestName;
+        run.gameWritable = access(gameFolder, W_OK) == 0;
+        run.gameIdentity = identity_of(&run.identities, gameFolder);
+        struct stat status;
+        run.gameDevice = stat(gameFolder, &status) == 0 ? status.st_dev : 0;
+        run.dryTaken = byteSet_make();
+        written = walkLocation(&run);
+        if (!dryRun && written > 0) task_sync(report, gameFolder);
+        byteSet_free(&run.dryTaken);
+        free(run.gameIdentity);
+        byteSet_free(&run.known.identities);
+        identities_free(&run.identities);
+        free(gameFolder);
+    }
     task_finish(report, "Wrote %d INI files", written);
     return written;
 }

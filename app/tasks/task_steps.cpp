@@ -1,8 +1,51 @@
-// The opening and closing lines the tasks share and the icon and delete
-// tasks' run over the game folder's INI files.
+// The steps the tasks share: the folders they work in, the sync before
+// "Done!", the closing lines and the icon and delete tasks' run over the
+// game folder's INI files. Owns the sync call.
 #include "task_steps.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "card.h"
 #include "ini_files.h"
+#include "ini_format.h"
+
+namespace {
+
+int syncFileSystem(int fd) { return syncfs(fd); }
+
+SyncCall syncCall = syncFileSystem;
+
+}  // namespace
+
+void task_setSync(SyncCall sync) { syncCall = sync != nullptr ? sync : syncFileSystem; }
+
+char* task_folder(const Report* report, const char* devicePath, const char* unseen) {
+    char* folder = card_onPc(devicePath);
+    if (folder == nullptr) {
+        report_line(report, LineKind::Error, "Can't %s", unseen);
+        return nullptr;
+    }
+    struct stat status;
+    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        report_line(report, LineKind::Error, "Can't find %s", devicePath);
+        free(folder);
+        return nullptr;
+    }
+    return folder;
+}
+
+// Everything the run wrote, appended or deleted lies in the game folder, so
+// one sync of the file system holding it covers all of it.
+void task_sync(const Report* report, const char* gameFolder) {
+    const int fd = open(gameFolder, O_RDONLY | O_DIRECTORY);
+    const int synced = fd >= 0 && syncCall(fd) == 0;
+    if (fd >= 0) close(fd);
+    if (!synced) report_line(report, LineKind::Error, "Can't save the changes on the card");
+}
 
 void task_finish(const Report* report, const char* summaryFormat, int32_t count) {
     report_line(report, LineKind::Done, "%s", "Done!");
@@ -12,12 +55,18 @@ void task_finish(const Report* report, const char* summaryFormat, int32_t count)
 int32_t task_overIniFiles(IniFileHandler handle, int32_t dryRun, const Report* report,
                           const char* summaryFormat) {
     report_line(report, LineKind::Progress, "%s", "Reading INI files");
-    List* files = iniFiles_list();
-    report_line(report, LineKind::Progress, "Found %d INI files", files->items);
+    char* gameFolder = task_folder(report, INI_GAME_FOLDER, "find /mnt/sd/game: --sd not given");
     int32_t count = 0;
-    while (z_list_iterate(files))
-        count += handle(static_cast<FilePath*>(files->current->content), dryRun, report);
-    iniFiles_freeListing(files);
+    if (gameFolder != nullptr) {
+        List* files = iniFiles_list(gameFolder);
+        report_line(report, LineKind::Progress, "Found %d INI files", files->items);
+        const IniRun run = {dryRun, report, gameFolder};
+        while (z_list_iterate(files))
+            count += handle(&run, static_cast<FilePath*>(files->current->content));
+        iniFiles_freeListing(files);
+        if (!dryRun && count > 0) task_sync(report, gameFolder);
+        free(gameFolder);
+    }
     task_finish(report, summaryFormat, count);
     return count;
 }

@@ -1,59 +1,162 @@
 // The depth-first walk over a folder tree: a stack of folders still to
 // list (new ones pushed at the front, the next taken from the front) and
-// the set of folders entered so far. Owns both while it runs.
+// the set of folders entered so far. A folder is read once, and the kind of
+// each entry comes with the listing wherever the file system gives it, so
+// an entry costs no lookup of its own unless it is a link. Owns the stack
+// and the set while it runs.
 #include "walk.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "byte_set.h"
-#include "ini_files.h"
 #include "ini_format.h"
-#include "zel_pack_file.h"
+#include "zel_pack_list.h"
+#include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
 namespace {
 
-// 1 the first time a folder is met in this walk, by device and inode; 0
-// when it was entered already or is gone.
-int32_t firstVisit(ByteSet* entered, const char* dir) {
-    struct stat status;
-    if (stat(dir, &status) != 0) return 0;
-    const uint64_t id[2] = {static_cast<uint64_t>(status.st_dev),
-                            static_cast<uint64_t>(status.st_ino)};
-    return byteSet_add(entered, id, sizeof id);
+// A folder still to list: its path as the walk built it and its identity.
+struct Pending {
+    char* path;
+    char* identity;
+};
+
+Pending* makePending(char* path, char* identity) {
+    auto* pending = static_cast<Pending*>(z_mem_alloc(sizeof(Pending)));
+    *pending = {path, identity};
+    return pending;
 }
 
-// Lists one folder: sub-folders go onto the front of the stack in listing
-// order, programs are visited at once.
-int32_t searchFolder(List* stack, const char* dir, ProgramVisitor visit, void* context) {
-    int32_t sum = 0;
-    List* entries = z_file_list(dir, nullptr);
-    while (z_list_iterate(entries)) {
-        auto* entry = static_cast<FilePath*>(entries->current->content);
-        if (z_file_isDir(entry->path))
-            z_list_addFirst(stack, z_str_dup(entry->path));
-        else if (isGpeName(entry->name))
-            sum += visit(context, entry->name, entry->path);
+void freePending(Pending* pending) {
+    free(pending->path);
+    free(pending->identity);
+    free(pending);
+}
+
+// One visible entry of a listing: its name and the kind the listing gave.
+struct Entry {
+    char* name;
+    unsigned char type;
+};
+
+int compareEntries(const void* a, const void* b) {
+    return strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);
+}
+
+// The visible entries of an open folder in byte order of their names, as
+// the listings of the other tasks give them.
+Entry* readEntries(DIR* dir, int32_t* count) {
+    int32_t capacity = 64;
+    auto* entries = static_cast<Entry*>(z_mem_alloc(sizeof(Entry) * capacity));
+    *count = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;
+        if (*count == capacity) {
+            capacity *= 2;
+            auto* grown = static_cast<Entry*>(z_mem_alloc(sizeof(Entry) * capacity));
+            memcpy(grown, entries, sizeof(Entry) * *count);
+            free(entries);
+            entries = grown;
+        }
+        entries[(*count)++] = {z_str_dup(entry->d_name), entry->d_type};
     }
-    iniFiles_freeListing(entries);
+    qsort(entries, static_cast<size_t>(*count), sizeof(Entry), compareEntries);
+    return entries;
+}
+
+// The kind of an entry the listing did not tell: a folder, a link or
+// anything else.
+unsigned char lookUpType(const char* path) {
+    struct stat status;
+    if (lstat(path, &status) != 0) return DT_UNKNOWN;
+    if (S_ISLNK(status.st_mode)) return DT_LNK;
+    return S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
+}
+
+int32_t isFolder(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+struct Walk {
+    Identities* identities;
+    List* stack;
+    ByteSet entered;
+    ProgramVisitor visit;
+    void* context;
+};
+
+// One entry of a listed folder: a sub-folder goes onto the front of the
+// stack, a program is visited at once.
+int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entry& entry) {
+    char* path = z_str_merge(3, folder->path, "/", entry.name);
+    unsigned char type = entry.type == DT_UNKNOWN ? lookUpType(path) : entry.type;
+    char* identity = nullptr;
+    if (type == DT_LNK) {
+        identity = identity_of(walk->identities, path);
+        type = identity != nullptr && isFolder(path) ? DT_DIR : DT_REG;
+    } else {
+        identity =
+            identity_ofEntry(walk->identities, folder->path, folder->identity, device, entry.name);
+    }
+    int32_t sum = 0;
+    if (type == DT_DIR) {
+        z_list_addFirst(walk->stack, makePending(path, identity));
+        return 0;
+    }
+    if (isGpeName(entry.name)) sum = walk->visit(walk->context, entry.name, path, identity);
+    free(identity);
+    free(path);
+    return sum;
+}
+
+// Lists one folder the first time it is met.
+int32_t searchFolder(Walk* walk, const Pending* folder) {
+    DIR* dir = opendir(folder->path);
+    if (dir == nullptr) return 0;
+    struct stat status;
+    if (fstat(dirfd(dir), &status) != 0) {
+        closedir(dir);
+        return 0;
+    }
+    const uint64_t id[2] = {static_cast<uint64_t>(status.st_dev),
+                            static_cast<uint64_t>(status.st_ino)};
+    if (!byteSet_add(&walk->entered, id, sizeof id)) {
+        closedir(dir);
+        return 0;
+    }
+    int32_t count = 0;
+    Entry* entries = readEntries(dir, &count);
+    closedir(dir);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; i++) {
+        sum += takeEntry(walk, folder, id[0], entries[i]);
+        free(entries[i].name);
+    }
+    free(entries);
     return sum;
 }
 
 }  // namespace
 
-int32_t walk_programs(const char* folder, ProgramVisitor visit, void* context) {
+int32_t walk_programs(Identities* identities, const char* folder, ProgramVisitor visit,
+                      void* context) {
+    char* identity = identity_of(identities, folder);
+    if (identity == nullptr) return 0;
+    Walk walk = {identities, z_list_set(), byteSet_make(), visit, context};
+    z_list_addFirst(walk.stack, makePending(z_str_dup(folder), identity));
     int32_t sum = 0;
-    ByteSet entered = byteSet_make();
-    List* stack = z_list_set();
-    z_list_addFirst(stack, z_str_dup(folder));
-    while (stack->items > 0) {
-        auto* dir = static_cast<char*>(z_list_pop(stack));
-        if (firstVisit(&entered, dir)) sum += searchFolder(stack, dir, visit, context);
-        free(dir);
+    while (walk.stack->items > 0) {
+        auto* pending = static_cast<Pending*>(z_list_pop(walk.stack));
+        sum += searchFolder(&walk, pending);
+        freePending(pending);
     }
-    z_list_free(stack);
-    byteSet_free(&entered);
+    z_list_free(walk.stack);
+    byteSet_free(&walk.entered);
     return sum;
 }

@@ -188,7 +188,7 @@ def valgrind_tour(walker, program):
     valgrind_task(walker, program, 0, 0, cases["make_game"]["dry"], "make-dry")
     program.press("SELECT")
     walker.front(0, "safety-off")
-    valgrind_task(walker, program, 0, 1, cases["make_card"]["real"], "make-card")
+    valgrind_task(walker, program, 0, 1, cases["make_card"]["dry"], "make-card")
     valgrind_task(walker, program, 0, 2, cases["make_nand"]["dry"], "make-nand")
     walker.move_to(1, walker.front)  # the icons task meets the INI files just written
     start = len(program.lines())

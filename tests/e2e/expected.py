@@ -42,14 +42,11 @@ CASES = {
         "task": 0, "location": 1,
         # The run ends with MENU in the location menu.
         "exit_from_locations": True,
-        # The second drift is only reported in the dry run: the first was
-        # never written, so its name is still free.
+        # The two drifts get drift.ini and drift-1.ini; the dry run keeps the
+        # names it would have taken, so it reports the same.
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
-                          wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift"),
+                          wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift-1"),
                           "Wrote 7 INI files"),
-        "real": task_lines("Reading current INI files", "Found 6 good INI files",
-                           wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift-1"),
-                           "Wrote 7 INI files"),
         "added": {
             GAME + "setup.ini": ini("setup", "/../setup.gpe", "/../setup.png"),
             GAME + "snake.ini": ini("snake", "/../game/snake.gpe", "/../game/snake.png"),

@@ -62,9 +62,18 @@ inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
 // A card in a temporary folder: real/ holds mnt/sd/game and mnt/nand, and
 // the prefix is given through the symbolic link link/ -> real/, so walked
 // paths and resolved targets only agree when the prefix is canonical.
+// Sets the card folders to the device's own under the root prefix.
+inline void useRoot(const std::string& root) {
+    char message[512];
+    EXPECT_EQ(card_configure(root.c_str(), nullptr, nullptr, message, sizeof message), 1)
+        << message;
+}
+
 struct Card {
     std::string base;
     std::string real;
+    // The card made last, whose root the tasks work under.
+    static inline const Card* newest = nullptr;
 
     Card() {
         char folder[] = "/tmp/kestrom_card_XXXXXX";
@@ -74,10 +83,12 @@ struct Card {
         dir("mnt/sd/game");
         dir("mnt/nand");
         symlink("real", (base + "/link").c_str());
-        card_setRoot((base + "/link").c_str());
+        useRoot(base + "/link");
+        newest = this;
     }
     ~Card() {
-        card_setRoot("");
+        if (newest == this) newest = nullptr;
+        useRoot("");
         nftw(base.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     std::string at(const std::string& rel) const { return real + "/" + rel; }
@@ -166,11 +177,34 @@ inline void recordLine(void* context, LineKind kind, const char* text) {
     if (onLine) onLine(text);
 }
 
-inline TaskRun runTask(Task task) {
+inline TaskRun runOnce(Task task) {
     TaskRun run;
     const Report report = {recordLine, &run};
     run.count = task(&report);
     return run;
+}
+
+// Runs the task as set. A real run is first run dry on the same card, which
+// must change nothing there and report exactly what the real run then
+// does: a dry run foresees the real one. A test that changes the card
+// while the task runs (onLine) gets the one run it asked for.
+inline TaskRun runTask(Task task);
+
+inline TaskRun runTask(Task task) {
+    if (dryRun || onLine) return runOnce(task);
+    const Card* card = Card::newest;
+    const auto before =
+        card != nullptr ? card->snapshot(true) : std::map<std::string, std::string>();
+    dryRun = 1;
+    const TaskRun dry = runOnce(task);
+    dryRun = 0;
+    if (card != nullptr) {
+        EXPECT_EQ(card->snapshot(true), before) << "the dry run changed the card";
+    }
+    TaskRun real = runOnce(task);
+    EXPECT_EQ(dry.out, real.out) << "the dry run did not foresee the real run";
+    EXPECT_EQ(dry.count, real.count);
+    return real;
 }
 
 // Mount changes made in a child's private mount namespace: nonzero when
@@ -226,19 +260,30 @@ inline std::string contents(FILE* file) {
 
 // Runs the task in a child process whose mounts are private and changed as
 // given; `out` receives the task's lines and `left` the game folder
-// afterwards, as the child saw it. Returns 0 when this system cannot make
-// such mounts.
+// afterwards, as the child saw it. A real run is foreseen by a dry run
+// first (runTask), unless `foreseen` is 0: a card that fills up while it is
+// written is what no dry run can foresee. Returns 0 when this system cannot
+// make such mounts.
 inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::string* out,
-                           std::string* left) {
+                           std::string* left, int32_t foreseen = 1) {
     FILE* echo = tmpfile();
+    FILE* dryEcho = tmpfile();
     FILE* listing = tmpfile();
+    const int32_t foresee = !dryRun && foreseen;
     fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
         if (unshare(CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change(card))
             _exit(77);
-        const std::string lines = runTask(task).out;
+        if (foresee) {
+            dryRun = 1;
+            const std::string lines = runOnce(task).out;
+            fwrite(lines.data(), 1, lines.size(), dryEcho);
+            fflush(dryEcho);
+            dryRun = 0;
+        }
+        const std::string lines = runOnce(task).out;
         fwrite(lines.data(), 1, lines.size(), echo);
         fflush(echo);
         const std::string names = gameListing(card);
@@ -250,9 +295,14 @@ inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::
     waitpid(child, &status, 0);
     *out = contents(echo);
     *left = contents(listing);
+    const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ran && foresee) {
+        EXPECT_EQ(contents(dryEcho), *out) << "not foreseen by a dry run";
+    }
     fclose(echo);
+    fclose(dryEcho);
     fclose(listing);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ran;
 }
 
 inline std::string joined(const Lines& lines) {

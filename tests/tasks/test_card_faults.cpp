@@ -30,7 +30,7 @@ TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(makeTask, card, onePageLeft, &out, &left))
+    if (!runIsolated(makeTask, card, onePageLeft, &out, &left, 0))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0,
                             {"Wrote /mnt/sd/game/xc.ini", "Can't write /mnt/sd/game/xb.ini",
@@ -174,25 +174,37 @@ TEST_F(OddCard, OnlyFilesWithoutTheirProgramAreDeleted) {
 
 // ---- Folders that cannot be listed -------------------------------------------
 
-// A regular file where the game folder or a location root should be: the
-// tasks find nothing there, report their zero counts and touch nothing.
-TEST_F(TaskTest, AFileInPlaceOfAFolderIsAnEmptyFolder) {
+// A regular file where the game folder or a location root should be: each
+// task says it cannot find that folder, ends with its zero count and
+// touches nothing.
+TEST_F(TaskTest, AFileInPlaceOfAFolderIsReported) {
     card.file("mnt/sd/apps/a.gpe", "program");
-    nftw(card.game("").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    card.file("mnt/sd/game", "[info]\npath=\"/a.gpe\"\n");
-    nftw(card.at("mnt/nand").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    card.file("mnt/nand", "not a folder");
+    card.file("mnt/sd/game/keep.ini", "[info]\n");
     auto before = card.snapshot();
-    for (const Location& location : locations) {
-        startPath = &location;
-        // Under the SD card the program is found, but its INI file cannot be
-        // made inside a file.
-        Lines middle;
-        if (&location == &locations[LOCATION_SD]) middle = {"Can't write /mnt/sd/game/a.ini"};
-        EXPECT_EQ(runTask(makeTask).out, makeEcho(0, middle, 0)) << location.root;
+    for (int32_t dry : {1, 0}) {
+        dryRun = dry;
+        nftw(card.at("mnt/nand").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        card.file("mnt/nand", "not a folder");
+        startPath = &locations[LOCATION_NAND];
+        EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Can't find /mnt/nand"}, 0));
+        nftw(card.game("").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        card.file("mnt/sd/game", "[info]\npath=\"/a.gpe\"\n");
+        const std::string missing = "Can't find /mnt/sd/game";
+        for (const Location& location : locations) {
+            startPath = &location;
+            EXPECT_EQ(runTask(makeTask).out,
+                      joined({"Reading current INI files", missing, "Done!", "Wrote 0 INI files"}))
+                << location.root;
+        }
+        EXPECT_EQ(runTask(iconsTask).out,
+                  joined({"Reading INI files", missing, "Done!", "Found 0 icons"}));
+        EXPECT_EQ(runTask(deleteTask).out,
+                  joined({"Reading INI files", missing, "Done!", "Deleted 0 useless INI files"}));
+        unlink(card.at("mnt/sd/game").c_str());
+        card.file("mnt/sd/game/keep.ini", "[info]\n");
+        unlink(card.at("mnt/nand").c_str());
+        card.dir("mnt/nand");
     }
-    EXPECT_EQ(runTask(iconsTask).out, listEcho(0, {}, "Found 0 icons"));
-    EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
 }
 

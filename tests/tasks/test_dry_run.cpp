@@ -1,6 +1,6 @@
 // The safety switch over a generated card of a few thousand files: every
 // task run as a dry run leaves every byte, name and modification time as it
-// was, and reports the same counts as the real run on an identical card
+// was, and reports the same lines as the real run on an identical card
 // where nothing fails.
 #include <string>
 
@@ -112,22 +112,19 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
         auto before = dry.snapshot(true);
         ASSERT_GT(before.size(), 3000u);
         dryRun = 1;
-        card_setRoot((dry.base + "/link").c_str());
+        useRoot(dry.base + "/link");
         std::string dryEcho = runTask(c.task).out;
         EXPECT_EQ(dry.snapshot(true), before);
 
         dryRun = 0;
-        card_setRoot((real.base + "/link").c_str());
+        useRoot(real.base + "/link");
         std::string realEcho = runTask(c.task).out;
         EXPECT_EQ(realEcho.find("Can't"), std::string::npos);
         EXPECT_NE(real.snapshot(), dry.snapshot()) << "the real run changed nothing";
         EXPECT_EQ(summaryOf(dryEcho), summaryOf(realEcho));
-        // Only new INI names may differ: a dry run writes no file, so
-        // programs of one name all report the first free name.
-        if (c.task != makeTask) {
-            EXPECT_EQ(dryEcho, realEcho);
-        }
-        EXPECT_EQ(echoLines(dryEcho).size(), echoLines(realEcho).size());
+        // The dry run keeps the names it would have taken, so even programs
+        // of one name are reported under the names the real run gives them.
+        EXPECT_EQ(dryEcho, realEcho);
     }
     dryRun = 1;
     startPath = &locations[LOCATION_GAME];

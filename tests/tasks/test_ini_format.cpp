@@ -1,6 +1,6 @@
 // The launcher INI rules: reading a key back with its quoting rules, the
-// name filters for INI files, images and programs, and the root prefix
-// under which the device's folders are found.
+// name filters for INI files, images and programs, and the names a FAT
+// card can hold.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -103,38 +103,38 @@ TEST(IniFormat, NameFiltersAcceptOnlyVisibleNamesWithTheLowerCaseEnding) {
     EXPECT_EQ(isGpeName("a.gpe"), 1);
 }
 
-TEST(IniFormat, RootPrefixIsCanonicalWithoutTrailingSlash) {
-    char folder[] = "/tmp/kestrom_root_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string link = std::string(folder) + "/link";
-    const std::string real = std::string(folder) + "/real";
-    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
-    ASSERT_EQ(symlink("real", link.c_str()), 0);
-    char* canonical = realpath(real.c_str(), nullptr);
-
-    struct RootCase {
-        std::string given;
-        std::string root;
+// Names a FAT card can hold: the characters FAT refuses, a dot or space at
+// the end, and the longest name.
+TEST(IniFormat, NamesAllowedOnFat) {
+    struct NameCase {
+        std::string name;
+        int32_t allowed;
     };
-    const RootCase cases[] = {
-        {"", ""},
-        {"/", ""},  // the file system root adds nothing
-        {link, canonical},  // symbolic links resolved
-        {link + "/", canonical},
-        {real + "//", canonical},
-        {real + "/../real", canonical},
+    const NameCase cases[] = {
+        {"snake.ini", 1},
+        {"100%s.ini", 1},
+        {"\xe9t\xe9.ini", 1},
+        {"a b.ini", 1},
+        {"a*b.ini", 0},
+        {"a:b.ini", 0},
+        {"a<b.ini", 0},
+        {"a>b.ini", 0},
+        {"a?b.ini", 0},
+        {"a\\b.ini", 0},
+        {"a|b.ini", 0},
+        {"a\"b.ini", 0},
+        {"a\nb.ini", 0},
+        {"a\x7f.ini", 0},
+        {"ends.", 0},
+        {"ends ", 0},
+        {"", 0},
+        {std::string(251, 'x') + ".ini", 1},
+        {std::string(252, 'x') + ".ini", 0},
     };
-    for (const RootCase& c : cases) {
-        card_setRoot(c.given.c_str());
-        EXPECT_EQ(std::string(card_root()), c.root) << c.given;
-    }
-    card_setRoot(nullptr);
-    EXPECT_STREQ(card_root(), "");
-
-    free(canonical);
-    unlink(link.c_str());
-    rmdir(real.c_str());
-    rmdir(folder);
+    for (const NameCase& c : cases)
+        EXPECT_EQ(ini_nameAllowed(c.name.c_str(), 255), c.allowed) << c.name;
+    EXPECT_EQ(ini_nameAllowed("abc.ini", 6), 0) << "the file system's own limit";
+    EXPECT_EQ(ini_nameAllowed("abc.ini", 7), 1);
 }
 
 }  // namespace

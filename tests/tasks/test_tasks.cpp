@@ -97,26 +97,30 @@ TEST(MakeLocations, EachLocationWritesItsTemplate) {
     startPath = &locations[LOCATION_GAME];
 }
 
-TEST_F(TaskTest, MakeMissingLocationWritesNothing) {
+// A location without its folder says so; the task still ends normally.
+TEST_F(TaskTest, MakeMissingLocationSaysSoAndWritesNothing) {
     card.gameFile("a.gpe", "program");
     rmdir(card.at("mnt/nand").c_str());
     startPath = &locations[LOCATION_NAND];
-    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {}, 0));
+    TaskRun run = runTask(makeTask);
+    EXPECT_EQ(run.out, makeEcho(0, {"Can't find /mnt/nand"}, 0));
+    EXPECT_EQ(run.lines[2].first, LineKind::Error);
 }
 
-// Two programs of one name: the first free names of the series, or the same
-// name twice while nothing is written. n.ini points elsewhere.
+// Two programs of one name: the first free names of the series, in a dry
+// run too, which keeps the names it would have taken. n.ini points
+// elsewhere.
 TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
     card.gameFile("p/n.gpe", "program");
     card.gameFile("q/n.gpe", "program");
     card.gameFile("n.ini", "path=\"/elsewhere/n.gpe\"\n");
+    const std::string echo =
+        makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-2.ini"}, 2);
     dryRun = 1;
-    EXPECT_EQ(runTask(makeTask).out,
-              makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-1.ini"}, 2));
+    EXPECT_EQ(runTask(makeTask).out, echo);
     EXPECT_EQ(card.gameBytes("n-1.ini"), "(missing)");
     dryRun = 0;
-    EXPECT_EQ(runTask(makeTask).out,
-              makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-2.ini"}, 2));
+    EXPECT_EQ(runTask(makeTask).out, echo);
     EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/q/n.gpe", "/q/n.png"));
     EXPECT_EQ(card.gameBytes("n-2.ini"), iniBytes("n", "/p/n.gpe", "/p/n.png"));
     EXPECT_EQ(card.gameBytes("n.ini"), "path=\"/elsewhere/n.gpe\"\n");
@@ -206,15 +210,16 @@ TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
 }
 
 // Names that cannot stand inside a quoted value, in the program's name or
-// in a folder on its way, are reported and never written, in both modes.
+// in a folder on its way, are reported (control characters escaped, one
+// line each) and never written, in both modes.
 TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
     for (const char* program :
          {"a\nb.gpe", "c\rd.gpe", "q\"t.gpe", "tab\tx.gpe", "fo\nlder/ok.gpe"})
         card.gameFile(program, "program");
     const std::string echo =
         makeEcho(0,
-                 {"Can't write /mnt/sd/game/a\nb.ini", "Can't write /mnt/sd/game/c\rd.ini",
-                  "Can't write /mnt/sd/game/q\"t.ini", "Can't write /mnt/sd/game/tab\tx.ini",
+                 {"Can't write /mnt/sd/game/a\\x0ab.ini", "Can't write /mnt/sd/game/c\\x0dd.ini",
+                  "Can't write /mnt/sd/game/q\"t.ini", "Can't write /mnt/sd/game/tab\\x09x.ini",
                   "Can't write /mnt/sd/game/ok.ini"},
                  0);
     auto before = card.snapshot();
@@ -251,7 +256,7 @@ TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     card.file("mnt/sd/apps/a.gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left))
+    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left, 0))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
     EXPECT_EQ(left, "filler 4096\n");
@@ -418,7 +423,7 @@ TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
         {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
     for (const auto& [change, listing] : fullCards) {
         std::string out, left;
-        if (!runIsolated(iconsTask, card, change, &out, &left))
+        if (!runIsolated(iconsTask, card, change, &out, &left, 0))
             GTEST_SKIP() << "no tmpfs mounts here";
         EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
         EXPECT_EQ(left, listing);
@@ -474,11 +479,17 @@ TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {
     EXPECT_EQ(card.snapshot(), before);
 }
 
-TEST_F(TaskTest, DeleteInAnEmptyOrMissingGameFolderFindsNothing) {
+// An empty game folder is not a missing one: without it, every task says so.
+TEST_F(TaskTest, AnEmptyGameFolderFindsNothingAMissingOneIsReported) {
     EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
     rmdir(card.game("").c_str());
-    EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
-    EXPECT_EQ(runTask(iconsTask).out, listEcho(0, {}, "Found 0 icons"));
+    const std::string missing = "Can't find /mnt/sd/game";
+    EXPECT_EQ(runTask(deleteTask).out,
+              joined({"Reading INI files", missing, "Done!", "Deleted 0 useless INI files"}));
+    EXPECT_EQ(runTask(iconsTask).out,
+              joined({"Reading INI files", missing, "Done!", "Found 0 icons"}));
+    EXPECT_EQ(runTask(makeTask).out,
+              joined({"Reading current INI files", missing, "Done!", "Wrote 0 INI files"}));
 }
 
 // A folder named like an INI file is no launcher file: it stays.

@@ -1,0 +1,22 @@
+// The command-line options that say where the cards are, shared by every
+// front end so that all of them take them alike: "--sd DIR" and "--nand
+// DIR" (or "--sd=DIR", "--nand=DIR"), with KESTROM_ROOT from the
+// environment.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The card folders a command line gave (null: not given).
+struct CardOptions {
+    const char* sd;
+    const char* nand;
+};
+
+// Takes the card option at argv[*at]: 1 when it was one (its folder kept in
+// `options`, *at moved past it), 0 when argv[*at] is no card option, -1
+// when the option lacks its folder (a message in `message`).
+int32_t cardOptions_take(int32_t argc, char** argv, int32_t* at, CardOptions* options,
+                         char* message, size_t size);
+// Sets the card folders from KESTROM_ROOT and the options (card_configure);
+// 0 with a message naming the folder that cannot be used.
+int32_t cardOptions_apply(const CardOptions* options, char* message, size_t size);

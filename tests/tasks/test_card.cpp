@@ -1,0 +1,138 @@
+// Where the device's folders are on this machine: INI values resolved to
+// device paths as the device resolves them, device paths taken onto the
+// root folder or the cards' own folders (and what stays unseen), the root
+// made canonical, and folders that cannot be used refused with a message.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "card.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+std::string owned(char* text) {
+    std::string copy = text != nullptr ? text : "(unseen)";
+    free(text);
+    return copy;
+}
+
+TEST(Card, ValuesResolveAsOnTheDevice) {
+    struct ValueCase {
+        const char* value;
+        const char* devicePath;
+    };
+    const ValueCase cases[] = {
+        {"foo/foo.gpe", "/mnt/sd/game/foo/foo.gpe"},
+        {"/foo/foo.gpe", "/mnt/sd/game/foo/foo.gpe"},  // the doubled slash is one
+        {"//kept//k.gpe", "/mnt/sd/game/kept/k.gpe"},
+        {"./a/./b.gpe", "/mnt/sd/game/a/b.gpe"},
+        {"/../apps/x.gpe", "/mnt/sd/apps/x.gpe"},
+        {"/../../nand/x/x.gpe", "/mnt/nand/x/x.gpe"},
+        {"/../game/../../nand/x.gpe", "/mnt/nand/x.gpe"},
+        {"a/../../../../../../etc/x", "/etc/x"},  // never above the root
+        {"..", "/mnt/sd"},
+        {"", "/mnt/sd/game"},
+    };
+    for (const ValueCase& c : cases)
+        EXPECT_EQ(owned(card_valueDevicePath(c.value)), c.devicePath) << c.value;
+}
+
+class CardFolders : public ScratchDirTest {
+protected:
+    CardFolders() : ScratchDirTest("kestrom_card_folders") {}
+    void TearDown() override {
+        configure(nullptr, nullptr, nullptr);
+        ScratchDirTest::TearDown();
+    }
+    int32_t configure(const char* root, const char* sd, const char* nand) {
+        return card_configure(root, sd, nand, message, sizeof message);
+    }
+    std::string folder(const std::string& name) {
+        const std::string path = dir + "/" + name;
+        mkdir(path.c_str(), 0755);
+        return path;
+    }
+    char message[512] = "";
+};
+
+TEST_F(CardFolders, EachConfigurationTakesDevicePathsWhereTheyAre) {
+    const std::string root = folder("root"), sd = folder("sd"), nand = folder("nand");
+    struct Setup {
+        const char* name;
+        const char* root;
+        const char* sd;
+        const char* nand;
+        // Where these device paths are: the game folder, the NAND, elsewhere.
+        std::string game, onNand, elsewhere;
+    };
+    const Setup setups[] = {
+        {"the device", nullptr, nullptr, nullptr, "/mnt/sd/game", "/mnt/nand/x", "/usr/x"},
+        {"a root", root.c_str(), nullptr, nullptr, root + "/mnt/sd/game", root + "/mnt/nand/x",
+         root + "/usr/x"},
+        {"the SD card alone", nullptr, sd.c_str(), nullptr, sd + "/game", "(unseen)", "(unseen)"},
+        {"both cards", nullptr, sd.c_str(), nand.c_str(), sd + "/game", nand + "/x", "(unseen)"},
+        {"the NAND alone", nullptr, nullptr, nand.c_str(), "(unseen)", nand + "/x", "(unseen)"},
+        {"a root and a card", root.c_str(), sd.c_str(), nullptr, sd + "/game", root + "/mnt/nand/x",
+         root + "/usr/x"},
+        {"empty texts", "", "", "", "/mnt/sd/game", "/mnt/nand/x", "/usr/x"},
+    };
+    for (const Setup& s : setups) {
+        ASSERT_EQ(configure(s.root, s.sd, s.nand), 1) << s.name << ": " << message;
+        EXPECT_EQ(owned(card_onPc("/mnt/sd/game")), s.game) << s.name;
+        EXPECT_EQ(owned(card_onPc("/mnt/nand/x")), s.onNand) << s.name;
+        EXPECT_EQ(owned(card_onPc("/usr/x")), s.elsewhere) << s.name;
+        EXPECT_EQ(card_nandSeen(), s.onNand != "(unseen)") << s.name;
+    }
+    // Not on a card: a folder whose name only starts like one.
+    ASSERT_EQ(configure(nullptr, sd.c_str(), nullptr), 1);
+    EXPECT_EQ(owned(card_onPc("/mnt/sdx/a")), "(unseen)");
+    EXPECT_EQ(owned(card_onPc("/mnt/sd")), sd);
+}
+
+TEST_F(CardFolders, TheRootIsCanonicalAndCardsAreUsedAsGiven) {
+    const std::string real = folder("real");
+    ASSERT_EQ(symlink("real", (dir + "/link").c_str()), 0);
+    char* canonical = realpath(real.c_str(), nullptr);
+    const std::string given[] = {dir + "/link", dir + "/link/", real + "//", real + "/../real"};
+    for (const std::string& root : given) {
+        ASSERT_EQ(configure(root.c_str(), nullptr, nullptr), 1) << root;
+        EXPECT_EQ(owned(card_onPc("/mnt/sd")), std::string(canonical) + "/mnt/sd") << root;
+    }
+    ASSERT_EQ(configure("/", nullptr, nullptr), 1);
+    EXPECT_EQ(owned(card_onPc("/mnt/sd")), "/mnt/sd") << "the file system root adds nothing";
+    ASSERT_EQ(configure(nullptr, (dir + "/link/").c_str(), nullptr), 1);
+    EXPECT_EQ(owned(card_onPc("/mnt/sd/game")), dir + "/link/game");
+    free(canonical);
+}
+
+TEST_F(CardFolders, AFolderThatCannotBeUsedIsRefusedAndNothingChanges) {
+    const std::string sd = folder("sd");
+    const std::string file = dir + "/file";
+    FILE* out = fopen(file.c_str(), "w");
+    fclose(out);
+    ASSERT_EQ(configure(nullptr, sd.c_str(), nullptr), 1);
+    struct Refusal {
+        const char* root;
+        const char* sd;
+        const char* nand;
+        std::string message;
+    };
+    const std::string missing = dir + "/missing";
+    const Refusal refusals[] = {
+        {missing.c_str(), nullptr, nullptr, "KESTROM_ROOT " + missing + " does not exist"},
+        {nullptr, missing.c_str(), nullptr, "--sd " + missing + " does not exist"},
+        {nullptr, nullptr, file.c_str(), "--nand " + file + " is not a folder"},
+        {file.c_str(), sd.c_str(), nullptr, "KESTROM_ROOT " + file + " is not a folder"},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ(configure(r.root, r.sd, r.nand), 0);
+        EXPECT_EQ(std::string(message), r.message);
+        EXPECT_EQ(owned(card_onPc("/mnt/sd/game")), sd + "/game") << "the folders stay";
+    }
+}
+
+}  // namespace

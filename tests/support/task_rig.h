@@ -8,7 +8,9 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,9 +61,6 @@ inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return remove(path);
 }
 
-// A card in a temporary folder: real/ holds mnt/sd/game and mnt/nand, and
-// the prefix is given through the symbolic link link/ -> real/, so walked
-// paths and resolved targets only agree when the prefix is canonical.
 // Sets the card folders to the device's own under the root prefix.
 inline void useRoot(const std::string& root) {
     char message[512];
@@ -69,9 +68,106 @@ inline void useRoot(const std::string& root) {
         << message;
 }
 
+// ---- FAT cards -----------------------------------------------------------------
+
+// With KESTROM_TEST_CARD=fat in the environment, every card of the tests is
+// a FAT32 file system, as the device's cards are: an image made by mkfs.vfat
+// and mounted in user space by fusefat (this kernel may have no FAT driver).
+inline bool fatCards() {
+    const char* kind = getenv("KESTROM_TEST_CARD");
+    return kind != nullptr && strcmp(kind, "fat") == 0;
+}
+
+// The first program of that name on the PATH or in the system folders.
+inline std::string findProgram(const char* name) {
+    std::string folders = std::string(getenv("PATH") != nullptr ? getenv("PATH") : "") +
+                          ":/sbin:/usr/sbin:/usr/local/sbin";
+    for (size_t from = 0; from <= folders.size();) {
+        size_t colon = folders.find(':', from);
+        if (colon == std::string::npos) colon = folders.size();
+        const std::string path = folders.substr(from, colon - from) + "/" + name;
+        if (access(path.c_str(), X_OK) == 0) return path;
+        from = colon + 1;
+    }
+    return "";
+}
+
+// Why FAT cards cannot be had here, or "" when they can.
+inline std::string fatMissing() {
+    if (access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse (FUSE) on this machine";
+    if (findProgram("fusefat").empty()) return "fusefat is not installed (Debian: fusefat)";
+    if (findProgram("mkfs.vfat").empty()) return "mkfs.vfat is not installed (Debian: dosfstools)";
+    return "";
+}
+
+// A FAT32 image mounted at a folder by a fusefat process of our own. The
+// process ends with the mount: on destruction it is told to stop (it
+// unmounts itself, writing the image), and it is also stopped when the test
+// process dies, however it dies, so no mount outlives a test.
+struct FatMount {
+    std::string image;
+    std::string point;
+    pid_t daemon = -1;
+
+    // 1 once the folder shows the new file system.
+    int32_t mountAt(const std::string& imagePath, const std::string& folder) {
+        image = imagePath;
+        point = folder;
+        const std::string make = "truncate -s 64M '" + image + "' && '" + findProgram("mkfs.vfat") +
+                                 "' -F 32 '" + image + "' >/dev/null 2>&1";
+        if (system(make.c_str()) != 0) return 0;
+        struct stat before {};
+        if (stat(point.c_str(), &before) != 0) return 0;
+        const std::string fusefat = findProgram("fusefat");
+        fflush(stdout);
+        daemon = fork();
+        if (daemon == 0) {
+            // A session of its own, so that signals for the test's process
+            // group do not stop it before the test has unmounted it.
+            setsid();
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            execl(fusefat.c_str(), "fusefat", "-f", "-o", "rw+", image.c_str(), point.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int32_t tries = 0; tries < 500; tries++) {
+            struct stat now {};
+            if (stat(point.c_str(), &now) == 0 && now.st_dev != before.st_dev) return 1;
+            if (waitpid(daemon, nullptr, WNOHANG) == daemon) {
+                daemon = -1;
+                return 0;
+            }
+            usleep(10000);
+        }
+        return 0;
+    }
+    void stop() {
+        if (daemon <= 0) return;
+        kill(daemon, SIGTERM);
+        waitpid(daemon, nullptr, 0);
+        daemon = -1;
+        // The process unmounts on its way out; should it have been unable
+        // to, the mount goes anyway.
+        umount2(point.c_str(), MNT_DETACH);
+        unlink(image.c_str());
+    }
+    ~FatMount() { stop(); }
+};
+
+// A card in a temporary folder: real/ holds mnt/sd/game and mnt/nand, and
+// the prefix is given through the symbolic link link/ -> real/, so walked
+// paths and resolved targets only agree when the prefix is canonical. On
+// FAT cards, real/mnt/sd and real/mnt/nand are FAT file systems of their
+// own.
 struct Card {
     std::string base;
     std::string real;
+    FatMount sd, nand;
+    bool fat = false;
+    std::string unavailable;  // why the FAT card asked for could not be made
     // The card made last, whose root the tasks work under.
     static inline const Card* newest = nullptr;
 
@@ -80,8 +176,16 @@ struct Card {
         base = mkdtemp(folder);
         real = base + "/real";
         mkdir(real.c_str(), 0755);
-        dir("mnt/sd/game");
+        dir("mnt/sd");
         dir("mnt/nand");
+        if (fatCards()) {
+            unavailable = fatMissing();
+            if (unavailable.empty() && (!sd.mountAt(base + "/sd.img", at("mnt/sd")) ||
+                                        !nand.mountAt(base + "/nand.img", at("mnt/nand"))))
+                unavailable = "fusefat did not mount the image";
+            fat = unavailable.empty();
+        }
+        dir("mnt/sd/game");
         symlink("real", (base + "/link").c_str());
         useRoot(base + "/link");
         newest = this;
@@ -89,6 +193,8 @@ struct Card {
     ~Card() {
         if (newest == this) newest = nullptr;
         useRoot("");
+        sd.stop();
+        nand.stop();
         nftw(base.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     std::string at(const std::string& rel) const { return real + "/" + rel; }
@@ -211,10 +317,19 @@ inline TaskRun runTask(Task task) {
 // they worked. Root ignores permissions; a read-only file system does not.
 using CardChange = int32_t (*)(const Card& card);
 
+// The whole card read-only, the FAT cards mounted inside it too.
 inline int32_t mountReadOnly(const Card& card) {
     const char* real = card.real.c_str();
-    return mount(real, real, nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
-           mount(nullptr, real, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (mount(real, real, nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount(nullptr, real, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return 0;
+    if (!card.fat) return 1;
+    for (const char* inside : {"mnt/sd", "mnt/nand"}) {
+        if (mount(nullptr, card.at(inside).c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                  nullptr) != 0)
+            return 0;
+    }
+    return 1;
 }
 
 // A game folder of one memory page per given file (each at most a page
@@ -332,6 +447,10 @@ inline std::string iniBytes(const std::string& name, const std::string& path,
     return "[info]\nname=\"" + name + "\"\npath=\"" + path + "\"\nicon=\"" + icon + "\"\n";
 }
 
+// Skips the rest of a test on a FAT card, which cannot hold what it needs.
+#define SKIP_ON_FAT(card, why) \
+    if ((card).fat) GTEST_SKIP() << "a FAT card " why
+
 // Each test starts with the safety switch off, in the game folder, on a
 // card of its own, with no action at the lines.
 class TaskTest : public ::testing::Test {
@@ -339,6 +458,7 @@ protected:
     void SetUp() override {
         dryRun = 0;
         startPath = &locations[LOCATION_GAME];
+        if (!card.unavailable.empty()) GTEST_SKIP() << "no FAT card: " << card.unavailable;
     }
     void TearDown() override { onLine = nullptr; }
     Card card;

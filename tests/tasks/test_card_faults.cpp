@@ -70,27 +70,32 @@ std::string deepFolder() {
 
 const std::string LONG_KEPT = std::string(251, 'x') + ".ini";  // 255 bytes
 const std::string LONG_GONE = std::string(251, 'y') + ".ini";
-const std::string NEW_PROGRAM = "\xfe%n\x80";
+// Names of bytes 128 to 255. The FAT driver these tests mount takes only
+// ASCII names, so on FAT cards the new program's name keeps just its
+// percent sign and the cases of such names are left out.
+bool fatCard() { return fatCards() && fatMissing().empty(); }
+const std::string E = "\xe9";
+const std::string NEW_PROGRAM = fatCard() ? "new%n" : "\xfe%n\x80";
 
 // Programs, images, a file in the way and a link that loops, for the cases.
 void oddCardFiles(const Card& card) {
-    const std::vector<std::string> files = {"big/big.gpe",
-                                            "big/big.png",
-                                            "\xe9t\xe9/\xe9.gpe",
-                                            "\xe9t\xe9/\xe9.png",
-                                            "p/p.gpe",
-                                            "p/%s%n.png",
-                                            "q/q.gpe",
-                                            "q/q.png",
-                                            "notes.txt",
-                                            deepFolder() + "/bottom.gpe",
-                                            deepFolder() + "/bottom.png",
-                                            "new/" + NEW_PROGRAM + ".gpe"};
+    std::vector<std::string> files = {"big/big.gpe",
+                                      "big/big.png",
+                                      "p/p.gpe",
+                                      "p/%s%n.png",
+                                      "q/q.gpe",
+                                      "q/q.png",
+                                      "notes.txt",
+                                      deepFolder() + "/bottom.gpe",
+                                      deepFolder() + "/bottom.png",
+                                      "new/" + NEW_PROGRAM + ".gpe"};
+    if (!card.fat) files.insert(files.end(), {"high/" + E + ".gpe", "high/" + E + ".png"});
     for (const std::string& file : files) card.gameFile(file, "data");
-    symlink("ring", card.game("ring").c_str());
+    if (!card.fat) symlink("ring", card.game("ring").c_str());
 }
 
-std::vector<OddIni> oddInis() {
+// The cases; on a FAT card only those it can hold.
+std::vector<OddIni> oddInis(bool onFolder) {
     std::string big = paddedTo(1 << 20, "path=\"/big/big.gpe\"");
     std::string deep = "/" + deepFolder() + "/bottom";
     std::vector<OddIni> cases = {
@@ -101,8 +106,8 @@ std::vector<OddIni> oddInis() {
         {"through_file.ini", "path=\"/notes.txt/x.gpe\"\n", false, false, "", "", true},
         {"deep.ini", "path=\"" + deep + ".gpe\"\n", false, true, deep + ".png",
          "icon=\"/" + deep + ".png\"\n", false},
-        {"\xe9t\xe9.ini", "path=\"/\xe9t\xe9/\xe9.gpe\"\n", false, true, "/\xe9t\xe9/\xe9.png",
-         "icon=\"//\xe9t\xe9/\xe9.png\"\n", false},
+        {E + ".ini", "path=\"/high/" + E + ".gpe\"\n", false, true, "/high/" + E + ".png",
+         "icon=\"//high/" + E + ".png\"\n", false},
         {"%n%s%d.ini", "path=\"/%s/%n.gpe\"\n", false, false, "", "", true},
         {"%x%%.ini", "path=\"/p/p.gpe\"\n", false, true, "/p/%s%n.png", "icon=\"//p/%s%n.png\"\n",
          false},
@@ -110,6 +115,10 @@ std::vector<OddIni> oddInis() {
         {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "/q/q.png", "icon=\"//q/q.png\"\n",
          true},
     };
+    if (!onFolder)
+        cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                   [](const OddIni& c) { return c.link || c.name == E + ".ini"; }),
+                    cases.end());
     // The order of the listing: plain byte order of the names.
     std::sort(cases.begin(), cases.end(),
               [](const OddIni& a, const OddIni& b) { return a.name < b.name; });
@@ -120,6 +129,7 @@ class OddCard : public TaskTest {
 protected:
     void SetUp() override {
         TaskTest::SetUp();
+        if (IsSkipped()) return;
         oddCardFiles(card);
         for (const OddIni& ini : cases) {
             if (ini.link)
@@ -131,7 +141,9 @@ protected:
     }
     std::string entry(const std::string& name) const { return "mnt/sd/game/" + name; }
 
-    const std::vector<OddIni> cases = oddInis();
+    // A FAT card holds no links, nor here names of high bytes: those cases
+    // are left out there.
+    const std::vector<OddIni> cases = oddInis(!card.fat);
     std::map<std::string, std::string> before;
 };
 
@@ -178,6 +190,7 @@ TEST_F(OddCard, OnlyFilesWithoutTheirProgramAreDeleted) {
 // task says it cannot find that folder, ends with its zero count and
 // touches nothing.
 TEST_F(TaskTest, AFileInPlaceOfAFolderIsReported) {
+    SKIP_ON_FAT(card, "is a mount point here, not a folder to replace");
     card.file("mnt/sd/apps/a.gpe", "program");
     card.file("mnt/sd/game/keep.ini", "[info]\n");
     auto before = card.snapshot();
@@ -281,6 +294,7 @@ TEST_F(TaskTest, MakeWritesForAProgramRemovedAfterTheListing) {
 // ---- A folder of 50,000 entries ----------------------------------------------
 
 TEST_F(TaskTest, AFolderOfFiftyThousandEntries) {
+    SKIP_ON_FAT(card, "folder holds at most 65,536 entries, and a long name takes several");
     card.dir("mnt/sd/game/many");
     for (int32_t i = 0; i < 49997; i++) {
         char name[32];

@@ -53,7 +53,10 @@ std::string iniFor(uint32_t kind, const std::string& program) {
 // files of every kind, and 1,500 other files.
 void generateCard(const Card& card) {
     Generator random{20261222};
-    for (int32_t i = 0; i < 1200; i++) {
+    // A FAT file system in user space is slow on big folders: a tenth of the
+    // card there.
+    const int32_t programs = fatCards() ? 120 : 1200, others = fatCards() ? 150 : 1500;
+    for (int32_t i = 0; i < programs; i++) {
         const Area& area = AREAS[i % 3];
         std::string folder = "/f" + std::to_string(i % 97) + "/s" + std::to_string(i % 7);
         std::string name = "p" + std::to_string(i % 300);
@@ -67,7 +70,7 @@ void generateCard(const Card& card) {
         if (kind < 6)
             card.gameFile("i" + std::to_string(i) + ".ini", iniFor(kind, area.fromGame + program));
     }
-    for (int32_t i = 0; i < 1500; i++)
+    for (int32_t i = 0; i < others; i++)
         card.file(std::string(AREAS[i % 3].folder) + "/f" + std::to_string(i % 89) + "/notes" +
                       std::to_string(i) + ".txt",
                   std::string(static_cast<size_t>(i % 50), 'n'));
@@ -110,7 +113,7 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
         generateCard(real);
 
         auto before = dry.snapshot(true);
-        ASSERT_GT(before.size(), 3000u);
+        ASSERT_GT(before.size(), fatCards() ? 300u : 3000u);
         dryRun = 1;
         useRoot(dry.base + "/link");
         std::string dryEcho = runTask(c.task).out;

@@ -49,8 +49,9 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a.gpe", "/a.png"));
     EXPECT_EQ(card.gameBytes("y.ini"), iniBytes("y", "/d/sub/y.gpe", "/d/sub/y.png"));
     EXPECT_EQ(card.gameBytes("c.ini"), iniBytes("c", "/b/c/c.gpe", "/b/c/c.png"));
+    // No entry of these names (a FAT card would open a.ini as A.ini).
     for (const char* absent : {"A.ini", "h.ini", ".h.ini", "f.ini"})
-        EXPECT_EQ(card.gameBytes(absent), "(missing)");
+        EXPECT_EQ(card.snapshot().count(std::string("mnt/sd/game/") + absent), 0u) << absent;
 
     // The files written point at their programs: a second run writes nothing.
     auto before = card.snapshot();
@@ -99,6 +100,7 @@ TEST(MakeLocations, EachLocationWritesItsTemplate) {
 
 // A location without its folder says so; the task still ends normally.
 TEST_F(TaskTest, MakeMissingLocationSaysSoAndWritesNothing) {
+    SKIP_ON_FAT(card, "internal memory is a mount point here, not a folder to remove");
     card.gameFile("a.gpe", "program");
     rmdir(card.at("mnt/nand").c_str());
     startPath = &locations[LOCATION_NAND];
@@ -167,6 +169,7 @@ TEST_F(TaskTest, MakeKnowsHundredsOfTargets) {
 // A name taken between the free-name test and the creation (here a link to
 // nowhere, which reads as free) is never written through: the next name is.
 TEST_F(TaskTest, MakeNeverReplacesAnExistingName) {
+    SKIP_ON_FAT(card, "holds no symbolic links");
     card.gameFile("n/n.gpe", "program");
     ASSERT_EQ(symlink("nowhere/n.ini", card.game("n.ini").c_str()), 0);
     EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini"}, 1));
@@ -177,6 +180,7 @@ TEST_F(TaskTest, MakeNeverReplacesAnExistingName) {
 // Links back up the tree, to the folder itself and in a ring end the walk;
 // every program is met once.
 TEST_F(TaskTest, MakeEntersEachFolderOnce) {
+    SKIP_ON_FAT(card, "holds no symbolic links");
     card.gameFile("a.gpe", "program");
     card.gameFile("loop/l.gpe", "program");
     symlink("..", card.game("loop/up").c_str());
@@ -213,6 +217,7 @@ TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
 // in a folder on its way, are reported (control characters escaped, one
 // line each) and never written, in both modes.
 TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
+    SKIP_ON_FAT(card, "holds no such names");
     for (const char* program :
          {"a\nb.gpe", "c\rd.gpe", "q\"t.gpe", "tab\tx.gpe", "fo\nlder/ok.gpe"})
         card.gameFile(program, "program");
@@ -270,6 +275,14 @@ struct IconCase {
     std::vector<const char*> images;  // files made in the game folder's tree
     const char* icon;  // the icon found, or null
     const char* appended;  // the bytes added, when written
+    // Where a FAT card, blind to letter case, finds another icon.
+    const char* fatIcon = nullptr;
+    const char* fatAppended = nullptr;
+
+    const char* found(const Card& card) const { return card.fat && fatIcon ? fatIcon : icon; }
+    const char* added(const Card& card) const {
+        return card.fat && fatIcon ? fatAppended : appended;
+    }
 };
 
 const std::vector<IconCase> ICON_CASES = {
@@ -305,7 +318,14 @@ const std::vector<IconCase> ICON_CASES = {
      "/seven/seven.png",
      "icon=\"//seven/seven.png\"\n"},
     {"c08.ini", "icon=\"/x.png\"\n", {"x.png"}, nullptr, nullptr},
-    {"c09.ini", "path=\"/nine/nine.gpe\"\n", {"nine/nine.jpg", "nine/nine.PNG"}, nullptr, nullptr},
+    // On a FAT card nine.png is found as nine.PNG (the firmware would too).
+    {"c09.ini",
+     "path=\"/nine/nine.gpe\"\n",
+     {"nine/nine.jpg", "nine/nine.PNG"},
+     nullptr,
+     nullptr,
+     "/nine/nine.png",
+     "icon=\"//nine/nine.png\"\n"},
     {"c10.ini", "path=\"/ten/ten.gpe\"\n", {}, nullptr, nullptr},
     {"c11.ini",
      "path=\"/eleven/e.gpe\"",
@@ -339,17 +359,23 @@ void iconCard(const Card& card) {
     card.gameFile("up/up.png", "image");
 }
 
-Lines iconLines() {
+Lines iconLines(const Card& card) {
     Lines lines;
     for (const IconCase& c : ICON_CASES)
-        if (c.icon != nullptr) lines.push_back(std::string("Updated ") + c.ini + " - " + c.icon);
+        if (c.found(card) != nullptr)
+            lines.push_back(std::string("Updated ") + c.ini + " - " + c.found(card));
     return lines;
+}
+
+// The icons the icon card's run finds.
+std::string iconSummary(const Card& card) {
+    return "Found " + std::to_string(iconLines(card).size()) + " icons";
 }
 
 TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
     iconCard(card);
     TaskRun run = runTask(iconsTask);
-    EXPECT_EQ(run.out, listEcho(15, iconLines(), "Found 9 icons"));
+    EXPECT_EQ(run.out, listEcho(15, iconLines(card), iconSummary(card)));
     EXPECT_EQ(run.lines.front(),
               std::make_pair(LineKind::Progress, std::string("Reading INI files")));
     EXPECT_EQ(run.lines[1], std::make_pair(LineKind::Progress, std::string("Found 15 INI files")));
@@ -357,10 +383,10 @@ TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
               std::make_pair(LineKind::Normal, std::string("Updated c01.ini - /foo/foo.png")));
     EXPECT_EQ(run.lines[run.lines.size() - 2],
               std::make_pair(LineKind::Done, std::string("Done!")));
-    EXPECT_EQ(run.lines.back(), std::make_pair(LineKind::Summary, std::string("Found 9 icons")));
-    EXPECT_EQ(run.count, 9);
+    EXPECT_EQ(run.lines.back(), std::make_pair(LineKind::Summary, iconSummary(card)));
+    EXPECT_EQ(run.count, card.fat ? 10 : 9);
     for (const IconCase& c : ICON_CASES)
-        EXPECT_EQ(card.gameBytes(c.ini), c.content + (c.appended ? c.appended : "")) << c.ini;
+        EXPECT_EQ(card.gameBytes(c.ini), c.content + (c.added(card) ? c.added(card) : "")) << c.ini;
     EXPECT_EQ(card.gameBytes("UP.INI"), "path=\"/up/up.gpe\"\n");
 
     // The appended lines are the last icon lines now: nothing more to do.
@@ -373,12 +399,13 @@ TEST_F(TaskTest, IconsDryRunReportsTheSameAndChangesNothing) {
     iconCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iconsTask).out, listEcho(15, iconLines(), "Found 9 icons"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(15, iconLines(card), iconSummary(card)));
     EXPECT_EQ(card.snapshot(), before);
 }
 
 // An image whose name cannot stand inside a value is never appended.
 TEST_F(TaskTest, IconsRefuseImageNamesThatBreakTheLine) {
+    SKIP_ON_FAT(card, "holds no such names");
     card.gameFile("bad.ini", "path=\"/bad/bad.gpe\"\n");
     card.gameFile("bad/a\nb.png", "image");
     auto before = card.snapshot();

@@ -1,5 +1,6 @@
 // The whole zel framework in one include.
 #pragma once
+#include "zel_app_run.h"
 #include "zel_app_settings.h"
 #include "zel_pack_blit.h"
 #include "zel_pack_conf.h"

@@ -406,14 +406,8 @@ void startFramework() {
     zel_set("sound", "no");
     zel_set("fakeScreen", "no");
     zel_set("fixWizTear", "no");
-    z__sdl_set();
     z_time_setSource(lateClock);
-    z__time_set();
-    z__screen_set();
-    z__blit_set();
-    z__fps_set();
-    z__input_set();
-    z__font_set();
+    z_app_start("font");
 }
 
 bool screenIs565() {

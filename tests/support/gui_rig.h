@@ -1,5 +1,5 @@
 // Shared rig for the screen-layout and menu-state tests: a running frame
-// (screen, input, pacing, sprite registry, fonts) with a synthetic font
+// (the framework started up to its fonts) with a synthetic font
 // sheet and four solid sprites standing in for the tool's artwork, plus
 // readers that turn a pixel row back into the glyphs drawn on it.
 #pragma once
@@ -149,15 +149,15 @@ private:
 };
 
 // A 320x240 frame at 30 frames per second with the synthetic fonts and
-// sprites in the tool's tables, an empty console and the switch on.
+// sprites in the tool's tables, an empty console and the switch on. The
+// framework runs up to the fonts; the pacing starts again at 30 frames.
 class GuiTest : public rig::FrameTest {
 protected:
+    GuiTest() : rig::FrameTest("font") {}
     void SetUp() override {
         rig::FrameTest::SetUp();
         zelSet.fps = 30;
         z__fps_set();
-        z__blit_set();
-        z__font_set();
         Sheet* sheet = makeFontSheet();
         for (int32_t i = 0; i < 9; i++)
             fonts[i] = z_font_loadRGB(sheet, 0, 0, sheet->width, GLYPH_HEIGHT + 1, 1, Z_FONT_ALL,
@@ -171,8 +171,6 @@ protected:
     void TearDown() override {
         z_screen_custom(nullptr, nullptr);
         gui_freeConsole();
-        z__font_free();
-        z__blit_free();
         rig::FrameTest::TearDown();
     }
 };

@@ -3,7 +3,6 @@
 // the family of 32 blitters with the six-entry table the fonts index.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "zel_pack_list.h"
 #include "zel_pack_screen.h"
@@ -46,55 +45,7 @@ struct SpriteFrames {
 
 extern List* z__spriteList;
 
-// Packs 8-bit red, green and blue into a Pixel: ((r >> 3) << 11) |
-// ((g >> 2) << 5) | (b >> 3) with arithmetic shifts, cut to 16 bits.
-constexpr Pixel z__blit_pack(int32_t r, int32_t g, int32_t b) {
-    return static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
-// Pixel loops that work a machine word at a time: neighbouring pixels in
-// one word, in memory order, two on the Wiz and four on a 64-bit PC. Every
-// word operation treats the word's 16-bit lanes alike, so the byte order
-// does not matter.
-using ZelPixelWord = uintptr_t;
-constexpr int32_t Z__PIXELS_PER_WORD = sizeof(ZelPixelWord) / sizeof(Pixel);
-
-inline ZelPixelWord z__blit_loadWord(const Pixel* p) {
-    ZelPixelWord word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-inline void z__blit_storeWord(Pixel* p, ZelPixelWord word) { std::memcpy(p, &word, sizeof word); }
-
-// The 16-bit value in every lane of a word.
-constexpr ZelPixelWord z__blit_inLanes(uint16_t value) {
-    ZelPixelWord word = 0;
-    for (int32_t i = 0; i < Z__PIXELS_PER_WORD; ++i) word = (word << 16) | value;
-    return word;
-}
-
-// The blitters' `a` blend of every pixel of `over` onto the pixel of
-// `under` in the same lane, exact for alpha 0 to 256. Since the 8-bit
-// expansion's low bits are zero, d8 + (((s8 - d8) * alpha) >> 8) packed
-// back is d + floor((s - d) * alpha / 256) on each 5- or 6-bit field, that
-// is (s * alpha + d * (256 - alpha)) >> 8: no negative terms, and at most
-// 63 * 256 per lane, so one channel of every pixel goes through one product
-// without the lanes carrying into each other.
-inline ZelPixelWord z__blit_blendWord(ZelPixelWord under, ZelPixelWord over, int32_t alpha) {
-    constexpr ZelPixelWord red = z__blit_inLanes(0x001F), green = z__blit_inLanes(0x003F),
-                           blue = red;
-    const ZelPixelWord a = static_cast<ZelPixelWord>(alpha), rest = 256 - a;
-    const auto channel = [a, rest](ZelPixelWord d, ZelPixelWord s, ZelPixelWord lanes) {
-        return ((s * a + d * rest) >> 8) & lanes;
-    };
-    return channel((under >> 11) & red, (over >> 11) & red, red) << 11 |
-           channel((under >> 5) & green, (over >> 5) & green, green) << 5 |
-           channel(under & blue, over & blue, blue);
-}
-
 Sheet* z_blit_makeSheet(const void* data, int32_t width, int32_t height);
-// Null when the file cannot be loaded.
-Sheet* z_blit_makeSheetFromFile(const char* path);
 Sheet* z_blit_makeSheet2(const Sheet* sheet, int32_t x, int32_t y, int32_t width, int32_t height);
 void z_blit_freeSheet(Sheet* sheet);
 // Makes the sheet record around an owned block of width x height pixels and

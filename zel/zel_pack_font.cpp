@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "internal/zel_pixel.h"
 #include "zel_pack_blit.h"
 #include "zel_pack_mem.h"
 

@@ -1,25 +1,20 @@
-// The frame buffer: the drawing target every routine writes through, the
-// video surface, the three buffer modes and presentation with its hook and
-// volume overlay.
+// The frame buffer, SDL-free side: the drawing target every routine writes
+// through, render targets, the presentation hook, the tear fix's rotated
+// copy and the volume overlay. The video surface and presentation are in
+// zel_pack_screen_sdl.h.
 #pragma once
 #include <cstdint>
 
 using Pixel = uint16_t;
 
-struct SDL_Surface;
-
 extern Pixel* z_pixels;
 extern int32_t z_width;
 extern int32_t z_height;
-extern SDL_Surface* z_screen;
 
 using ScreenCallback = void (*)(void* item);
 extern ScreenCallback z_screen_customDraw;
 extern void* z_screen_customItem;
 
-void z__screen_set();
-void z__screen_free();
-void z_screen_show();
 void z_screen_setTarget(Pixel* pixels, int32_t width, int32_t height);
 void z_screen_resetTarget();
 void z__screen_switchFull();

@@ -237,9 +237,6 @@ void registerFills() {
 constexpr const char* LINE = "Wrote /mnt/sd/game/Vectorblaster-10.ini!";
 // The tool's full font: the strip at (0, 9), 505 x 9, of the interface sheet.
 constexpr int32_t STRIP_X = 0, STRIP_Y = 9, STRIP_W = 505, STRIP_H = 9;
-constexpr const char* CHARS =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
-    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
 
 struct Glyphs {
     int32_t font = -1;
@@ -254,11 +251,11 @@ void cutGlyphSurfaces(const Sheet* sheet, Glyphs& glyphs) {
     Sheet* strip = z_blit_makeSheet2(sheet, STRIP_X, STRIP_Y, STRIP_W, STRIP_H);
     int32_t height = 1;
     while (strip->pixels[height * strip->width] != strip->limit) ++height;
-    for (int32_t i = 0, x = 0; CHARS[i]; ++i) {
+    for (int32_t i = 0, x = 0; Z_FONT_CHARS[i]; ++i) {
         int32_t w = 1;
         while (strip->pixels[x + w] != strip->limit) ++w;
         const Sprite* glyph = z_blit_makeSpriteZoom(strip, x, 0, w, height, 1);
-        glyphs.surfaces[static_cast<unsigned char>(CHARS[i])] = keyedSurfaceOf(glyph);
+        glyphs.surfaces[static_cast<unsigned char>(Z_FONT_CHARS[i])] = keyedSurfaceOf(glyph);
         x += w + 1;
     }
     z_blit_freeSheet(strip);

@@ -5,6 +5,14 @@
 
 struct Sheet;
 
+// The glyph order of every strip: the 26 letters each capital first, the
+// digits, then 31 signs. Fonts cut their strips in this order.
+constexpr char Z_FONT_CHARS[] =
+    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
+    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
+// How many characters Z_FONT_CHARS holds (93), its terminator not counted.
+constexpr int32_t Z_FONT_NUM_CHARS = sizeof Z_FONT_CHARS - 1;
+
 // Load modes.
 constexpr int32_t Z_FONT_ALL = 1;
 constexpr int32_t Z_FONT_ALNUM = 2;

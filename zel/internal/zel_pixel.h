@@ -15,10 +15,12 @@ constexpr Pixel z__blit_pack(int32_t r, int32_t g, int32_t b) {
     return static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-// The 8-bit expansion of a Pixel's fields, 0..248 (green 0..252): low bits
-// zero, no replication.
+// The 8-bit expansion of a Pixel's fields: low bits zero, no replication.
+// Red 0..248.
 inline int32_t z__blit_red8(Pixel p) { return (p >> 11) << 3; }
+// Green 0..252.
 inline int32_t z__blit_green8(Pixel p) { return ((p >> 5) & 63) << 2; }
+// Blue 0..248.
 inline int32_t z__blit_blue8(Pixel p) { return (p & 31) << 3; }
 
 // Pixel loops that work a machine word at a time: neighbouring pixels in
@@ -26,6 +28,7 @@ inline int32_t z__blit_blue8(Pixel p) { return (p & 31) << 3; }
 // word operation treats the word's 16-bit lanes alike, so the byte order
 // does not matter.
 using ZelPixelWord = uintptr_t;
+// Pixels per word: 2 on the Wiz, 4 on a 64-bit PC.
 constexpr int32_t Z__PIXELS_PER_WORD = sizeof(ZelPixelWord) / sizeof(Pixel);
 
 // The word of pixels starting at p, which need not be aligned.

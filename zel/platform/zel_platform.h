@@ -35,6 +35,7 @@ struct WizButton {
     const char* name;
     int32_t code;
 };
+// How many buttons the Wiz has.
 constexpr int32_t Z__WIZ_BUTTONS = 18;
 // The Wiz's 18 buttons in registration order, which is also the order in
 // which bindings match; both builds register them.
@@ -49,6 +50,7 @@ struct MmuHack {
     const char* loadCommand;
     const char* unloadCommand;
 };
+// The module's file "./mmuhack.ko", node and commands.
 extern const MmuHack z__platform_mmuHack;
 
 // The firmware menu a run hands the device back to: the folder it runs in
@@ -57,4 +59,5 @@ struct FirmwareMenu {
     const char* folder;
     const char* program;
 };
+// "gp2xmenu" in "/usr/gp2x".
 extern const FirmwareMenu z__platform_firmwareMenu;

@@ -15,6 +15,7 @@
 #include "zel_pack_draw.h"
 #include "zel_pack_font.h"
 #include "zel_pack_mem.h"
+#include "zel_pack_screen_sdl.h"
 #include "zel_pack_str.h"
 
 List* lines = nullptr;

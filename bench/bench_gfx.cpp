@@ -30,11 +30,11 @@
 
 namespace {
 
-constexpr int32_t SCREEN_W = 320;
-constexpr int32_t SCREEN_H = 240;
-constexpr int64_t SCREEN_PIXELS = SCREEN_W * SCREEN_H;
-constexpr Pixel KEY = 0xF81F;
-constexpr Pixel COLOUR = 0x1234;
+constexpr int32_t kScreenW = 320;
+constexpr int32_t kScreenH = 240;
+constexpr int64_t kScreenPixels = kScreenW * kScreenH;
+constexpr Pixel kKey = 0xF81F;
+constexpr Pixel kColour = 0x1234;
 
 // ---- the two sides' pictures ----------------------------------------------
 
@@ -46,12 +46,12 @@ Sheet* makePicture(int32_t w, int32_t h) {
         for (int32_t x = 0; x < w; ++x) {
             Pixel p = static_cast<Pixel>(((x * 31 / (w - 1)) << 11) | ((y * 63 / (h - 1)) << 5) |
                                          ((x + y) & 31));
-            if (p == KEY) p = 0xF81E;
-            if ((x / 6 + y / 5) % 3 == 0) p = KEY;
+            if (p == kKey) p = 0xF81E;
+            if ((x / 6 + y / 5) % 3 == 0) p = kKey;
             pixels[static_cast<size_t>(y) * w + x] = p;
         }
     }
-    pixels.back() = KEY;  // the sheet's transparent colour is its last pixel
+    pixels.back() = kKey;  // the sheet's transparent colour is its last pixel
     int32_t units = 0;
     void* stream = z_mem_encodeRLE(pixels.data(), w * h, 2, &units);
     Sheet* sheet = z_blit_makeSheet(stream, w, h);
@@ -93,13 +93,13 @@ int64_t area(const Sprite* s) { return static_cast<int64_t>(s->width) * s->heigh
 // corner is at (x, y).
 int64_t visibleArea(const Sprite* s, int32_t x, int32_t y) {
     const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int32_t x1 = std::min(x + s->width, SCREEN_W), y1 = std::min(y + s->height, SCREEN_H);
+    const int32_t x1 = std::min(x + s->width, kScreenW), y1 = std::min(y + s->height, kScreenH);
     return static_cast<int64_t>(x1 - x0) * (y1 - y0);
 }
 
 // Where a sprite sits centred on the screen.
-int32_t centreX(const Sprite* s) { return (SCREEN_W - s->width) / 2; }
-int32_t centreY(const Sprite* s) { return (SCREEN_H - s->height) / 2; }
+int32_t centreX(const Sprite* s) { return (kScreenW - s->width) / 2; }
+int32_t centreY(const Sprite* s) { return (kScreenH - s->height) / 2; }
 
 void sdlBlit(SDL_Surface* surface, int32_t x, int32_t y) {
     SDL_Rect at{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
@@ -116,9 +116,9 @@ void copyRows(const Sprite* s, int32_t x, int32_t y) {
 // ---- pairs ------------------------------------------------------------------
 
 // The sides of a pair, as the table's columns name them.
-constexpr const char* OURS = "ours";
-constexpr const char* SDL_SIDE = "sdl";
-constexpr const char* FLOOR = "floor";
+constexpr const char* kOurs = "ours";
+constexpr const char* kSdlSide = "sdl";
+constexpr const char* kFloor = "floor";
 
 // Registers one side of a pair: `draw` repeated, each call covering
 // `pixels` target pixels.
@@ -140,9 +140,9 @@ void side(const std::string& pair, const char* which, int64_t pixels, std::funct
 
 void pair(const std::string& name, int64_t pixels, std::function<void()> ours,
           std::function<void()> sdl, std::function<void()> floor = nullptr) {
-    side(name, OURS, pixels, std::move(ours));
-    if (sdl) side(name, SDL_SIDE, pixels, std::move(sdl));
-    if (floor) side(name, FLOOR, pixels, std::move(floor));
+    side(name, kOurs, pixels, std::move(ours));
+    if (sdl) side(name, kSdlSide, pixels, std::move(sdl));
+    if (floor) side(name, kFloor, pixels, std::move(floor));
 }
 
 // ---- blits ----------------------------------------------------------------
@@ -194,7 +194,7 @@ void registerBlits(const std::vector<Subject>& subjects) {
 void registerBlends(const std::vector<Subject>& subjects) {
     for (int32_t alpha : {128, 200}) {
         for (const Subject& s : subjects) {
-            if (s.sprite->width == SCREEN_W)
+            if (s.sprite->width == kScreenW)
                 continue;  // the tool blends bars and pictures, not screens
             const Sprite* sp = s.sprite;
             const int32_t x = centreX(sp), y = centreY(sp);
@@ -215,18 +215,18 @@ void registerBlends(const std::vector<Subject>& subjects) {
 
 void registerFills() {
     pair(
-        "fill screen 320x240", SCREEN_PIXELS, [] { z_draw_fill(COLOUR); },
-        [] { SDL_FillRect(z_screen, nullptr, COLOUR); },
-        [] { memset(z_pixels, 0x12, SCREEN_PIXELS * sizeof(Pixel)); });
+        "fill screen 320x240", kScreenPixels, [] { z_draw_fill(kColour); },
+        [] { SDL_FillRect(z_screen, nullptr, kColour); },
+        [] { memset(z_pixels, 0x12, kScreenPixels * sizeof(Pixel)); });
     // The bars' rectangles, from an odd column to an even one as on the
     // screen (x 5 to 316), so both single end pixels are written.
     for (int32_t h : {17, 23}) {
         pair(
             "rectangle 312x" + std::to_string(h), 312 * h,
-            [h] { z_draw_rectangle(5, 20, 316, 19 + h, COLOUR); },
+            [h] { z_draw_rectangle(5, 20, 316, 19 + h, kColour); },
             [h] {
                 SDL_Rect r{5, 20, 312, static_cast<Uint16>(h)};
-                SDL_FillRect(z_screen, &r, COLOUR);
+                SDL_FillRect(z_screen, &r, kColour);
             });
     }
 }
@@ -234,12 +234,9 @@ void registerFills() {
 // ---- text -------------------------------------------------------------------
 
 // A console line of 40 characters.
-constexpr const char* LINE = "Wrote /mnt/sd/game/Vectorblaster-10.ini!";
+constexpr const char* kLine = "Wrote /mnt/sd/game/Vectorblaster-10.ini!";
 // The tool's full font: the strip at (0, 9), 505 x 9, of the interface sheet.
-constexpr int32_t STRIP_X = 0, STRIP_Y = 9, STRIP_W = 505, STRIP_H = 9;
-constexpr const char* CHARS =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
-    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
+constexpr int32_t kStripX = 0, kStripY = 9, kStripW = 505, kStripH = 9;
 
 struct Glyphs {
     int32_t font = -1;
@@ -251,14 +248,14 @@ struct Glyphs {
 // fonts' own rules: the height from the marker in the first column, each
 // width up to the marker column that follows the glyph.
 void cutGlyphSurfaces(const Sheet* sheet, Glyphs& glyphs) {
-    Sheet* strip = z_blit_makeSheet2(sheet, STRIP_X, STRIP_Y, STRIP_W, STRIP_H);
+    Sheet* strip = z_blit_makeSheet2(sheet, kStripX, kStripY, kStripW, kStripH);
     int32_t height = 1;
     while (strip->pixels[height * strip->width] != strip->limit) ++height;
-    for (int32_t i = 0, x = 0; CHARS[i]; ++i) {
+    for (int32_t i = 0, x = 0; Z_FONT_CHARS[i]; ++i) {
         int32_t w = 1;
         while (strip->pixels[x + w] != strip->limit) ++w;
         const Sprite* glyph = z_blit_makeSpriteZoom(strip, x, 0, w, height, 1);
-        glyphs.surfaces[static_cast<unsigned char>(CHARS[i])] = keyedSurfaceOf(glyph);
+        glyphs.surfaces[static_cast<unsigned char>(Z_FONT_CHARS[i])] = keyedSurfaceOf(glyph);
         x += w + 1;
     }
     z_blit_freeSheet(strip);
@@ -280,10 +277,10 @@ void sdlText(const Glyphs& glyphs, int32_t x, int32_t y, const char* text) {
 
 void registerText(Glyphs& glyphs) {
     Sheet* sheet = z_blit_makeSheet(gfx_ini_data, gfx_ini_w, gfx_ini_h);
-    glyphs.font = z_font_load(sheet, STRIP_X, STRIP_Y, STRIP_W, STRIP_H, 1, Z_FONT_ALL);
+    glyphs.font = z_font_load(sheet, kStripX, kStripY, kStripW, kStripH, 1, Z_FONT_ALL);
     cutGlyphSurfaces(sheet, glyphs);
     z_blit_freeSheet(sheet);
-    for (const char* c = LINE; *c; ++c) {
+    for (const char* c = kLine; *c; ++c) {
         if (*c != ' ')
             glyphs.linePixels += glyphs.surfaces[static_cast<unsigned char>(*c)]->w *
                                  glyphs.surfaces[static_cast<unsigned char>(*c)]->h;
@@ -292,8 +289,8 @@ void registerText(Glyphs& glyphs) {
     const Glyphs* g = &glyphs;
     pair(
         "text 40 characters", glyphs.linePixels,
-        [g] { z_font_text(Z_FONT_LEFT, 8, 100, g->font, 1, LINE); },
-        [g] { sdlText(*g, 8, 100, LINE); });
+        [g] { z_font_text(Z_FONT_LEFT, 8, 100, g->font, 1, kLine); },
+        [g] { sdlText(*g, 8, 100, kLine); });
 }
 
 // ---- fades and the tear-fix copy --------------------------------------------
@@ -308,27 +305,27 @@ uint32_t lateClock() {
 }
 
 // At 30 frames per second speed 2 gives a weight step of 32: 9 frames.
-constexpr int32_t FADE_SPEED = 2;
-constexpr int64_t FADE_FRAMES = 9;
+constexpr int32_t kFadeSpeed = 2;
+constexpr int64_t kFadeFrames = 9;
 
 void registerFades() {
-    static std::vector<Pixel> saved, other(SCREEN_PIXELS, 0x4321), rotated(SCREEN_PIXELS);
-    saved.assign(z_pixels, z_pixels + SCREEN_PIXELS);
-    const auto copyFrame = [] { memcpy(z_pixels, saved.data(), SCREEN_PIXELS * sizeof(Pixel)); };
+    static std::vector<Pixel> saved, other(kScreenPixels, 0x4321), rotated(kScreenPixels);
+    saved.assign(z_pixels, z_pixels + kScreenPixels);
+    const auto copyFrame = [] { memcpy(z_pixels, saved.data(), kScreenPixels * sizeof(Pixel)); };
     // One benchmark iteration is a whole fade; its pixels are those of
     // every frame, so the rate is per frame's worth of pixels.
     pair(
-        "fade from black, per frame", FADE_FRAMES * SCREEN_PIXELS,
-        [] { z_fade_fromBlack(FADE_SPEED); }, nullptr);
-    side("fade from black, per frame", FLOOR, SCREEN_PIXELS, copyFrame);
+        "fade from black, per frame", kFadeFrames * kScreenPixels,
+        [] { z_fade_fromBlack(kFadeSpeed); }, nullptr);
+    side("fade from black, per frame", kFloor, kScreenPixels, copyFrame);
     pair(
-        "cross-fade, per frame", FADE_FRAMES * SCREEN_PIXELS,
-        [] { z_fade_screens(other.data(), FADE_SPEED); }, nullptr);
-    side("cross-fade, per frame", FLOOR, SCREEN_PIXELS, copyFrame);
+        "cross-fade, per frame", kFadeFrames * kScreenPixels,
+        [] { z_fade_screens(other.data(), kFadeSpeed); }, nullptr);
+    side("cross-fade, per frame", kFloor, kScreenPixels, copyFrame);
     pair(
-        "tear-fix rotated copy", SCREEN_PIXELS,
+        "tear-fix rotated copy", kScreenPixels,
         [] { z_screen_rotateCopy(rotated.data(), z_pixels); }, nullptr,
-        [] { memcpy(rotated.data(), z_pixels, SCREEN_PIXELS * sizeof(Pixel)); });
+        [] { memcpy(rotated.data(), z_pixels, kScreenPixels * sizeof(Pixel)); });
 }
 
 // ---- the table ----------------------------------------------------------------
@@ -362,10 +359,10 @@ public:
         for (const std::string& pair : order_) {
             if (!rates_.count(pair)) continue;  // filtered out
             std::map<std::string, std::vector<double>>& sides = rates_[pair];
-            const double ours = median(sides[OURS]);
+            const double ours = median(sides[kOurs]);
             printf("%-44s %11.1f ", pair.c_str(), ours);
-            column(sides, SDL_SIDE, ours);
-            column(sides, FLOOR, ours);
+            column(sides, kSdlSide, ours);
+            column(sides, kFloor, ours);
             printf("\n");
         }
     }
@@ -406,14 +403,8 @@ void startFramework() {
     zel_set("sound", "no");
     zel_set("fakeScreen", "no");
     zel_set("fixWizTear", "no");
-    z__sdl_set();
     z_time_setSource(lateClock);
-    z__time_set();
-    z__screen_set();
-    z__blit_set();
-    z__fps_set();
-    z__input_set();
-    z__font_set();
+    z_app_start("font");
 }
 
 bool screenIs565() {

@@ -9,7 +9,7 @@
 #include "ini_format.h"
 
 namespace {
-constexpr const char* KEYS[] = {"path", "icon", "name"};
+constexpr const char* kKeys[] = {"path", "icon", "name"};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line(reinterpret_cast<const char*>(data),
                      strnlen(reinterpret_cast<const char*>(data), size));
     int32_t keysSet = 0;
-    for (const char* key : KEYS) {
+    for (const char* key : kKeys) {
         char* value = extractArg(line.c_str(), key);
         if (value == nullptr) continue;
         keysSet++;

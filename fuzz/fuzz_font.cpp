@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr Pixel LIMIT = 0xF81F;
-constexpr Pixel TRANSPARENT = 0x07E0;
-constexpr Pixel PALETTE[4] = {LIMIT, TRANSPARENT, 0xFFFF, 0x0000};
-constexpr size_t HEADER = 8;
+constexpr Pixel kLimit = 0xF81F;
+constexpr Pixel kTransparent = 0x07E0;
+constexpr Pixel kPalette[4] = {kLimit, kTransparent, 0xFFFF, 0x0000};
+constexpr size_t kHeader = 8;
 
 struct Strip {
     int32_t x, y, w, h, zoom, mode;
@@ -42,22 +42,22 @@ Sheet* makeSheet(const uint8_t* bytes, size_t count, int32_t width, int32_t heig
     sheet->height = height;
     sheet->pixels = static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel) * pixels));
     for (int32_t i = 0; i < pixels; i++)
-        sheet->pixels[i] = PALETTE[static_cast<size_t>(i) < count ? bytes[i] % 4 : 3];
-    sheet->pixels[pixels - 1] = TRANSPARENT;
-    if (pixels >= 2) sheet->pixels[pixels - 2] = LIMIT;
-    sheet->transparent = TRANSPARENT;
-    sheet->limit = pixels >= 2 ? LIMIT : TRANSPARENT;
+        sheet->pixels[i] = kPalette[static_cast<size_t>(i) < count ? bytes[i] % 4 : 3];
+    sheet->pixels[pixels - 1] = kTransparent;
+    if (pixels >= 2) sheet->pixels[pixels - 2] = kLimit;
+    sheet->transparent = kTransparent;
+    sheet->limit = pixels >= 2 ? kLimit : kTransparent;
     return sheet;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < HEADER) return 0;
+    if (size < kHeader) return 0;
     int32_t width = 1 + data[0] % 200;
     int32_t height = 1 + data[1] % 16;
     Strip strip = readStrip(data, width, height);
-    Sheet* sheet = makeSheet(data + HEADER, size - HEADER, width, height);
+    Sheet* sheet = makeSheet(data + kHeader, size - kHeader, width, height);
     z__blit_set();
     z__font_set();
     z_font_load(sheet, strip.x, strip.y, strip.w, strip.h, strip.zoom, strip.mode);

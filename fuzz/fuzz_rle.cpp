@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int32_t SIZES[] = {1, 2, 4};
+constexpr int32_t kSizes[] = {1, 2, 4};
 // Streams may promise billions of units; decoding without an output bound
 // is only tried where a bounded decode showed the result stays below this.
-constexpr int32_t MAX_UNITS = 1 << 16;
+constexpr int32_t kMaxUnits = 1 << 16;
 
 void checkSame(const void* a, const void* b, int32_t units, int32_t size) {
     FUZZ_CHECK(units == 0 || memcmp(a, b, static_cast<size_t>(units) * size) == 0);
@@ -26,11 +26,11 @@ void checkSame(const void* a, const void* b, int32_t units, int32_t size) {
 // Decoding an arbitrary stream: the bounded forms agree with each other and
 // with the unbounded decode, and a smaller bound gives a prefix.
 void decodeArbitrary(const void* stream, int32_t length, int32_t size, int32_t bound) {
-    free(z_mem_decodeRLEWithin(stream, length, MAX_UNITS, size, nullptr));  // null count allowed
+    free(z_mem_decodeRLEWithin(stream, length, kMaxUnits, size, nullptr));  // null count allowed
     int32_t allCount = -1;
-    void* all = z_mem_decodeRLEWithin(stream, length, MAX_UNITS, size, &allCount);
-    FUZZ_CHECK(allCount >= 0 && allCount <= MAX_UNITS);
-    if (allCount < MAX_UNITS) {
+    void* all = z_mem_decodeRLEWithin(stream, length, kMaxUnits, size, &allCount);
+    FUZZ_CHECK(allCount >= 0 && allCount <= kMaxUnits);
+    if (allCount < kMaxUnits) {
         int32_t count = -1;
         void* whole = z_mem_decodeRLE(stream, length, size, &count);
         FUZZ_CHECK(count == allCount);
@@ -76,10 +76,10 @@ void roundTrip(const void* units, int32_t length, int32_t size, int32_t bound) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
-    int32_t unitSize = SIZES[data[0] % 3];
+    int32_t unitSize = kSizes[data[0] % 3];
     uint32_t rawBound;
     memcpy(&rawBound, data + 1, 4);
-    auto bound = static_cast<int32_t>(rawBound % (MAX_UNITS + 1));
+    auto bound = static_cast<int32_t>(rawBound % (kMaxUnits + 1));
     auto length = static_cast<int32_t>((size - 5) / unitSize);
     // An exact-size copy: the input's tail bytes beyond whole units are dropped.
     size_t bytes = static_cast<size_t>(length) * unitSize;

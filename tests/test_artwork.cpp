@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr char kChars[] =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789"
-    "_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|";
 constexpr Pixel kWhite = 0xFFFF;
 constexpr Pixel kMarker = 0x07E0;
 constexpr Pixel kTransparent = 0xF81F;
@@ -155,7 +152,7 @@ TEST_F(InterfaceSheet, NarrowMarksAreOneOrTwoPixelsWide) {
     std::vector<int32_t> widths = glyphWidths(sheet, full);
     ASSERT_EQ(widths.size(), 93u);
     for (char mark : {'.', '|'}) {
-        const int32_t w = widths[strchr(kChars, mark) - kChars];
+        const int32_t w = widths[strchr(Z_FONT_CHARS, mark) - Z_FONT_CHARS];
         EXPECT_TRUE(w == 1 || w == 2) << mark << " is " << w << " wide";
     }
 }
@@ -227,13 +224,13 @@ TEST_F(Fonts, EveryCharacterHasTheGlyphItsStripHolds) {
     const std::vector<int32_t> fullWidths = glyphWidths(sheet, kStrips[1]);
     const std::vector<int32_t> capsWidths = glyphWidths(sheet, kStrips[0]);
     size_t capsIndex = 0;
-    for (size_t i = 0; i < 93; i++) {
-        const char text[2] = {kChars[i], 0};
+    for (int32_t i = 0; i < Z_FONT_NUM_CHARS; i++) {
+        const char text[2] = {Z_FONT_CHARS[i], 0};
         SCOPED_TRACE(text);
         EXPECT_EQ(z_font_width(full, text), fullWidths[i]);
         EXPECT_EQ(z_font_width(caps, text), capsWidths[capsIndex]);
         // A small letter shares its capital's glyph in the capitals font.
-        const bool capital = kChars[i] >= 'A' && kChars[i] <= 'Z';
+        const bool capital = Z_FONT_CHARS[i] >= 'A' && Z_FONT_CHARS[i] <= 'Z';
         if (!capital) capsIndex++;
     }
     EXPECT_EQ(capsIndex, 67u);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "zel_pack_blit.h"
+#include "zel_pack_blit_file.h"
 
 namespace {
 

@@ -23,21 +23,19 @@ class Fade : public rig::ScreenTest {
 protected:
     void TearDown() override {
         z_screen_custom(nullptr, nullptr);
-        if (opened) z__input_free();
         rig::ScreenTest::TearDown();
     }
 
-    // A screen with its own buffer, so its pixel count is exactly w x h.
+    // A screen with its own buffer, so its pixel count is exactly w x h,
+    // and input and pacing on a clock that moves 50 ms on at every reading:
+    // each frame is late.
     void open(int32_t w, int32_t h, int32_t fps = 30) {
         zelSet.width = w;
         zelSet.height = h;
         zelSet.fps = fps;
         zelSet.fakeScreen = 1;
-        openScreen();
-        z__input_set();
-        // Every reading moves the clock 50 ms on: each frame is late.
         rig::FakeClock::install(0, 50000);
-        z__fps_set();
+        openScreen("input");
         z_screen_custom(record, this);
     }
 
@@ -135,9 +133,7 @@ TEST_F(Fade, FrameCountFollowsSpeedAndRate) {
         z_fade_toBlack(c.speed);
         EXPECT_EQ(frames.size(), c.frames) << c.fps << " fps, speed " << c.speed;
         z_screen_custom(nullptr, nullptr);
-        z__input_free();
-        z__screen_free();
-        opened = 0;
+        z_app_stop();
     }
 }
 

@@ -320,11 +320,8 @@ int32_t startXvfb(pid_t* server) {
     }
     if (!started) _exit(2);
     rig::defaultSettings();
-    z__time_set();
-    z__screen_set();
+    z_app_start("input");
     if (!z_screen) _exit(3);
-    z__input_set();
-    z__fps_set();
     Input* k = z_input_set("pc.k, wiz.Select");
     for (int32_t frame = 0; frame < 600; frame++) {
         z_fps_start();

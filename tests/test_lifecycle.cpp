@@ -1,5 +1,6 @@
 // Program entry and lifecycle: runs the stand-in application and the real
-// program as child processes and compares what they write on standard output.
+// program as child processes and compares what they write on standard output;
+// and, in this process, starts and stops a prefix of the modules directly.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_dir.h"
+#include "zel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,21 +111,30 @@ std::string opening(const std::string& title) {
     return logLine("Opening " + title + " 0 by Unknown, compiled ?");
 }
 
-std::string startUp() {
+using Modules = std::vector<std::string>;
+
+// The expected order, written out here as a check of the run module's own.
+const Modules kStartOrder = {"conf",  "sdl",   "hw",   "time", "screen", "blit", "fps",
+                             "input", "sound", "math", "fix",  "font",   "mem"};
+const Modules kStopOrder = {"mem", "sound", "input", "font", "screen", "blit", "time", "hw", "sdl"};
+
+std::string startLines(const Modules& modules) {
     std::string out;
-    for (const char* m : {"conf", "sdl", "hw", "time", "screen", "blit", "fps", "input", "sound",
-                          "math", "fix", "font", "mem"}) {
-        out += logLine(std::string("Setting ") + m) + logLine(std::string(m) + " set");
-    }
-    return out + logLine("Opening Main()");
+    for (const std::string& m : modules) out += logLine("Setting " + m) + logLine(m + " set");
+    return out;
 }
 
+std::string stopLines(const Modules& modules) {
+    std::string out;
+    for (const std::string& m : modules) out += logLine("Freeing " + m) + logLine(m + " freed");
+    return out;
+}
+
+std::string startUp() { return startLines(kStartOrder) + logLine("Opening Main()"); }
+
 std::string shutDown(const std::string& title) {
-    std::string out = logLine("Main() closed");
-    for (const char* m : {"mem", "sound", "input", "font", "screen", "blit", "time", "hw", "sdl"}) {
-        out += logLine(std::string("Freeing ") + m) + logLine(std::string(m) + " freed");
-    }
-    return out + logLine("Closing " + title + " - see you next time.");
+    return logLine("Main() closed") + stopLines(kStopOrder) +
+           logLine("Closing " + title + " - see you next time.");
 }
 
 const std::string menuCall = logLine("Calling gp2xmenu");
@@ -230,6 +241,78 @@ TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
     for (size_t i = 1; i < lines.size(); i++) rest += lines[i];
     EXPECT_EQ(rest, startUp() + shutDown("Kestrom") + menuCall);
     EXPECT_EQ(run.exitCode, 0);
+}
+
+// ----- starting and stopping in this process ------------------------------
+
+// Standard output of one call, the log lines it wrote.
+template <class Call>
+std::string logOf(Call call) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    call();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// No window and no sound: every module starts on the dummy drivers.
+class AppRun : public ::testing::Test {
+protected:
+    void SetUp() override { zel_defaults(); }
+    void TearDown() override {
+        zelSet.quiet = 1;
+        z_app_stop();
+    }
+};
+
+struct RunCase {
+    const char* name;
+    std::vector<const char*> lastModules;  // z_app_start is called with each in turn
+    Modules started;  // in start order
+    Modules stopped;  // in stop order
+};
+
+// A stop reaches exactly what the starts before it started; conf, fps, math
+// and fix have nothing to stop. A later start carries on where the one
+// before it ended and never starts a module twice.
+TEST_F(AppRun, StopFreesExactlyWhatTheStartsStarted) {
+    const std::vector<RunCase> cases = {
+        {"up to input",
+         {"input"},
+         {"conf", "sdl", "hw", "time", "screen", "blit", "fps", "input"},
+         {"input", "screen", "blit", "time", "hw", "sdl"}},
+        {"everything", {nullptr}, kStartOrder, kStopOrder},
+        {"conf alone", {"conf"}, {"conf"}, {}},
+        {"up to sdl, then on to screen, then sdl again",
+         {"sdl", "screen", "sdl"},
+         {"conf", "sdl", "hw", "time", "screen"},
+         {"screen", "time", "hw", "sdl"}},
+        {"up to mem, then all", {"mem", nullptr}, kStartOrder, kStopOrder},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string started;
+        for (const char* last : c.lastModules) {
+            started += logOf([last] { EXPECT_EQ(z_app_start(last), 1); });
+        }
+        EXPECT_EQ(started, startLines(c.started));
+        EXPECT_EQ(logOf(z_app_stop), stopLines(c.stopped));
+        EXPECT_EQ(logOf(z_app_stop), "") << "a second stop does nothing";
+    }
+}
+
+TEST_F(AppRun, AnUnknownModuleStartsNothing) {
+    for (const char* name : {"", "state", "Screen", "screen "}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(logOf([name] { EXPECT_EQ(z_app_start(name), 0); }), "");
+        EXPECT_EQ(logOf(z_app_stop), "");
+    }
+}
+
+TEST_F(AppRun, QuietStartsAndStopsWithoutALine) {
+    zelSet.quiet = 1;
+    EXPECT_EQ(logOf([] { EXPECT_EQ(z_app_start(nullptr), 1); }), "");
+    EXPECT_EQ(logOf(z_app_stop), "");
 }
 
 }  // namespace

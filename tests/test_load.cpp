@@ -35,13 +35,9 @@ protected:
     void SetUp() override {
         rig::defaultSettings();
         zelSet.fps = 30;
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         FakeClock::install(0, 1000);
-        z__screen_set();
-        z__blit_set();
-        z__fps_set();
-        z__input_set();
-        z__font_set();
+        ASSERT_EQ(z_app_start("font"), 1);
+        ASSERT_NE(z_screen, nullptr) << SDL_GetError();
         caught = &frames;
         z_screen_custom(catchFrame, nullptr);
     }
@@ -49,12 +45,8 @@ protected:
         if (loaded) releaseAssets();
         z_screen_custom(nullptr, nullptr);
         caught = nullptr;
-        z__input_free();
-        z__font_free();
-        z__screen_free();
-        z__blit_free();
+        z_app_stop();
         z_time_setSource(nullptr);
-        SDL_Quit();
     }
     void runLoad(unsigned seed) {
         srand(seed);

@@ -68,29 +68,16 @@ constexpr uint8_t VOL_DOWN = 17;
 
 class SoundTest : public ::testing::Test {
 protected:
+    // The framework up to sound, on a 320x240 screen with its own buffer.
     void start(int32_t sound) {
-        zel_defaults();
-        zel_set("window", "yes");
-        zel_set("width", "320");
-        zel_set("height", "240");
-        zel_set("fakeScreen", "yes");
+        rig::defaultSettings();
+        zelSet.fakeScreen = 1;
         zelSet.sound = sound;
         FakeClock::install(100000u * 1000u, 0);
-        z__sdl_set();
-        z__time_set();
-        z__screen_set();
-        z__blit_set();
-        z__fps_set();
-        z__input_set();
-        z__sound_set();
+        ASSERT_EQ(z_app_start("sound"), 1);
     }
     void TearDown() override {
-        z__sound_free();
-        z__input_free();
-        z__screen_free();
-        z__blit_free();
-        z__time_free();
-        z__sdl_free();
+        z_app_stop();
         z_time_setSource(nullptr);
     }
     // One frame's input: the poll, then the volume buttons.

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel_pack_blit.h"
+#include "zel_pack_blit_file.h"
 #include "zel_pack_mem.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // The whole zel framework in one include.
 #pragma once
+#include "zel_app_run.h"
 #include "zel_app_settings.h"
 #include "zel_pack_blit.h"
+#include "zel_pack_blit_file.h"
 #include "zel_pack_conf.h"
 #include "zel_pack_draw.h"
 #include "zel_pack_fade.h"
@@ -16,6 +18,7 @@
 #include "zel_pack_mem.h"
 #include "zel_pack_menu.h"
 #include "zel_pack_screen.h"
+#include "zel_pack_screen_sdl.h"
 #include "zel_pack_sdl.h"
 #include "zel_pack_sound.h"
 #include "zel_pack_state.h"

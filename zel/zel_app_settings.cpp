@@ -24,7 +24,7 @@ struct Field {
 
 // One entry per settings key, in the record's order; zel_set looks keys up
 // here, so a key that is missing from the table changes nothing.
-constexpr Field z__fields[] = {
+constexpr Field kFields[] = {
     {"title", Kind::Text, offsetof(ZelSettings, title)},
     {"version", Kind::Text, offsetof(ZelSettings, version)},
     {"author", Kind::Text, offsetof(ZelSettings, author)},
@@ -47,23 +47,23 @@ constexpr Field z__fields[] = {
 };
 
 // The only texts that switch a flag on; anything else switches it off.
-constexpr const char* z__onTexts[] = {"yes", "y", "true", "t", "on", "1"};
+constexpr const char* kOnTexts[] = {"yes", "y", "true", "t", "on", "1"};
 
-constexpr size_t z__textMax = sizeof(ZelSettings::title) - 1;
+constexpr size_t kTextMax = sizeof(ZelSettings::title) - 1;
 
 // Copies at most 63 bytes and always terminates; memmove so that a value
 // taken from the record itself is copied safely.
-void z__setText(char* field, const char* value) {
-    size_t length = strnlen(value, z__textMax);
+void setText(char* field, const char* value) {
+    size_t length = strnlen(value, kTextMax);
     memmove(field, value, length);
     field[length] = '\0';
 }
 
-void z__setField(const Field& field, const char* value) {
+void setField(const Field& field, const char* value) {
     char* base = reinterpret_cast<char*>(&zelSet) + field.offset;
     switch (field.kind) {
         case Kind::Text:
-            z__setText(base, value);
+            setText(base, value);
             break;
         case Kind::Flag:
             *reinterpret_cast<int32_t*>(base) = zel_flagValue(value);
@@ -78,11 +78,11 @@ void z__setField(const Field& field, const char* value) {
 
 void zel_defaults() {
     zelSet = ZelSettings{};
-    z__setText(zelSet.title, "Untitled");
-    z__setText(zelSet.version, "0");
-    z__setText(zelSet.author, "Unknown");
-    z__setText(zelSet.compiled, "?");
-    z__setText(zelSet.conf, "zel.cfg");
+    setText(zelSet.title, "Untitled");
+    setText(zelSet.version, "0");
+    setText(zelSet.author, "Unknown");
+    setText(zelSet.compiled, "?");
+    setText(zelSet.conf, "zel.cfg");
     zelSet.gp2xMenu = 1;
     zelSet.fps = 60;
     zelSet.musicScale = 100;
@@ -90,16 +90,16 @@ void zel_defaults() {
 }
 
 void zel_set(const char* key, const char* value) {
-    for (const Field& field : z__fields) {
+    for (const Field& field : kFields) {
         if (strcmp(field.key, key) == 0) {
-            z__setField(field, value);
+            setField(field, value);
             return;
         }
     }
 }
 
 int32_t zel_flagValue(const char* value) {
-    for (const char* on : z__onTexts) {
+    for (const char* on : kOnTexts) {
         if (strcmp(on, value) == 0) return 1;
     }
     return 0;

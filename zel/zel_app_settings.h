@@ -4,44 +4,55 @@
 #pragma once
 #include <cstdint>
 
+// Every framework option; flags are 1 (on) or 0 (off), texts at most 63
+// characters and always terminated.
 struct ZelSettings {
-    char title[64];
+    char title[64];  // program name, in the opening and closing log lines
     char version[64];
     char author[64];
-    char compiled[64];
-    char conf[64];
-    int32_t quiet;
-    int32_t window;
-    int32_t gp2xMenu;
-    int32_t mhz;
-    int32_t width;
-    int32_t height;
-    int32_t fps;
-    int32_t trackFps;
-    int32_t sound;
-    int32_t musicScale;
-    int32_t sfxScale;
-    int32_t trackMouse;
-    int32_t fakeScreen;
-    int32_t fixWizTear;
+    char compiled[64];  // build stamp
+    char conf[64];  // configuration file, relative to the working folder
+    int32_t quiet;  // no log lines
+    int32_t window;  // open a video surface (and SDL's video)
+    int32_t gp2xMenu;  // hand over to the firmware menu at the end
+    int32_t mhz;  // stored only; nothing acts on it
+    int32_t width;  // screen width in pixels
+    int32_t height;  // screen height in pixels
+    int32_t fps;  // target frames per second
+    int32_t trackFps;  // measured rates averaged over 60 frames
+    int32_t sound;  // audio wanted; switched off when the device fails
+    int32_t musicScale;  // music volume scale, percent
+    int32_t sfxScale;  // effect volume scale, percent
+    int32_t trackMouse;  // stored only; the pointer is always followed
+    int32_t fakeScreen;  // draw into a buffer of its own, copied at each frame
+    int32_t fixWizTear;  // the Wiz's tearing fix (turns fakeScreen on)
 };
 
+// The one settings record.
 extern ZelSettings zelSet;
 
-// Command line exactly as main received it; the framework never reads it.
+// The argument count exactly as main received it; the framework never
+// reads the command line.
 extern int32_t z_argsNum;
+// The argument vector exactly as main received it.
 extern char** z_args;
 
+// Sets every field of zelSet to its default ("Untitled", "0", "Unknown",
+// "?", "zel.cfg", gp2xMenu on, 60 fps, both scales 100, the rest 0).
 void zel_defaults();
+// Sets the field named key from the text value by the field's type; an
+// unknown key changes nothing.
 void zel_set(const char* key, const char* value);
 
-// Settings conversions shared with the configuration file reader.
+// 1 for exactly "yes", "y", "true", "t", "on" or "1", else 0.
 int32_t zel_flagValue(const char* value);
+// The value read as a base-10 number as strtol does (0 without digits).
 int32_t zel_numberValue(const char* value);
 
 // Writes "zel: " + text + newline to standard output unless quiet is on now.
 void z__log(const char* text);
 
-// Hooks the application supplies.
+// Supplied by the application: its settings, through zel_set.
 void zel();
+// Supplied by the application: chooses the first state with z_state_go.
 void Main();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/zel_pixel.h"
 #include "zel_pack_mem.h"
 
 List* z__spriteList = nullptr;
@@ -247,18 +248,17 @@ void z_blit_getScreen(Pixel* dst, int32_t x, int32_t y, int32_t width, int32_t h
 
 namespace {
 
-// 8-bit expansion of the three channels: low bits zero, no replication.
-inline int32_t red8(Pixel p) { return (p >> 11) << 3; }
-inline int32_t green8(Pixel p) { return ((p >> 5) & 63) << 2; }
-inline int32_t blue8(Pixel p) { return (p & 31) << 3; }
-
+// Short names for the shared pixel helpers (internal/zel_pixel.h).
 constexpr auto pack = z__blit_pack;
+constexpr auto red8 = z__blit_red8;
+constexpr auto green8 = z__blit_green8;
+constexpr auto blue8 = z__blit_blue8;
 
 // One channel blended towards k with weight alpha / 256; the product is
 // signed and the shift floors.
 inline int32_t mix(int32_t d8, int32_t k, int32_t alpha) { return d8 + (((k - d8) * alpha) >> 8); }
 
-// A word of neighbouring pixels (zel_pack_blit.h).
+// A word of neighbouring pixels.
 using Word = ZelPixelWord;
 constexpr int32_t kPixelsPerWord = Z__PIXELS_PER_WORD;
 constexpr auto loadWord = z__blit_loadWord;

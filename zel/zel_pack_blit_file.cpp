@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zel_pack_blit.h"
+#include "internal/zel_pixel.h"
+#include "zel_pack_blit_file.h"
 #include "zel_pack_mem.h"
 
 namespace {

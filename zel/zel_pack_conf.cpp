@@ -12,34 +12,34 @@
 
 namespace {
 
-int32_t z__isComment(const char* line) { return line[0] == '/' && line[1] == '/'; }
+int32_t isComment(const char* line) { return line[0] == '/' && line[1] == '/'; }
 
 // The file accepts only "on" and "off" for sound, not every flag text.
-void z__applySound(const char* value) {
+void applySound(const char* value) {
     if (strcmp(value, "on") == 0) zelSet.sound = 1;
     if (strcmp(value, "off") == 0) zelSet.sound = 0;
 }
 
 // A scale outside 0..100 leaves the setting as it was.
-void z__applyScale(int32_t* scale, int32_t number) {
+void applyScale(int32_t* scale, int32_t number) {
     if (number >= 0 && number <= 100) *scale = number;
 }
 
-void z__applyPair(const char* key, const char* value) {
+void applyPair(const char* key, const char* value) {
     int32_t number = zel_numberValue(value);
-    if (strcmp(key, "sound") == 0) z__applySound(value);
-    if (strcmp(key, "musicScale") == 0) z__applyScale(&zelSet.musicScale, number);
-    if (strcmp(key, "sfxScale") == 0) z__applyScale(&zelSet.sfxScale, number);
+    if (strcmp(key, "sound") == 0) applySound(value);
+    if (strcmp(key, "musicScale") == 0) applyScale(&zelSet.musicScale, number);
+    if (strcmp(key, "sfxScale") == 0) applyScale(&zelSet.sfxScale, number);
 }
 
 // Key and value are split at the first "=" and not trimmed again, so a
 // space before the "=" stays part of the key.
-void z__applyLine(const char* rawLine) {
+void applyLine(const char* rawLine) {
     char* line = z_str_trim(rawLine);
-    if (!z__isComment(line)) {
+    if (!isComment(line)) {
         char* key = z_str_getPrefixFirstFind(line, '=');
         char* value = z_str_getSuffixFirstFind(line, '=');
-        if (key != nullptr && value != nullptr) z__applyPair(key, value);
+        if (key != nullptr && value != nullptr) applyPair(key, value);
         free(key);
         free(value);
     }
@@ -50,6 +50,6 @@ void z__applyLine(const char* rawLine) {
 
 void z__conf_set() {
     FileReader* reader = z_file_makeReader(zelSet.conf);
-    while (z_file_readLine(reader)) z__applyLine(reader->line);
+    while (z_file_readLine(reader)) applyLine(reader->line);
     z_file_freeReader(reader);
 }

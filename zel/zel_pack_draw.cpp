@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "zel_pack_blit.h"
+#include "internal/zel_pixel.h"
 #include "zel_pack_fix.h"
 
 namespace {
@@ -44,10 +44,6 @@ inline int32_t clamp(int32_t v, int32_t lowest, int32_t highest) {
     return v < lowest ? lowest : (v > highest ? highest : v);
 }
 
-inline int32_t red8(Pixel p) { return (p >> 11) << 3; }
-inline int32_t green8(Pixel p) { return ((p >> 5) & 63) << 2; }
-inline int32_t blue8(Pixel p) { return (p & 31) << 3; }
-
 // Replaces every pixel of the rectangle by blend(old 8-bit component,
 // colour component) taken component by component.
 template <class Blend>
@@ -57,7 +53,8 @@ void blendRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, i
         Pixel* row = rowAt(y);
         for (int32_t x = x1; x <= x2; x++) {
             const Pixel p = row[x];
-            row[x] = z__blit_pack(blend(red8(p), r), blend(green8(p), g), blend(blue8(p), b));
+            row[x] = z__blit_pack(blend(z__blit_red8(p), r), blend(z__blit_green8(p), g),
+                                  blend(z__blit_blue8(p), b));
         }
     }
 }

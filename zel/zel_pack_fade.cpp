@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/zel_pixel.h"
 #include "zel_app_settings.h"
-#include "zel_pack_blit.h"
 #include "zel_pack_draw.h"
 #include "zel_pack_fps.h"
 #include "zel_pack_mem.h"
@@ -40,14 +40,11 @@ Pixel* copyOfScreen() {
     return copy;
 }
 
-inline int32_t red8(Pixel p) { return (p >> 11) << 3; }
-inline int32_t green8(Pixel p) { return ((p >> 5) & 63) << 2; }
-inline int32_t blue8(Pixel p) { return (p & 31) << 3; }
-
 // Weight 256 gives the pixel back, 0 gives black.
 inline Pixel scaled(Pixel p, int32_t a) {
-    return static_cast<Pixel>((((red8(p) * a) >> 11) << 11) | (((green8(p) * a) >> 10) << 5) |
-                              ((blue8(p) * a) >> 11));
+    return static_cast<Pixel>((((z__blit_red8(p) * a) >> 11) << 11) |
+                              (((z__blit_green8(p) * a) >> 10) << 5) |
+                              ((z__blit_blue8(p) * a) >> 11));
 }
 
 // The saved picture scaled by a into the screen, as pixel pairs; when the

@@ -7,12 +7,15 @@
 
 #include "zel_pack_list.h"
 
+// A line reader: its stream (null when the file did not open), the current
+// line (owned, null before the first) and the end flag.
 struct FileReader {
     FILE* file;
     char* line;
     int32_t eof;
 };
 
+// One entry of a listing: its name and the folder's path + "/" + name.
 struct FilePath {
     char* name;
     char* path;
@@ -21,16 +24,30 @@ struct FilePath {
 // A listing filter as scandir expects it: nonzero accepts the entry.
 using FileFilter = int (*)(const struct dirent*);
 
+// A reader over the file at path; a file that does not open reads as empty.
 FileReader* z_file_makeReader(const char* path);
+// Reads the next non-empty line into reader->line: 1, or 0 when none is
+// left. Any control character (0..31, 127) ends a line.
 int32_t z_file_readLine(FileReader* reader);
+// Closes the file and frees the reader and its line.
 void z_file_freeReader(FileReader* reader);
 
+// The entries of dir the filter accepts (null: z__file_selector), as a List
+// of FilePath in ascending order of name; empty for a missing folder.
 List* z_file_list(const char* dir, FileFilter filter);
+// Frees a listing's entry.
 void z_file_freeFilePath(FilePath* entry);
+// The default filter: accepts names that are not empty and do not start
+// with ".".
 int z__file_selector(const struct dirent* entry);
 
+// 1 when the path opens for reading (a folder too), else 0.
 int32_t z_file_exists(const char* path);
+// 1 when the path opens as a folder, else 0.
 int32_t z_file_dirExists(const char* path);
+// 1 when stat says the path is a folder, else 0.
 int32_t z_file_isDir(const char* path);
+// The file's size in bytes, or -1 when stat fails.
 int32_t z_file_size(const char* path);
+// 1 when the file begins with key's bytes and a NUL byte, else 0.
 int32_t z_file_hasKey(const char* path, const char* key);

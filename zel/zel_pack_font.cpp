@@ -5,33 +5,22 @@
 // sprite registry, which frees them at shut-down.
 #include "zel_pack_font.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
+#include "internal/zel_pixel.h"
 #include "zel_pack_blit.h"
 #include "zel_pack_mem.h"
 
 namespace {
 
-// The glyph order of every strip. Kept without a terminator: walked by
-// index only.
-constexpr std::string_view kCharsText =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
-    "\\&$@!?'\"()[]{}.,~:;%^#<>|";
-constexpr int32_t kNumChars = 93;
-static_assert(kCharsText.size() == kNumChars);
-constexpr auto chars = [] {
-    std::array<char, kNumChars> table{};
-    for (int32_t i = 0; i < kNumChars; i++) table[i] = kCharsText[i];
-    return table;
-}();
-
+// Places in the glyph order (Z_FONT_CHARS).
 constexpr int32_t kLastLetter = 51;  // 'z'
 constexpr int32_t kFirstDigit = 52;  // '0'
 constexpr int32_t kLastDigit = 61;  // '9'
+static_assert(Z_FONT_NUM_CHARS == 93 && Z_FONT_CHARS[kLastLetter] == 'z' &&
+              Z_FONT_CHARS[kFirstDigit] == '0' && Z_FONT_CHARS[kLastDigit] == '9');
 
 constexpr int32_t kModeCellFromZero = 8;  // the digit '0' sets the cell width
 constexpr int32_t kSpaceAdvance = 4;
@@ -61,7 +50,7 @@ inline Sprite* glyphOf(const Font* font, char ch) {
 
 inline bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
-// First and last index of chars that a strip in this mode holds.
+// First and last index in Z_FONT_CHARS of what a strip in this mode holds.
 void rangeOf(int32_t mode, int32_t& first, int32_t& last) {
     switch (mode & ~Z_FONT_ONECASE) {
         case Z_FONT_ALPHA:
@@ -74,7 +63,7 @@ void rangeOf(int32_t mode, int32_t& first, int32_t& last) {
             first = 0, last = kLastDigit;
             break;
         default:
-            first = 0, last = kNumChars - 1;
+            first = 0, last = Z_FONT_NUM_CHARS - 1;
             break;
     }
 }
@@ -107,13 +96,13 @@ void cutGlyphs(Font* font, const Sheet* strip, Pixel limit, int32_t zoom, int32_
     for (int32_t index = first; index <= last && column < strip->width; index++) {
         const int32_t marker = markerAfter(strip, column, limit);
         Sprite* glyph = z_blit_makeSpriteZoom(strip, column, 0, marker - column, height, zoom);
-        const char ch = chars[index];
+        const char ch = Z_FONT_CHARS[index];
         font->glyphs[static_cast<unsigned char>(ch)] = glyph;
         // 'A' comes before '0' in the strip, so with bit 8 the digit wins.
         if (ch == 'A' || ((mode & kModeCellFromZero) && ch == '0')) font->cellWidth = glyph->width;
         if ((mode & Z_FONT_ONECASE) && isLetter(ch)) {
             index++;
-            font->glyphs[static_cast<unsigned char>(chars[index])] = glyph;
+            font->glyphs[static_cast<unsigned char>(Z_FONT_CHARS[index])] = glyph;
         }
         column = marker + 1;
     }

@@ -3,9 +3,16 @@
 #pragma once
 #include <cstdint>
 
+// Start hook: frame length 1000 / fps ms (fps held to 1..1000), a new
+// schedule from now, the counter at 0.
 void z__fps_set();
+// Begins a frame: polls the input, then the volume buttons.
 void z_fps_start();
+// Ends a frame: presents it, then waits for the frame's deadline.
 void z_fps_end();
+// The measured frame rate in frames per second.
 int32_t z_fps_getFps();
+// The rate the frames' work alone would allow, in frames per second.
 int32_t z_fps_getMaxFps();
+// Frames ended since the start hook.
 int32_t z_fps_getCounter();

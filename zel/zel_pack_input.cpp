@@ -17,20 +17,6 @@
 
 namespace {
 
-struct DeviceButton {
-    const char* name;
-    int32_t code;
-};
-
-// Registration order is also the order in which bindings match.
-constexpr DeviceButton kWizButtons[] = {
-    {"wiz.Up", 0},     {"wiz.Down", 4},     {"wiz.Left", 2},     {"wiz.Right", 6},
-    {"wiz.UpLeft", 1}, {"wiz.UpRight", 7},  {"wiz.DownLeft", 3}, {"wiz.DownRight", 5},
-    {"wiz.L", 10},     {"wiz.R", 11},       {"wiz.A", 12},       {"wiz.B", 13},
-    {"wiz.X", 14},     {"wiz.Y", 15},       {"wiz.Menu", 8},     {"wiz.Select", 9},
-    {"wiz.VolUp", 16}, {"wiz.VolDown", 17},
-};
-
 struct InputState {
     List* registry;
     int32_t mouseX;
@@ -112,7 +98,8 @@ void z__input_register(List* registry, const char* name, int32_t code, int32_t i
 void z__input_set() {
     z__input = InputState{};
     z__input.registry = z_list_set();
-    for (const DeviceButton& device : kWizButtons)
+    // Registration order is also the order in which bindings match.
+    for (const WizButton& device : z__platform_wizButtons)
         z__input_register(z__input.registry, device.name, device.code, 0);
     z__platform_registerKeys(z__input.registry);
     // Null when no joystick is present: then only pointer, key and quit

@@ -6,6 +6,8 @@
 
 #include "zel_pack_list.h"
 
+// One registered button ("wiz.B", "pc.z"): its code and pressed flag, shared
+// by every control that binds it.
 struct Button {
     char* buttonName;
     int32_t code;
@@ -13,22 +15,38 @@ struct Button {
     int32_t isKey;  // 1: code is an SDL key symbol; 0: a joystick button number
 };
 
+// A control: the registered buttons its binding names, in binding order,
+// and its label (the first button's name after its last ".").
 struct Input {
     List* buttons;
     char* label;
-    int32_t bound;
+    int32_t bound;  // 1 when the binding named at least one button
 };
 
+// Start hook: registers the Wiz's 18 buttons, then the platform's keys, and
+// opens joystick 0.
 void z__input_set();
+// Stop hook: frees the registry and closes the joystick.
 void z__input_free();
+// Polls SDL's events once: presses, releases, the pointer, and quit (which
+// requests the null state).
 void z__input_get();
+// A new control bound to the buttons a binding names ("pc.Enter, wiz.Menu":
+// names separated by commas or spaces).
 Input* z_input_set(const char* binding);
+// Frees the control (not the registered buttons).
 void z_input_free(Input* input);
+// 1 when any of the control's buttons is pressed, else 0.
 int32_t z_input_get(Input* input);
+// Clears the pressed flag of every button of the control.
 void z_input_unpress(Input* input);
+// As z_input_get, and unpresses the control when it was pressed.
 int32_t z_input_getUnpress(Input* input);
+// Runs frames until the control is pressed anew, then unpresses it.
 void z_input_waitFor(Input* input);
+// 1 when a left click arrived this frame within one pixel of (x, y).
 int32_t z_input_touchedPoint(int32_t x, int32_t y);
+// 1 when a left click arrived this frame inside the w x h rectangle at (x, y).
 int32_t z_input_touchedRect(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // Adds one button to the registry; the platform layer uses it for its keys.

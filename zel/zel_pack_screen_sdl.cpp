@@ -9,7 +9,7 @@
 
 #include "zel_app_settings.h"
 #include "zel_pack_mem.h"
-#include "zel_pack_screen.h"
+#include "zel_pack_screen_sdl.h"
 #include "zel_pack_sound.h"
 #include "zel_pack_time.h"
 #include "zel_platform.h"

@@ -4,5 +4,7 @@
 
 // The SDL_Init flags the settings ask for (joystick, plus video and audio).
 uint32_t z_sdl_initFlags();
+// Start hook: SDL_Init with those flags (its result is not examined).
 void z__sdl_set();
+// Stop hook: SDL_Quit.
 void z__sdl_free();

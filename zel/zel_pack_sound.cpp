@@ -21,7 +21,7 @@ int32_t z__volumeAdjust = -1000;
 
 namespace {
 
-constexpr int32_t MAX_VOLUME = 128;
+constexpr int32_t kMaxVolume = 128;
 
 List* z__sfxList = nullptr;
 List* z__musicList = nullptr;
@@ -105,7 +105,7 @@ void z_sound_adjustVolume() {
     }
     z__volume += change;
     if (z__volume < 0) z__volume = 0;
-    if (z__volume > MAX_VOLUME) z__volume = MAX_VOLUME;
+    if (z__volume > kMaxVolume) z__volume = kMaxVolume;
     if (z__musicList->items > 0) Mix_VolumeMusic(musicVolume());
     z_sfx_volume(sfxVolume());
     z__volumeAdjust = static_cast<int32_t>(z_time_getMilis());

@@ -3,14 +3,22 @@
 #pragma once
 #include <cstdint>
 
+// Start hook: opens the platform's counter.
 void z__time_set();
+// Stop hook: closes it.
 void z__time_free();
+// The clock in milliseconds (the microsecond count / 1000); notes a wrap
+// when the reading is below the one before.
 uint32_t z_time_getMilis();
+// 1 when a wrap was noted and not handled yet.
 int32_t z_time_overflowed();
+// Clears the wrap flag.
 void z_time_handledOverflow();
+// Sleeps for ms milliseconds (SDL_Delay).
 void z_time_waitMilis(uint32_t ms);
 
-// Test seam: substitutes the microsecond source (null restores the
-// platform's own counter).
+// A free-running microsecond count.
 using MicrosSource = uint32_t (*)();
+// Test seam: substitutes the microsecond source (null restores the
+// platform's own counter); the clock starts afresh.
 void z_time_setSource(MicrosSource source);

@@ -17,6 +17,8 @@
 
 namespace {
 
+// The glyph order, deliberately written out again rather than taken from
+// Z_FONT_CHARS: an independent check of the order the font module cuts in.
 constexpr std::string_view kOrder =
     "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/"
     "\\&$@!?'\"()[]{}.,~:;%^#<>|";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/zel_pixel.h"
 #include "zel_pack_blit.h"
 #include "zel_pack_draw.h"
 #include "zel_pack_mem.h"

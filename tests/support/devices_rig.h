@@ -1,6 +1,7 @@
 // Shared rig for the clock, screen and input tests: a fake microsecond
-// counter that advances on every reading, and a 320x240 screen opened on
-// SDL's dummy video driver so that whole frames can run.
+// counter that advances on every reading, and the framework started on
+// SDL's dummy video driver (through its one start-up path, quietly) with a
+// 320x240 screen so that whole frames can run.
 #pragma once
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -44,9 +45,11 @@ inline void pushJoy(int32_t button, int32_t down) {
 }
 
 // The settings every device test starts from: a plain 320x240 window, no
-// sound, direct drawing, 60 frames per second without tracking.
+// sound, direct drawing, 60 frames per second without tracking, nothing
+// logged, and no configuration file (whatever the working folder holds).
 inline void defaultSettings() {
     zel_defaults();
+    zel_set("conf", "");
     zelSet.quiet = 1;
     zelSet.window = 1;
     zelSet.width = 320;
@@ -58,44 +61,41 @@ inline void defaultSettings() {
     zelSet.fixWizTear = 0;
 }
 
-// Opens SDL's video (and joystick) subsystems and the screen; the test body
-// may change zelSet and call openScreen() itself when it needs other modes.
+// Installs the fake clock and the default settings; the test body may change
+// zelSet and then call openScreen(), which starts the framework up to the
+// screen (or up to the module it names) with the settings as they are then.
+// Whatever was started is stopped after the test.
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         defaultSettings();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         FakeClock::install(0);
     }
     void TearDown() override {
-        if (opened) z__screen_free();
+        z_app_stop();
         z_time_setSource(nullptr);
-        SDL_Quit();
     }
-    void openScreen() {
-        z__screen_set();
-        opened = 1;
+    void openScreen(const char* lastModule = "screen") {
+        ASSERT_EQ(z_app_start(lastModule), 1);
+        ASSERT_EQ(SDL_WasInit(z_sdl_initFlags()), z_sdl_initFlags()) << SDL_GetError();
     }
     Pixel surfacePixel(int32_t index) const {
         return static_cast<const Pixel*>(z_screen->pixels)[index];
     }
-
-    int32_t opened = 0;
 };
 
-// A screen, frame pacing and the input registry: enough to run frames.
+// The framework started up to input (screen, sprite registry, frame pacing,
+// the input registry): enough to run frames. A rig that needs more names
+// the last module it needs.
 class FrameTest : public ScreenTest {
 protected:
+    explicit FrameTest(const char* lastModule = "input") : lastModule(lastModule) {}
     void SetUp() override {
         ScreenTest::SetUp();
-        openScreen();
-        z__input_set();
-        z__fps_set();
+        openScreen(lastModule);
     }
-    void TearDown() override {
-        z__input_free();
-        ScreenTest::TearDown();
-    }
+
+    const char* lastModule;
 };
 
 }  // namespace rig

@@ -1,5 +1,5 @@
 // Shared rig for the screen-layout and menu-state tests: a running frame
-// (screen, input, pacing, sprite registry, fonts) with a synthetic font
+// (the framework started up to its fonts) with a synthetic font
 // sheet and four solid sprites standing in for the tool's artwork, plus
 // readers that turn a pixel row back into the glyphs drawn on it.
 #pragma once
@@ -22,12 +22,6 @@ constexpr Pixel MARKER = 0x07E0;
 constexpr Pixel GLYPH = 0xFFFF;
 constexpr int32_t GLYPH_HEIGHT = 5;
 
-// The font character list, in strip order.
-constexpr const char CHARS[] =
-    "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789_-+=*/\\&$@!?'\"()[]{}.,~:;"
-    "%^#<>|";
-constexpr int32_t NUM_CHARS = sizeof CHARS - 1;
-
 // Every glyph is a solid block 3 pixels wide, except the 1-pixel full stop.
 constexpr int32_t glyphWidth(char ch) { return ch == '.' ? 1 : 3; }
 
@@ -48,17 +42,18 @@ inline Pixel tint(int32_t font) { return pack(TINTS[font].r, TINTS[font].g, TINT
 constexpr Pixel SPRITE_COLOURS[4] = {0x0010, 0x4208, 0x8000, 0x0400};
 constexpr int32_t SPRITE_SIZES[4][2] = {{312, 17}, {312, 23}, {312, 17}, {312, 17}};
 
-// The strip: glyphs in rows 0-4, each followed by a marker column, the
-// marker row 5; row 6 holds the sheet's marker and transparent pixels.
+// The strip: the glyphs of the font order (Z_FONT_CHARS) in rows 0-4, each
+// followed by a marker column, the marker row 5; row 6 holds the sheet's
+// marker and transparent pixels.
 inline Sheet* makeFontSheet() {
     int32_t width = 0;
-    for (int32_t i = 0; i < NUM_CHARS; i++) width += glyphWidth(CHARS[i]) + 1;
+    for (int32_t i = 0; i < Z_FONT_NUM_CHARS; i++) width += glyphWidth(Z_FONT_CHARS[i]) + 1;
     const int32_t height = GLYPH_HEIGHT + 2;
     Pixel* pixels = static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel) * width * height));
     for (int32_t i = 0; i < width * height; i++) pixels[i] = TRANSPARENT;
     int32_t x = 0;
-    for (int32_t i = 0; i < NUM_CHARS; i++) {
-        for (int32_t g = 0; g < glyphWidth(CHARS[i]); g++, x++)
+    for (int32_t i = 0; i < Z_FONT_NUM_CHARS; i++) {
+        for (int32_t g = 0; g < glyphWidth(Z_FONT_CHARS[i]); g++, x++)
             for (int32_t y = 0; y < GLYPH_HEIGHT; y++) pixels[y * width + x] = GLYPH;
         pixels[x++] = MARKER;
     }
@@ -150,15 +145,15 @@ private:
 };
 
 // A 320x240 frame at 30 frames per second with the synthetic fonts and
-// sprites in the tool's tables, an empty console and the switch on.
+// sprites in the tool's tables, an empty console and the switch on. The
+// framework runs up to the fonts; the pacing starts again at 30 frames.
 class GuiTest : public rig::FrameTest {
 protected:
+    GuiTest() : rig::FrameTest("font") {}
     void SetUp() override {
         rig::FrameTest::SetUp();
         zelSet.fps = 30;
         z__fps_set();
-        z__blit_set();
-        z__font_set();
         Sheet* sheet = makeFontSheet();
         for (int32_t i = 0; i < 9; i++)
             fonts[i] = z_font_loadRGB(sheet, 0, 0, sheet->width, GLYPH_HEIGHT + 1, 1, Z_FONT_ALL,
@@ -172,8 +167,6 @@ protected:
     void TearDown() override {
         z_screen_custom(nullptr, nullptr);
         gui_freeConsole();
-        z__font_free();
-        z__blit_free();
         rig::FrameTest::TearDown();
     }
 };

@@ -1,0 +1,101 @@
+// Start-up and shut-down of the framework's modules: the two step tables
+// (start and stop order, which are not each other's reverse), the count of
+// modules started so far, and the firmware menu hand-off. The modules are
+// always started as a prefix of the start order, so that count says which
+// ones a stop must reach.
+#include "zel_app_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "zel.h"
+#include "zel_platform.h"
+
+namespace {
+
+using Hook = void (*)();
+
+struct Step {
+    const char* module;  // the module's name in the log lines
+    Hook hook;
+};
+
+constexpr Step kStartSteps[] = {
+    {"conf", z__conf_set},     {"sdl", z__sdl_set},   {"hw", z__hw_set},   {"time", z__time_set},
+    {"screen", z__screen_set}, {"blit", z__blit_set}, {"fps", z__fps_set}, {"input", z__input_set},
+    {"sound", z__sound_set},   {"math", z__math_set}, {"fix", z__fix_set}, {"font", z__font_set},
+    {"mem", z__mem_set},
+};
+constexpr int32_t kModuleCount = sizeof kStartSteps / sizeof kStartSteps[0];
+
+// Not the reverse of the start order: conf, fps, math and fix keep nothing.
+constexpr Step kStopSteps[] = {
+    {"mem", z__mem_free},   {"sound", z__sound_free},   {"input", z__input_free},
+    {"font", z__font_free}, {"screen", z__screen_free}, {"blit", z__blit_free},
+    {"time", z__time_free}, {"hw", z__hw_free},         {"sdl", z__sdl_free},
+};
+
+// The first `started` entries of kStartSteps are running.
+int32_t started = 0;
+
+// The module's place in the start order, or -1 for a name not in it.
+int32_t startIndexOf(const char* module) {
+    for (int32_t i = 0; i < kModuleCount; i++) {
+        if (strcmp(kStartSteps[i].module, module) == 0) return i;
+    }
+    return -1;
+}
+
+// Module names are a few letters, so every line fits.
+void logStep(const char* before, const char* module, const char* after) {
+    char line[48];
+    snprintf(line, sizeof line, "%s%s%s", before, module, after);
+    z__log(line);
+}
+
+// Runs one start hook between its two log lines. Returns 1 when the module
+// started, which today every hook does.
+int32_t startModule(const Step& step) {
+    logStep("Setting ", step.module, "");
+    step.hook();
+    logStep("", step.module, " set");
+    return 1;
+}
+
+void stopModule(const Step& step) {
+    logStep("Freeing ", step.module, "");
+    step.hook();
+    logStep("", step.module, " freed");
+}
+
+}  // namespace
+
+int32_t z_app_start(const char* lastModule) {
+    const int32_t last = lastModule == nullptr ? kModuleCount - 1 : startIndexOf(lastModule);
+    if (last < 0) return 0;
+    for (; started <= last; started++) {
+        if (!startModule(kStartSteps[started])) {
+            z_app_stop();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void z_app_stop() {
+    for (const Step& step : kStopSteps) {
+        if (startIndexOf(step.module) < started) stopModule(step);
+    }
+    started = 0;
+}
+
+// Standard output is flushed first because exec discards its buffer.
+void z_app_handOff() {
+    const FirmwareMenu& menu = z__platform_firmwareMenu;
+    logStep("Calling ", menu.program, "");
+    fflush(stdout);
+    if (chdir(menu.folder) != 0) return;
+    execl(menu.program, menu.program, static_cast<char*>(nullptr));
+}

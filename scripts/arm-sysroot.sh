@@ -96,7 +96,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "arm-sysroot: downloading ${#missing[@]} packages into $debs"
   sandbox=()
   [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
-  if ! (cd "$debs" && apt-get download -q "${sandbox[@]}" "${missing[@]}"); then
+  download() { (cd "$debs" && apt-get download -q "${sandbox[@]}" "${missing[@]}"); }
+  # Package lists older than the archive name files no longer there: a
+  # failed download is tried once more with fresh lists.
+  if ! download && ! { $sudo apt-get update -q >/dev/null && download; }; then
     echo "arm-sysroot: the $arch packages could not be downloaded" >&2
     exit 2
   fi

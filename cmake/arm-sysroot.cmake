@@ -65,11 +65,20 @@ file(CHMOD ${ZEL_ARM_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP
      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEL_ARM_RUN})
 
-# Once every target is known: ${CMAKE_BINARY_DIR}/run-<name> for each program,
-# which runs it through arm-run with its arguments, the program's argv[0]
-# being the path the script was started by (as a native program's would be).
+# Once every target is known: run-<name> beside each program of every folder
+# of the build, which runs it through arm-run with its arguments, the
+# program's argv[0] being the path the script was started by (as a native
+# program's would be).
 function(zel_arm_write_run_scripts)
-  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(more DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${more})
+    list(APPEND dirs ${subdirs})
+  endwhile()
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL EXECUTABLE)

@@ -2,6 +2,9 @@
 # with Debian's arm-linux-gnueabi toolchain. Programs built with it run on
 # this machine under qemu-arm, which is how ctest and test discovery run them.
 # Usage: cmake -S . -B build-arm-core -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DZEL_CORE_ONLY=ON
+# The whole program also needs the target's SDL: -DZEL_ARM_SYSROOT=DIR (see
+# arm-sysroot.cmake, which also replaces the emulator below with one that
+# finds the sysroot's libraries).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 

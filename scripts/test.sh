@@ -2,8 +2,15 @@
 # Installs what is missing, builds Kestrom, and runs every test: the plain
 # build, then the same tests under AddressSanitizer and UBSan, then a few
 # seconds of each fuzz target (skipped, and said so, without clang++ and
-# libFuzzer), then the core's tests cross-built for ARM under qemu-arm
-# (skipped, and said so, when the cross packages cannot be installed).
+# libFuzzer), then the whole program and its tests cross-built for ARM and
+# run under qemu-arm (skipped, and said so, when the cross packages or
+# Debian's armel SDL packages cannot be had).
+# The optional tools are installed apart from the required packages, so
+# that one which cannot be installed only skips its own part: valgrind (the
+# end-to-end runs under valgrind report themselves skipped), clang and
+# libFuzzer's runtime (fuzzing). KESTROM_VALGRIND_PACKAGES and
+# KESTROM_FUZZ_PACKAGES name other packages for them (a name that does not
+# exist tries that path).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +19,24 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 echo "== installing what is missing"
-scripts/deps.sh python3 xvfb xdotool imagemagick valgrind clang clang-format libclang-rt-14-dev
+scripts/deps.sh python3 xvfb xdotool imagemagick clang-format
+skipped=()
+# Installs one optional group of packages. When it cannot be installed and
+# its tool is not there either, says which part is skipped (that part then
+# skips itself: the valgrind runs exit 77, scripts/fuzz.sh says so).
+optional() {
+  local what=$1 tool=$2 packages=$3
+  # shellcheck disable=SC2086 # the package names are split on purpose
+  scripts/deps.sh $packages && return 0
+  if command -v "$tool" >/dev/null 2>&1; then
+    echo "== $packages could not be installed, but $tool is there: $what will run"
+  else
+    echo "== $packages cannot be installed: $what SKIPPED"
+    skipped+=("$what ($packages not installed)")
+  fi
+}
+optional "the end-to-end runs under valgrind" valgrind "${KESTROM_VALGRIND_PACKAGES:-valgrind}"
+optional "fuzzing" clang++ "${KESTROM_FUZZ_PACKAGES:-clang libclang-rt-14-dev}"
 
 echo "== checking the layout of the C++ files (scripts/format.sh --check)"
 scripts/format.sh --check
@@ -35,16 +59,20 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/fuzz.sh)"
 scripts/fuzz.sh 5
 
-echo "== cross-building for ARM and running the core's tests under qemu-arm (scripts/arm.sh)"
+echo "== cross-building for ARM and running every test under qemu-arm (scripts/arm.sh)"
 arm_status=0
 scripts/arm.sh || arm_status=$?
 if [ "$arm_status" -eq 2 ]; then
-  echo "== ARM run SKIPPED: the cross packages cannot be installed on this machine"
-  echo "== all other tests passed"
-  exit 0
+  echo "== ARM run SKIPPED: the cross packages or the armel SDL packages cannot be had on this machine"
+  skipped+=("the ARM build and its tests")
 elif [ "$arm_status" -ne 0 ]; then
   echo "== the ARM build or its tests FAILED" >&2
   exit 1
 fi
 
-echo "== all tests passed"
+if [ ${#skipped[@]} -gt 0 ]; then
+  echo "== all tests that could run passed; SKIPPED here:"
+  printf '==   %s\n' "${skipped[@]}"
+else
+  echo "== all tests passed"
+fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end test of the real kestrom program under Xvfb.
 
-Usage: e2e.py --kestrom BIN --source DIR --out DIR CASE
+Usage: e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] CASE
        e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
@@ -11,7 +11,8 @@ lines on standard output and on the screen, every screen's layout, and the
 49 framework lines of a normal run. With --valgrind the program runs under
 valgrind along a ROUTE ("tour": every task, then the Exit item; "quit": a
 quit request in the task menu) and must end without a leak or a bad access.
-Screenshots go to --out/CASE. Exits 77 (skipped) when the X tools are
+--slow multiplies every wait, for a program that runs slower than natively
+(under an emulator). Screenshots go to --out/CASE. Exits 77 (skipped) when the X tools are
 missing, 1 with a message on any failure.
 """
 import argparse
@@ -134,7 +135,7 @@ def drive_case(walker, program, case, card, fresh):
     check_run_lines(program.lines(), case)
 
 
-def run_case(name, kestrom, source, out):
+def run_case(name, kestrom, source, out, slow):
     case = expected.CASES[name]
     art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
     scratch = tempfile.mkdtemp(prefix=f"kestrom_e2e_{name}_")
@@ -143,7 +144,7 @@ def run_case(name, kestrom, source, out):
     os.makedirs(work)
     demo_card.build(card)
     fresh = xdrive.snapshot(card)
-    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work) as program:
+    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work, slow=slow) as program:
         walker = walk.Walker(program, art, os.path.join(out, name))
         try:
             drive_case(walker, program, case, card, fresh)
@@ -211,7 +212,7 @@ def valgrind_quit(walker, program):
 VALGRIND_ROUTES = {"tour": valgrind_tour, "quit": valgrind_quit}
 
 
-def run_valgrind(kestrom, source, out, suppressions, route):
+def run_valgrind(kestrom, source, out, suppressions, route, slow):
     """A run under valgrind along one route; it must end normally with no
     leak of ours and no invalid access."""
     if shutil.which("valgrind") is None:
@@ -228,7 +229,7 @@ def run_valgrind(kestrom, source, out, suppressions, route):
             "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
             f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
     with xdrive.Display() as display, \
-            xdrive.Program(display, argv, card, work, slow=6) as program:
+            xdrive.Program(display, argv, card, work, slow=6 * slow) as program:
         walker = walk.Walker(program, art, os.path.join(out, f"valgrind_{route}"))
         program.find_window(timeout=60)
         walker.front(0, "task-menu")
@@ -251,6 +252,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
+    parser.add_argument("--slow", type=float, default=1.0, metavar="FACTOR",
+                        help="multiplies every wait (a program under an emulator)")
     parser.add_argument("case", choices=sorted(expected.CASES) + sorted(VALGRIND_ROUTES),
                         help="a task case, or with --valgrind a route")
     args = parser.parse_args()
@@ -266,10 +269,11 @@ def main():
         if args.valgrind:
             if args.case not in VALGRIND_ROUTES:
                 parser.error(f"routes under valgrind: {', '.join(VALGRIND_ROUTES)}")
-            return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case)
+            return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
+                                args.slow)
         if args.case not in expected.CASES:
             parser.error(f"task cases: {', '.join(expected.CASES)}")
-        run_case(args.case, args.kestrom, args.source, args.out)
+        run_case(args.case, args.kestrom, args.source, args.out, args.slow)
         return 0
     except (Failure, xdrive.DriveError) as problem:
         print(f"FAILED: {problem}", file=sys.stderr)

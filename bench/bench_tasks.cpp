@@ -134,16 +134,7 @@ void startTool() {
     zel_set("quiet", "yes");
     zel_set("sound", "no");
     rig::FakeClock::install(0, 1000000);
-    z__sdl_set();
-    z__time_set();
-    z__screen_set();
-    z__blit_set();
-    z__fps_set();
-    z__input_set();
-    z__sound_set();
-    z__math_set();
-    z__fix_set();
-    z__font_set();
+    z_app_start("font");
     load();
     z_screen_custom(pressMenuWhenFinished, nullptr);
 }

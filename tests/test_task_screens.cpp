@@ -52,13 +52,8 @@ public:
     void SetUp() override {
         rig::defaultSettings();
         zelSet.fps = 30;
-        z__sdl_set();
         rig::FakeClock::install(0, 5000);
-        z__screen_set();
-        z__blit_set();
-        z__input_set();
-        z__fps_set();
-        z__font_set();
+        ASSERT_EQ(z_app_start("font"), 1);
         Sheet* strip = makeFontStrip();
         for (int32_t& font : fonts)
             font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
@@ -75,12 +70,8 @@ public:
         z_screen_custom(nullptr, nullptr);
         for (Input* control : controls) z_input_free(control);
         gui_freeConsole();
-        z__input_free();
-        z__font_free();
-        z__screen_free();
-        z__blit_free();
+        z_app_stop();
         z_time_setSource(nullptr);
-        z__sdl_free();
     }
 };
 

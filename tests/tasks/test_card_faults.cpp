@@ -79,22 +79,20 @@ const std::string NEW_PROGRAM = fatCard() ? "new%n" : "\xfe%n\x80";
 
 // Programs, images, a file in the way and a link that loops, for the cases.
 void oddCardFiles(const Card& card) {
-    std::vector<std::string> files = {"big/big.gpe",
-                                      "big/big.png",
-                                      "p/p.gpe",
-                                      "p/%s%n.png",
-                                      "q/q.gpe",
-                                      "q/q.png",
-                                      "notes.txt",
-                                      deepFolder() + "/bottom.gpe",
-                                      deepFolder() + "/bottom.png",
-                                      "new/" + NEW_PROGRAM + ".gpe"};
-    if (!card.fat) files.insert(files.end(), {"high/" + E + ".gpe", "high/" + E + ".png"});
+    std::vector<std::string> files = {"p/p.gpe", "p/%s%n.png", "q/q.gpe",
+                                      "q/q.png", "notes.txt",  "new/" + NEW_PROGRAM + ".gpe"};
+    if (!card.fat) {
+        files.insert(files.end(),
+                     {"high/" + E + ".gpe", "high/" + E + ".png", "big/big.gpe", "big/big.png",
+                      deepFolder() + "/bottom.gpe", deepFolder() + "/bottom.png"});
+    }
     for (const std::string& file : files) card.gameFile(file, "data");
     if (!card.fat) symlink("ring", card.game("ring").c_str());
 }
 
-// The cases; on a FAT card only those it can hold.
+// The cases; on a FAT card only those it can hold, and neither the big file
+// nor the deep one: the FAT driver these tests mount then refuses (EPERM)
+// appends that a FAT file system takes (seen with fusefat 0.1a).
 std::vector<OddIni> oddInis(bool onFolder) {
     std::string big = paddedTo(1 << 20, "path=\"/big/big.gpe\"");
     std::string deep = "/" + deepFolder() + "/bottom";
@@ -117,7 +115,10 @@ std::vector<OddIni> oddInis(bool onFolder) {
     };
     if (!onFolder)
         cases.erase(std::remove_if(cases.begin(), cases.end(),
-                                   [](const OddIni& c) { return c.link || c.name == E + ".ini"; }),
+                                   [](const OddIni& c) {
+                                       return c.link || c.name == E + ".ini" ||
+                                              c.name == "big.ini" || c.name == "deep.ini";
+                                   }),
                     cases.end());
     // The order of the listing: plain byte order of the names.
     std::sort(cases.begin(), cases.end(),

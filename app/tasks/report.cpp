@@ -41,6 +41,10 @@ void deliver(const Report* report, LineKind kind, const char* text) {
 
 }  // namespace
 
+void report_slowStep(const Report* report) {
+    if (report->slowStep != nullptr) report->slowStep(report->context);
+}
+
 void report_line(const Report* report, LineKind kind, const char* format, ...) {
     char shortLine[256];
     va_list args;

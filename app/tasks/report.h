@@ -14,12 +14,18 @@ enum class LineKind : int32_t {
 };
 
 // Where a task's lines go: `line` is called once per line, in order, with
-// `context` and the line's text (valid only during the call).
+// `context` and the line's text (valid only during the call). `slowStep`,
+// when set, is called before each step that may take long (a folder
+// listed, a file written, appended to or deleted), so that a front end
+// that holds lines back for a while can show them first.
 struct Report {
     void (*line)(void* context, LineKind kind, const char* text);
     void* context;
+    void (*slowStep)(void* context) = nullptr;
 };
 
+// Tells the report that a slow step comes next.
+void report_slowStep(const Report* report);
 // Formats a line with printf's rules (any length) and hands it to the report.
 void report_line(const Report* report, LineKind kind, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

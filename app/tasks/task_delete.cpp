@@ -51,6 +51,7 @@ int32_t deleteIfUnused(const IniRun* run, const FilePath* file) {
         return 0;
     }
     if (use == Use::kInUse) return 0;
+    report_slowStep(run->report);
     // unlink, not remove: a directory that happens to end in ".ini" is no
     // launcher file and is never taken away.
     const int32_t counted = run->dryRun ? deletable(run, file->path) : unlink(file->path) == 0;

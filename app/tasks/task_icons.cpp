@@ -29,7 +29,7 @@ struct IconNeed {
 // The image for a program value whose folder is `folderOnPc`: next to the
 // program with its base name, else the first image of its folder; null
 // when there is none.
-char* findIcon(const char* programValue, const char* folderOnPc) {
+char* findIcon(const Report* report, const char* programValue, const char* folderOnPc) {
     char* folder = z_str_extractPath(programValue);
     char* base = z_str_extractName(programValue);
     char* own = z_str_merge(3, "/", base, ".png");
@@ -38,6 +38,7 @@ char* findIcon(const char* programValue, const char* folderOnPc) {
     if (z_file_exists(ownOnPc)) {
         icon = z_str_merge(2, folder, own);
     } else {
+        report_slowStep(report);
         List* images = z_file_list(folderOnPc, isPng);
         auto* first = static_cast<FilePath*>(z_list_peek(images));
         if (first != nullptr) icon = z_str_merge(3, folder, "/", first->name);
@@ -52,7 +53,7 @@ char* findIcon(const char* programValue, const char* folderOnPc) {
 
 // Whether an INI file lacks an icon, and which (the last usable path and
 // icon lines count; a file without a path line needs nothing).
-IconNeed iconNeed(const char* file) {
+IconNeed iconNeed(const Report* report, const char* file) {
     char* program = nullptr;
     char* icon = nullptr;
     iniFiles_lastValues(file, &program, &icon);
@@ -67,7 +68,7 @@ IconNeed iconNeed(const char* file) {
             if (folderOnPc == nullptr)
                 need.unseen = card_valueDevicePath(program);
             else
-                need.icon = findIcon(program, folderOnPc);
+                need.icon = findIcon(report, program, folderOnPc);
             free(folderOnPc);
             free(folder);
         }
@@ -109,7 +110,7 @@ int32_t appendable(const char* file) {
 
 // Gives one INI file the icon it lacks; 1 when counted.
 int32_t addMissingIcon(const IniRun* run, const FilePath* file) {
-    IconNeed need = iconNeed(file->path);
+    IconNeed need = iconNeed(run->report, file->path);
     if (need.unseen != nullptr) {
         report_line(run->report, LineKind::Normal, "Skipped %s: can't see %s", file->name,
                     need.unseen);
@@ -117,6 +118,7 @@ int32_t addMissingIcon(const IniRun* run, const FilePath* file) {
         return 0;
     }
     if (need.icon == nullptr) return 0;
+    report_slowStep(run->report);
     // An image name that cannot stand in a value is never written.
     const int32_t counted =
         ini_fitsInValue(need.icon) &&

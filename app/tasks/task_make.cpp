@@ -130,6 +130,7 @@ int32_t fillIni(int fd, const MakeRun* run, const char* baseName, const char* re
 int32_t createIni(const MakeRun* run, const char* name, const char* baseName,
                   const char* relative) {
     char* file = z_str_merge(3, run->gameFolder, "/", name);
+    report_slowStep(run->report);
     const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL, 0666);
     int32_t result = 0;
     if (fd < 0) {
@@ -202,7 +203,7 @@ int32_t walkLocation(MakeRun* run) {
         task_folder(run->report, run->location->root, "search /mnt/nand: --nand not given");
     if (root == nullptr) return 0;
     run->root = root;
-    const int32_t written = walk_programs(&run->identities, root, handleProgram, run);
+    const int32_t written = walk_programs(&run->identities, root, run->report, handleProgram, run);
     free(root);
     return written;
 }

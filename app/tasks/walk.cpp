@@ -85,6 +85,7 @@ int32_t isFolder(const char* path) {
 
 struct Walk {
     Identities* identities;
+    const Report* report;
     List* stack;
     ByteSet entered;
     ProgramVisitor visit;
@@ -117,6 +118,7 @@ int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entr
 
 // Lists one folder the first time it is met.
 int32_t searchFolder(Walk* walk, const Pending* folder) {
+    report_slowStep(walk->report);
     DIR* dir = opendir(folder->path);
     if (dir == nullptr) return 0;
     struct stat status;
@@ -144,11 +146,11 @@ int32_t searchFolder(Walk* walk, const Pending* folder) {
 
 }  // namespace
 
-int32_t walk_programs(Identities* identities, const char* folder, ProgramVisitor visit,
-                      void* context) {
+int32_t walk_programs(Identities* identities, const char* folder, const Report* report,
+                      ProgramVisitor visit, void* context) {
     char* identity = identity_of(identities, folder);
     if (identity == nullptr) return 0;
-    Walk walk = {identities, z_list_set(), byteSet_make(), visit, context};
+    Walk walk = {identities, report, z_list_set(), byteSet_make(), visit, context};
     z_list_addFirst(walk.stack, makePending(z_str_dup(folder), identity));
     int32_t sum = 0;
     while (walk.stack->items > 0) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "identity.h"
+#include "report.h"
 
 // Called for each program met, with its name, its path as the walk built it
 // (folder, "/", names) and its identity (null for a link to nothing);
@@ -16,5 +17,6 @@ using ProgramVisitor = int32_t (*)(void* context, const char* name, const char* 
 // entries are left out, a folder that cannot be listed is skipped, and each
 // folder is entered once (by device and inode), so links that point back up
 // the tree end. Returns the sum of the visitor's results.
-int32_t walk_programs(Identities* identities, const char* folder, ProgramVisitor visit,
-                      void* context);
+// Each folder's listing is a slow step of the report.
+int32_t walk_programs(Identities* identities, const char* folder, const Report* report,
+                      ProgramVisitor visit, void* context);

@@ -111,8 +111,12 @@ class Program:
         self.display = display
         self.slow = slow
         env = display.env()
-        env.update(KESTROM_ROOT=root, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
+        env.update(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                    SDL_VIDEO_X11_WMCLASS=WINDOW_CLASS)
+        # No root: the card folders come from the program's own options.
+        env.pop("KESTROM_ROOT", None)
+        if root is not None:
+            env["KESTROM_ROOT"] = root
         master, slave = pty.openpty()
         tty.setraw(slave)  # no line-feed translation: the bytes as written
         self.stderr_path = os.path.join(workdir, "stderr.txt")

@@ -16,6 +16,7 @@ quit request in the task menu) and must end without a leak or a bad access.
 missing, 1 with a message on any failure.
 """
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -28,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
 import demo_card  # noqa: E402
+import fatcard  # noqa: E402
 import expected  # noqa: E402
 import screens  # noqa: E402
 import walk  # noqa: E402
@@ -135,28 +137,44 @@ def drive_case(walker, program, case, card, fresh):
     check_run_lines(program.lines(), case)
 
 
-def run_case(name, kestrom, source, out, slow):
+def run_case(name, kestrom, source, out, slow, fat):
+    """One case on a demo card under KESTROM_ROOT; with `fat`, on FAT32
+    cards (the SD card and the internal memory each a FAT file system,
+    given to the program as a user with a card reader would: --sd, --nand,
+    no KESTROM_ROOT)."""
     case = expected.CASES[name]
     art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
     scratch = tempfile.mkdtemp(prefix=f"kestrom_e2e_{name}_")
     card = os.path.join(scratch, "card")
     work = os.path.join(scratch, "run")
     os.makedirs(work)
-    demo_card.build(card)
-    fresh = xdrive.snapshot(card)
-    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work, slow=slow) as program:
-        walker = walk.Walker(program, art, os.path.join(out, name))
-        try:
-            drive_case(walker, program, case, card, fresh)
-        except BaseException:
-            if program.last_picture is not None:
-                print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
-                      file=sys.stderr)
-            print(f"standard output so far:\n{program.output()}", file=sys.stderr)
-            print(f"card and run folder kept in {scratch}", file=sys.stderr)
-            raise
+    shots = os.path.join(out, ("fat_" if fat else "") + name)
+    with contextlib.ExitStack() as mounts:
+        argv, root = [kestrom], card
+        if fat:
+            for part in ("sd", "nand"):
+                folder = os.path.join(card, "mnt", part)
+                os.makedirs(folder)
+                image = os.path.join(scratch, f"{part}.fat32")
+                mounts.enter_context(fatcard.FatCard(folder, image))
+                argv += [f"--{part}", folder]
+            root = None
+        demo_card.build(card)
+        fresh = xdrive.snapshot(card)
+        with xdrive.Display() as display, \
+                xdrive.Program(display, argv, root, work, slow=slow) as program:
+            walker = walk.Walker(program, art, shots)
+            try:
+                drive_case(walker, program, case, card, fresh)
+            except BaseException:
+                if program.last_picture is not None:
+                    print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
+                          file=sys.stderr)
+                print(f"standard output so far:\n{program.output()}", file=sys.stderr)
+                print(f"run folder kept in {scratch}", file=sys.stderr)
+                raise
     shutil.rmtree(scratch)
-    print(f"e2e {name}: passed; screenshots in {walker.shots_dir}")
+    print(f"e2e {name}{' on FAT cards' if fat else ''}: passed; screenshots in {walker.shots_dir}")
 
 
 def check_run_lines(lines, case):
@@ -252,6 +270,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
+    parser.add_argument("--fat", action="store_true",
+                        help="the cards are FAT32 file systems, given with --sd and --nand")
     parser.add_argument("--slow", type=float, default=1.0, metavar="FACTOR",
                         help="multiplies every wait (a program under an emulator)")
     parser.add_argument("case", choices=sorted(expected.CASES) + sorted(VALGRIND_ROUTES),
@@ -273,7 +293,10 @@ def main():
                                 args.slow)
         if args.case not in expected.CASES:
             parser.error(f"task cases: {', '.join(expected.CASES)}")
-        run_case(args.case, args.kestrom, args.source, args.out, args.slow)
+        if args.fat and fatcard.missing():
+            print(f"SKIP: no FAT cards here: {fatcard.missing()}")
+            return SKIP
+        run_case(args.case, args.kestrom, args.source, args.out, args.slow, args.fat)
         return 0
     except (Failure, xdrive.DriveError) as problem:
         print(f"FAILED: {problem}", file=sys.stderr)

@@ -4,6 +4,7 @@
 // and its opening hook, which opens with the splash.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "card_options.h"
 #include "states.h"
@@ -58,7 +59,7 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
 constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
 constexpr const char* kUsage =
-    "usage: kestrom [--sd DIR] [--nand DIR]\n"
+    "usage: kestrom [--sd DIR] [--nand DIR] | --help\n"
     "  --sd DIR    the folder that stands for the SD card (/mnt/sd), a mounted card's root\n"
     "  --nand DIR  the folder that stands for the internal memory (/mnt/nand)\n"
     "  KESTROM_ROOT=DIR in the environment: DIR stands for the device's whole file system\n";
@@ -75,6 +76,10 @@ void takeCommandLine() {
     CardOptions options = {nullptr, nullptr};
     char message[512];
     for (int32_t at = 1; at < z_argsNum;) {
+        if (strcmp(z_args[at], "--help") == 0) {
+            fputs(kUsage, stdout);
+            exit(0);
+        }
         const int32_t taken =
             cardOptions_take(z_argsNum, z_args, &at, &options, message, sizeof message);
         if (taken < 0) refuse(message);

@@ -154,6 +154,28 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
     }
 }
 
+// Every console line is on standard output as soon as it is shown, not only
+// once a buffer fills or the program ends: a pipe or a log sees each one.
+TEST(TaskScreens, EveryLineReachesStandardOutputAtOnce) {
+    char name[] = "/tmp/kestrom_echo_XXXXXX";
+    const int file = mkstemp(name);
+    ASSERT_GE(file, 0);
+    unlink(name);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    gui_resetConsole();
+    gui_consoleLine(fonts[FONT_WHITE], "first line");
+    char seen[64] = {};
+    const ssize_t got = pread(file, seen, sizeof seen - 1, 0);
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(file);
+    EXPECT_EQ(got, 11);
+    EXPECT_STREQ(seen, "first line\n");
+}
+
 // A failed item is shown in red.
 TEST(TaskScreens, FailuresAreRed) {
     taskrig::Card card;

@@ -1,11 +1,15 @@
 // File helpers: a line reader over text files, sorted directory listings
 // (a List of FilePath records) and small existence and type tests on paths.
-// The reader owns its stream and its current line; a listing's records are
+// The reader owns its file, its buffer and its current line; a listing's records are
 // owned by whoever frees the listing.
 #include "zel_pack_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,62 +20,88 @@ namespace {
 
 // The POSIX locale's control characters end lines: codes 0 to 31 and 127.
 // Bytes 128 to 255 are ordinary characters.
-bool endsLine(int c) { return c < 32 || c == 127; }
+bool endsLine(unsigned char c) { return c < 32 || c == 127; }
 
-// Counts the characters up to the next control character or the end of the
-// file. Sets the reader's eof when the end was met.
-long countLine(FileReader* reader) {
-    long length = 0;
-    int c;
-    while ((c = fgetc(reader->file)) != EOF && !endsLine(c)) length++;
-    if (c == EOF) reader->eof = 1;
-    return length;
-}
+// The first read takes a small file whole; a longer line grows the buffer.
+constexpr size_t kFirstRead = 4096;
 
-// Reads exactly `length` bytes of a counted line into a new string.
-char* readCounted(FILE* file, long length) {
-    auto* line = static_cast<char*>(z_mem_alloc(length + 1));
-    size_t got = fread(line, 1, length, file);
-    line[got] = '\0';
-    return line;
+// Reads more bytes after those kept, moving the kept ones to the front and
+// growing the buffer when they fill it. Sets eof when the file has no more.
+void readMore(FileReader* reader) {
+    const size_t kept = reader->end - reader->start;
+    if (kept > 0 && reader->start > 0)
+        memmove(reader->buffer, reader->buffer + reader->start, kept);
+    reader->start = 0;
+    reader->end = kept;
+    if (kept == reader->capacity) {
+        const size_t capacity = reader->capacity * 2;
+        auto* grown = static_cast<char*>(z_mem_alloc(capacity));
+        memcpy(grown, reader->buffer, kept);
+        free(reader->buffer);
+        reader->buffer = grown;
+        reader->capacity = capacity;
+    }
+    ssize_t got;
+    do {
+        got = read(reader->fd, reader->buffer + kept, reader->capacity - kept);
+    } while (got < 0 && errno == EINTR);
+    // A file that cannot be read further (an error) ends there.
+    if (got <= 0)
+        reader->eof = 1;
+    else
+        reader->end += static_cast<size_t>(got);
 }
 
 }  // namespace
 
 FileReader* z_file_makeReader(const char* path) {
     auto* reader = static_cast<FileReader*>(z_mem_alloc(sizeof(FileReader)));
-    reader->file = fopen(path, "r");
+    reader->fd = open(path, O_RDONLY | O_CLOEXEC);
     reader->line = nullptr;
-    reader->eof = reader->file == nullptr ? 1 : 0;
+    reader->eof = reader->fd < 0 ? 1 : 0;
+    reader->capacity = kFirstRead;
+    reader->buffer = static_cast<char*>(z_mem_alloc(reader->capacity));
+    reader->start = 0;
+    reader->end = 0;
     return reader;
 }
 
-// Each line is measured first and then read whole, so lines have no length
-// limit and every block is exactly the line's size.
+// Lines are cut from the bytes read ahead; a line that runs past them is
+// completed by reading on, so lines have no length limit. Control characters
+// between lines (blank lines, the LF of a CR LF pair) are skipped. The end of
+// the file is looked for only when a line needs it, so the first line of a
+// small file costs one read.
 int32_t z_file_readLine(FileReader* reader) {
-    if (reader->eof) return 0;
-    long length = countLine(reader);
-    while (length == 0) {
-        // Blank lines and the LF of a CR LF pair are skipped.
-        if (reader->eof) return 0;
-        length = countLine(reader);
+    for (;;) {
+        while (reader->start < reader->end &&
+               endsLine(static_cast<unsigned char>(reader->buffer[reader->start])))
+            reader->start++;
+        if (reader->start == reader->end) {
+            if (reader->eof) return 0;
+            readMore(reader);
+            continue;
+        }
+        size_t stop = reader->start;
+        while (stop < reader->end && !endsLine(static_cast<unsigned char>(reader->buffer[stop])))
+            stop++;
+        if (stop == reader->end && !reader->eof) {
+            readMore(reader);
+            continue;
+        }
+        const size_t length = stop - reader->start;
+        auto* line = static_cast<char*>(z_mem_alloc(length + 1));
+        memcpy(line, reader->buffer + reader->start, length);
+        line[length] = '\0';
+        reader->start = stop < reader->end ? stop + 1 : stop;
+        free(reader->line);
+        reader->line = line;
+        return 1;
     }
-    if (reader->eof) {
-        rewind(reader->file);
-        fseek(reader->file, -length, SEEK_END);
-    } else {
-        fseek(reader->file, -(length + 1), SEEK_CUR);
-    }
-    char* line = readCounted(reader->file, length);
-    // Step over the control character that ended the line.
-    if (!reader->eof) fseek(reader->file, 1, SEEK_CUR);
-    free(reader->line);
-    reader->line = line;
-    return 1;
 }
 
 void z_file_freeReader(FileReader* reader) {
-    if (reader->file != nullptr) fclose(reader->file);
+    if (reader->fd >= 0) close(reader->fd);
+    free(reader->buffer);
     free(reader->line);
     free(reader);
 }
@@ -80,9 +110,9 @@ int z__file_selector(const struct dirent* entry) {
     return entry->d_name[0] != '\0' && entry->d_name[0] != '.';
 }
 
+// A folder that cannot be opened makes scandir fail: the listing stays empty.
 List* z_file_list(const char* dir, FileFilter filter) {
     List* listing = z_list_set();
-    if (!z_file_dirExists(dir)) return listing;
     struct dirent** entries = nullptr;
     int found = scandir(dir, &entries, filter ? filter : z__file_selector, alphasort);
     // Walking the sorted entries backwards and adding at the front leaves
@@ -104,12 +134,9 @@ void z_file_freeFilePath(FilePath* entry) {
     free(entry);
 }
 
-int32_t z_file_exists(const char* path) {
-    FILE* file = fopen(path, "r");
-    if (file == nullptr) return 0;
-    fclose(file);
-    return 1;
-}
+// One question to the system, without opening the file (opening a FIFO
+// would wait for a writer).
+int32_t z_file_exists(const char* path) { return access(path, R_OK) == 0 ? 1 : 0; }
 
 int32_t z_file_dirExists(const char* path) {
     DIR* dir = opendir(path);

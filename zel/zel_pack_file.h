@@ -2,17 +2,25 @@
 // and small existence and type tests on paths.
 #pragma once
 #include <dirent.h>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "zel_pack_list.h"
 
-// A line reader: its stream (null when the file did not open), the current
-// line (owned, null before the first) and the end flag.
+// A line reader: its open file (-1 when the file did not open), the current
+// line (owned, null before the first), the end flag (1 once the end of the
+// file was read), and the bytes read ahead but not yet handed out as lines
+// (buffer[start, end), owned). The file is read forward only, in large
+// reads, so a small file costs one read and any file or pipe gives the same
+// lines.
 struct FileReader {
-    FILE* file;
+    int32_t fd;
     char* line;
     int32_t eof;
+    char* buffer;
+    size_t capacity;
+    size_t start;
+    size_t end;
 };
 
 // One entry of a listing: its name and the folder's path + "/" + name.
@@ -41,7 +49,8 @@ void z_file_freeFilePath(FilePath* entry);
 // with ".".
 int z__file_selector(const struct dirent* entry);
 
-// 1 when the path opens for reading (a folder too), else 0.
+// 1 when the path can be opened for reading (a folder too), else 0; asks
+// without opening it.
 int32_t z_file_exists(const char* path);
 // 1 when the path opens as a folder, else 0.
 int32_t z_file_dirExists(const char* path);

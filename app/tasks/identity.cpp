@@ -169,7 +169,7 @@ char* absolute(const char* path) {
 
 }  // namespace
 
-Identities identities_make() { return {byteSet_make(), nullptr, 0, 0}; }
+Identities identities_make() { return {byteSet_make(), nullptr, 0, 0, -1}; }
 
 void identities_free(Identities* identities) {
     for (size_t i = 0; i < identities->folders.capacity; i++) {
@@ -189,9 +189,12 @@ void identities_free(Identities* identities) {
 // its spelled path, so a later path through it starts from the cache.
 char* identity_of(Identities* identities, const char* path) {
     struct stat status;
-    if (lstat("/", &status) != 0) return nullptr;
+    if (identities->rootDevice < 0) {
+        if (lstat("/", &status) != 0) return nullptr;
+        identities->rootDevice = static_cast<int64_t>(status.st_dev);
+    }
     Levels levels = {};
-    push(&levels, {0, 0, static_cast<uint64_t>(status.st_dev)});
+    push(&levels, {0, 0, static_cast<uint64_t>(identities->rootDevice)});
     Text spelled = {}, identity = {};
     append(&spelled, "", 0);
     append(&identity, "", 0);

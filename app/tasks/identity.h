@@ -23,6 +23,7 @@ struct Identities {
     DeviceCase* devices;
     int32_t deviceCount;
     int32_t deviceCapacity;
+    int64_t rootDevice;  // the device of "/", -1 until asked
 };
 
 // An empty cache.

@@ -90,14 +90,17 @@ char* identityInGame(MakeRun* run, const char* name) {
                             name);
 }
 
-// 1 when the game folder holds an entry of that name in any form (a link to
-// nothing too), or a dry run would have written one.
+// In a dry run, 1 when the game folder holds an entry of that name in any
+// form (a link to nothing too), or the dry run would have written one. A
+// real run asks nothing here: creating the file learns the same, since the
+// creation never replaces an entry of any kind (createIni).
 int32_t nameTaken(MakeRun* run, const char* name) {
+    if (!run->dryRun) return 0;
     char* file = z_str_merge(3, run->gameFolder, "/", name);
     struct stat status;
     int32_t taken = lstat(file, &status) == 0;
     free(file);
-    if (!taken && run->dryRun) {
+    if (!taken) {
         char* identity = identityInGame(run, name);
         taken = byteSet_has(&run->dryTaken, identity, strlen(identity));
         free(identity);

@@ -1,12 +1,15 @@
-// File helpers: the line reader's control-character rule and positioning,
-// sorted directory listings, and the path tests. Every test works in its
+// File helpers: the line reader's control-character rule, from files and
+// pipes alike, sorted directory listings, and the path tests. Every test works in its
 // own temporary folder, removed afterwards.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,11 +35,39 @@ protected:
     }
 
     std::vector<std::string> readAll(const std::string& bytes) {
-        FileReader* reader = z_file_makeReader(write("lines.txt", bytes).c_str());
+        return linesOf(write("lines.txt", bytes));
+    }
+
+    static std::vector<std::string> linesOf(const std::string& path) {
+        FileReader* reader = z_file_makeReader(path.c_str());
         std::vector<std::string> lines;
         while (z_file_readLine(reader)) lines.push_back(reader->line);
         EXPECT_EQ(z_file_readLine(reader), 0);
         z_file_freeReader(reader);
+        return lines;
+    }
+
+    // The bytes read through a pipe, which cannot seek: a child writes them
+    // in small pieces, so the reader also meets short reads.
+    std::vector<std::string> readThroughPipe(const std::string& bytes) {
+        const std::string path = dir + "/pipe";
+        unlink(path.c_str());
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const int fd = open(path.c_str(), O_WRONLY);
+            for (size_t at = 0; at < bytes.size(); at += 7) {
+                const size_t piece = std::min<size_t>(7, bytes.size() - at);
+                if (::write(fd, bytes.data() + at, piece) != static_cast<ssize_t>(piece)) _exit(1);
+                if (at % 700 == 0) usleep(200);
+            }
+            close(fd);
+            _exit(0);
+        }
+        std::vector<std::string> lines = linesOf(path);
+        int status = 0;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         return lines;
     }
 };
@@ -64,22 +95,26 @@ TEST_F(FileTest, ReaderSplitsAtControlCharacters) {
         {"10000-character line without end", longLine, {longLine}},
         {"10000-character line between others", "x\n" + longLine + "\ny", {"x", longLine, "y"}},
         {"single character", "z", {"z"}},
+        {"CR LF across the first read",
+         std::string(4095, 'x') + "\r\ny",
+         {std::string(4095, 'x'), "y"}},
+        {"a line that fills the first read",
+         std::string(4096, 'w') + "\nv",
+         {std::string(4096, 'w'), "v"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.expected) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(readAll(c.bytes), c.expected) << c.name;
+        EXPECT_EQ(readThroughPipe(c.bytes), c.expected) << c.name << ", through a pipe";
+    }
 }
 
-// Each call consumes exactly its line and the character that ended it, so
-// the stream stands at the next line's start.
-TEST_F(FileTest, ReaderStopsRightAfterEachLineEnd) {
+// The end is known once a line needed it: not after a line that has more
+// behind it, but after the last one, which needs no line end.
+TEST_F(FileTest, ReaderTellsTheEndOnceALineReachedIt) {
     FileReader* reader = z_file_makeReader(write("pos.txt", "abc\n\nde\rf").c_str());
-    struct Step {
-        const char* line;
-        long position;
-    };
-    for (Step s : {Step{"abc", 4}, Step{"de", 8}}) {
+    for (const char* line : {"abc", "de"}) {
         ASSERT_EQ(z_file_readLine(reader), 1);
-        EXPECT_STREQ(reader->line, s.line);
-        EXPECT_EQ(ftell(reader->file), s.position) << s.line;
+        EXPECT_STREQ(reader->line, line);
         EXPECT_EQ(reader->eof, 0);
     }
     ASSERT_EQ(z_file_readLine(reader), 1);
@@ -93,7 +128,7 @@ TEST_F(FileTest, ReaderStopsRightAfterEachLineEnd) {
 TEST_F(FileTest, MissingFileGivesReaderWithoutLines) {
     FileReader* reader = z_file_makeReader((dir + "/missing.txt").c_str());
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->file, nullptr);
+    EXPECT_LT(reader->fd, 0);
     EXPECT_EQ(reader->eof, 1);
     EXPECT_EQ(z_file_readLine(reader), 0);
     EXPECT_EQ(reader->line, nullptr);

@@ -8,9 +8,11 @@
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
-# libFuzzer's runtime (fuzzing). KESTROM_VALGRIND_PACKAGES and
-# KESTROM_FUZZ_PACKAGES name other packages for them (a name that does not
-# exist tries that path).
+# libFuzzer's runtime (fuzzing), fusefat and dosfstools (the task tests and
+# end-to-end runs on FAT32 cards, ctest's fat.* tests, which skip themselves
+# without them or without FUSE). KESTROM_VALGRIND_PACKAGES,
+# KESTROM_FUZZ_PACKAGES and KESTROM_FAT_PACKAGES name other packages for them
+# (a name that does not exist tries that path).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +39,11 @@ optional() {
 }
 optional "the end-to-end runs under valgrind" valgrind "${KESTROM_VALGRIND_PACKAGES:-valgrind}"
 optional "fuzzing" clang++ "${KESTROM_FUZZ_PACKAGES:-clang libclang-rt-14-dev}"
+optional "the tests on FAT32 cards" fusefat "${KESTROM_FAT_PACKAGES:-fusefat dosfstools}"
+if [ ! -w /dev/fuse ]; then
+  echo "== no /dev/fuse here: the tests on FAT32 cards SKIPPED"
+  skipped+=("the tests on FAT32 cards (no /dev/fuse)")
+fi
 
 echo "== checking the layout of the C++ files (scripts/format.sh --check)"
 scripts/format.sh --check

@@ -104,12 +104,14 @@ struct Request {
     exit(kExitRefused);
 }
 
+// The task the word names; refuses any other word.
 const Task* taskNamed(const char* word) {
     for (const Task& task : kTasks)
         if (strcmp(task.word, word) == 0) return &task;
     refuse("unknown task %s (make, icons or delete)", word);
 }
 
+// The location the word names; refuses any other word.
 const Location* locationNamed(const char* word) {
     for (const LocationWord& named : kLocationWords)
         if (strcmp(named.word, word) == 0) return &locations[named.location];

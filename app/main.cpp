@@ -58,16 +58,12 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
 
 constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
-constexpr const char* kUsage =
-    "usage: kestrom [--sd DIR] [--nand DIR] | --help\n"
-    "  --sd DIR    the folder that stands for the SD card (/mnt/sd), a mounted card's root\n"
-    "  --nand DIR  the folder that stands for the internal memory (/mnt/nand)\n"
-    "  KESTROM_ROOT=DIR in the environment: DIR stands for the device's whole file system\n";
+constexpr const char* kUsage = "usage: kestrom [--sd DIR] [--nand DIR] | --help\n";
 
 // Refuses a command line or a card folder that cannot be used, before
 // anything has started: a message, the usage, exit status 2.
 [[noreturn]] void refuse(const char* message) {
-    fprintf(stderr, "kestrom: %s\n%s", message, kUsage);
+    fprintf(stderr, "kestrom: %s\n%s%s", message, kUsage, CARD_OPTIONS_HELP);
     exit(2);
 }
 
@@ -77,7 +73,7 @@ void takeCommandLine() {
     char message[512];
     for (int32_t at = 1; at < z_argsNum;) {
         if (strcmp(z_args[at], "--help") == 0) {
-            fputs(kUsage, stdout);
+            printf("%s%s", kUsage, CARD_OPTIONS_HELP);
             exit(0);
         }
         const int32_t taken =

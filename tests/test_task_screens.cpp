@@ -3,7 +3,8 @@
 // the font of their kind, adds the hint line, shows the finished screen,
 // waits for MENU and returns to the task menu; and each task reached
 // through the real menus, with the safety switch flipped by SELECT or left
-// on.
+// on; and kestrom-cli, run on the same sample cards, giving the same lines
+// and leaving the same card.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "ini.h"
 #include "safety.h"
 #include "states.h"
+#include "support/cli_run.h"
 #include "support/devices_rig.h"
 #include "support/screen_rig.h"
 #include "support/task_rig.h"
@@ -325,6 +327,129 @@ TEST(Menus, TasksRunThroughTheRealMenus) {
         EXPECT_EQ(dryRun, c.safetyOff ? 0 : 1);
         for (const auto& [name, bytes] : c.written) EXPECT_EQ(card.gameBytes(name), bytes) << name;
     }
+    startPath = &locations[LOCATION_GAME];
+}
+
+// ---- The same tasks from the command line ---------------------------------------
+
+struct BothWaysCase {
+    const char* name;
+    State state;
+    int32_t location;  // for the make task
+    int32_t safetyOn;
+    // Only the SD card given (--sd), else the card's root (KESTROM_ROOT).
+    int32_t sdOnly;
+    std::vector<std::pair<std::string, std::string>> files;  // under the card's root
+    std::vector<std::string> words;  // the task (and location) for kestrom-cli
+    int32_t status;  // kestrom-cli's exit status
+};
+
+// kestrom-cli on a second copy of a sample card prints the lines the task
+// screen shows, without the hint, and leaves the card as the screen does.
+TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
+    const std::string game = "mnt/sd/game/";
+    const std::vector<BothWaysCase> cases = {
+        {"make game, dry",
+         iniWork,
+         LOCATION_GAME,
+         1,
+         0,
+         {{game + "a.gpe", "program"},
+          {game + "b.gpe", "program"},
+          {game + "b.ini", "path=\"/x/y.gpe\"\n"}},
+         {"make", "game"},
+         0},
+        {"make game, written, a name that cannot be written",
+         iniWork,
+         LOCATION_GAME,
+         0,
+         0,
+         {{game + "a.gpe", "program"}, {game + "q\"t.gpe", "program"}},
+         {"make"},
+         1},
+        {"make sd, written",
+         iniWork,
+         LOCATION_SD,
+         0,
+         0,
+         {{"mnt/sd/apps/a.gpe", "program"}, {game + "b/b.gpe", "program"}},
+         {"make", "sd"},
+         0},
+        {"make nand, written",
+         iniWork,
+         LOCATION_NAND,
+         0,
+         0,
+         {{"mnt/nand/n.gpe", "program"}, {"mnt/nand/m/m.gpe", "program"}},
+         {"make", "nand"},
+         0},
+        {"make nand without the internal memory",
+         iniWork,
+         LOCATION_NAND,
+         0,
+         1,
+         {{"mnt/nand/n.gpe", "program"}},
+         {"make", "nand"},
+         1},
+        {"icons, written, one program unseen",
+         iniIcons,
+         LOCATION_GAME,
+         0,
+         1,
+         {{game + "f.ini", "path=\"/f/f.gpe\"\n"},
+          {game + "f/f.png", "image"},
+          {game + "n.ini", "path=\"/../../nand/n.gpe\"\n"}},
+         {"icons"},
+         0},
+        {"delete, dry",
+         iniDelete,
+         LOCATION_GAME,
+         1,
+         0,
+         {{game + "gone.ini", "path=\"/gone.gpe\"\n"},
+          {game + "here.ini", "path=\"a.gpe\"\n"},
+          {game + "a.gpe", "program"}},
+         {"delete"},
+         0},
+        {"delete, written, one program unseen",
+         iniDelete,
+         LOCATION_GAME,
+         0,
+         1,
+         {{game + "gone.ini", "path=\"/gone.gpe\"\n"},
+          {game + "n.ini", "path=\"/../../nand/n.gpe\"\n"}},
+         {"delete"},
+         0},
+    };
+    for (const BothWaysCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        taskrig::Card screenCard;
+        for (const auto& [rel, bytes] : c.files) screenCard.file(rel, bytes);
+        if (c.sdOnly) {
+            char message[512];
+            ASSERT_EQ(card_configure(nullptr, screenCard.at("mnt/sd").c_str(), nullptr, message,
+                                     sizeof message),
+                      1);
+        }
+        dryRun = c.safetyOn;
+        startPath = &locations[c.location];
+        const std::string echo = runCaptured(c.state);
+
+        taskrig::Card cliCard;
+        for (const auto& [rel, bytes] : c.files) cliCard.file(rel, bytes);
+        std::vector<std::string> args;
+        if (c.sdOnly) args = {"--sd", cliCard.at("mnt/sd")};
+        if (!c.safetyOn) args.push_back("--write");
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const std::string root = cliCard.base + "/link";
+        const clirun::CliRun cli = clirun::runCli(args, c.sdOnly ? nullptr : root.c_str());
+
+        EXPECT_EQ(withHint(cli.out), echo);
+        EXPECT_EQ(cli.err, "");
+        EXPECT_EQ(cli.status, c.status);
+        EXPECT_EQ(cliCard.snapshot(), screenCard.snapshot()) << "the card afterwards";
+    }
+    dryRun = 1;
     startPath = &locations[LOCATION_GAME];
 }
 

@@ -6,6 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The card options' lines of a usage text, the same in every front end.
+constexpr const char* CARD_OPTIONS_HELP =
+    "  --sd DIR    the folder that stands for the SD card (/mnt/sd), a mounted\n"
+    "              card's root\n"
+    "  --nand DIR  the folder that stands for the internal memory (/mnt/nand)\n"
+    "  KESTROM_ROOT=DIR in the environment: DIR stands for the device's whole\n"
+    "              file system\n";
+
 // The card folders a command line gave (null: not given).
 struct CardOptions {
     const char* sd;

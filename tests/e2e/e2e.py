@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """End-to-end test of the real kestrom program under Xvfb.
 
-Usage: e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] CASE
+Usage: e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] CASE
        e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
 xdotool key presses: first with the safety switch on, then, after SELECT,
 with it off. It checks the card byte for byte after each run, the console
 lines on standard output and on the screen, every screen's layout, and the
-49 framework lines of a normal run. With --valgrind the program runs under
+49 framework lines of a normal run. With --cli, kestrom-cli then runs the
+same task on fresh demo cards, dry and with --write, the card given once by
+KESTROM_ROOT and once by --sd and --nand: each must print the lines the
+program printed for that run (without its hint line), exit with 0 and leave
+the card as the program left it. With --valgrind the program runs under
 valgrind along a ROUTE ("tour": every task, then the Exit item; "quit": a
 quit request in the task menu) and must end without a leak or a bad access.
 --slow multiplies every wait, for a program that runs slower than natively
@@ -21,6 +25,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import traceback
@@ -95,20 +100,24 @@ def run_task(walker, program, case, safety, lines_want):
     start = len(program.lines())
     program.press("B")
     image = walker.console(start, [font for font, _ in lines_want], f"{name}-console")
-    check_equal(task_lines(program.lines(), start), [text for _, text in lines_want],
+    lines = task_lines(program.lines(), start)
+    check_equal(lines, [text for _, text in lines_want],
                 f"console lines with the safety switch {safety}")
-    return image
+    return image, lines[:-1]
 
 
 def drive_case(walker, program, case, card, fresh):
-    """The task with the safety switch on, SELECT, the task again, then leave."""
+    """The task with the safety switch on, SELECT, the task again, then leave.
+    Returns each run's task lines (without the hint) and the card after it,
+    by the kestrom-cli flags of the same run."""
     program.find_window()
     walker.splash()
     menu = walker.front(0, "task-menu")
     on = walker.safety_extent(menu, "menu")
 
-    console_on = run_task(walker, program, case, "on", case["dry"])
+    console_on, lines_on = run_task(walker, program, case, "on", case["dry"])
     check_card(card, fresh, "with the safety switch on")
+    runs = {(): (lines_on, xdrive.snapshot(card))}
     program.press("MENU")
     walker.front(0, "task-menu-again")
 
@@ -117,8 +126,9 @@ def drive_case(walker, program, case, card, fresh):
     off = walker.safety_extent(menu, "menu")
     check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
 
-    console_off = run_task(walker, program, case, "off", case.get("real", case["dry"]))
+    console_off, lines_off = run_task(walker, program, case, "off", case.get("real", case["dry"]))
     check_card(card, expected_card(fresh, case), "with the safety switch off")
+    runs[("--write",)] = (lines_off, xdrive.snapshot(card))
     check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
     check_equal(walker.safety_extent(console_on, "console"), on, "console safety bar (ON)")
     program.press("MENU")
@@ -135,13 +145,40 @@ def drive_case(walker, program, case, card, fresh):
         program.press("MENU")
     check_equal(program.wait_exit(), 0, "exit code")
     check_run_lines(program.lines(), case)
+    return runs
 
 
-def run_case(name, kestrom, source, out, slow, fat):
-    """One case on a demo card under KESTROM_ROOT; with `fat`, on FAT32
-    cards (the SD card and the internal memory each a FAT file system,
-    given to the program as a user with a card reader would: --sd, --nand,
-    no KESTROM_ROOT)."""
+def compare_cli(cli, case, runs, scratch, slow):
+    """kestrom-cli on a fresh demo card for each of the program's runs and
+    each way of naming the card: the program's lines, status 0, nothing on
+    standard error, and the card the program left."""
+    for flags, (lines_want, card_want) in runs.items():
+        for way in ("KESTROM_ROOT", "--sd"):
+            card = os.path.join(scratch, f"cli{len(flags)}{way.strip('-')}")
+            demo_card.build(card)
+            env = {k: v for k, v in os.environ.items() if k != "KESTROM_ROOT"}
+            options = []
+            if way == "KESTROM_ROOT":
+                env["KESTROM_ROOT"] = card
+            else:
+                options = ["--sd", os.path.join(card, "mnt/sd"), "--nand", os.path.join(card, "mnt/nand")]
+            argv = [cli] + options + list(flags) + case["cli"]
+            what = f"{' '.join(['kestrom-cli'] + list(flags) + case['cli'])} (card by {way})"
+            result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=120 * slow)
+            check_equal(result.returncode, 0, f"{what}: exit status")
+            check_equal(result.stderr, b"", f"{what}: standard error")
+            text = result.stdout.decode("utf-8", "replace")
+            check(text.endswith("\n"), f"{what}: the output does not end with a line feed: {text!r}")
+            check_equal(text.split("\n")[:-1], lines_want, f"{what}: lines against the program's")
+            check_card(card, card_want, what)
+
+
+def run_case(name, kestrom, cli, source, out, slow, fat):
+    """One case on a demo card under KESTROM_ROOT, then kestrom-cli on fresh
+    cards against the program's runs; with `fat`, on FAT32 cards (the SD
+    card and the internal memory each a FAT file system, given to the program
+    as a user with a card reader would: --sd, --nand, no KESTROM_ROOT)."""
     case = expected.CASES[name]
     art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
     scratch = tempfile.mkdtemp(prefix=f"kestrom_e2e_{name}_")
@@ -165,7 +202,7 @@ def run_case(name, kestrom, source, out, slow, fat):
                 xdrive.Program(display, argv, root, work, slow=slow) as program:
             walker = walk.Walker(program, art, shots)
             try:
-                drive_case(walker, program, case, card, fresh)
+                runs = drive_case(walker, program, case, card, fresh)
             except BaseException:
                 if program.last_picture is not None:
                     print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
@@ -173,8 +210,16 @@ def run_case(name, kestrom, source, out, slow, fat):
                 print(f"standard output so far:\n{program.output()}", file=sys.stderr)
                 print(f"run folder kept in {scratch}", file=sys.stderr)
                 raise
+    if cli is not None:
+        try:
+            compare_cli(cli, case, runs, scratch, slow)
+        except BaseException:
+            print(f"the cards kept in {scratch}", file=sys.stderr)
+            raise
     shutil.rmtree(scratch)
-    print(f"e2e {name}{' on FAT cards' if fat else ''}: passed; screenshots in {walker.shots_dir}")
+    compared = ", and kestrom-cli gave the same" if cli is not None else ""
+    on = " on FAT cards" if fat else ""
+    print(f"e2e {name}{on}: passed{compared}; screenshots in {walker.shots_dir}")
 
 
 def check_run_lines(lines, case):
@@ -267,6 +312,7 @@ def run_valgrind(kestrom, source, out, suppressions, route, slow):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kestrom", required=True)
+    parser.add_argument("--cli", metavar="BIN", help="kestrom-cli, compared with the program's runs")
     parser.add_argument("--source", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
@@ -278,6 +324,8 @@ def main():
                         help="a task case, or with --valgrind a route")
     args = parser.parse_args()
     args.kestrom = os.path.abspath(args.kestrom)
+    if args.cli:
+        args.cli = os.path.abspath(args.cli)
     if args.valgrind:
         args.valgrind = os.path.abspath(args.valgrind)
     missing = xdrive.missing_tools()
@@ -296,7 +344,10 @@ def main():
         if args.fat and fatcard.missing():
             print(f"SKIP: no FAT cards here: {fatcard.missing()}")
             return SKIP
-        run_case(args.case, args.kestrom, args.source, args.out, args.slow, args.fat)
+        # On FAT cards the program's runs are the point; kestrom-cli is
+        # compared with them on the folder cards.
+        run_case(args.case, args.kestrom, None if args.fat else args.cli, args.source, args.out,
+                 args.slow, args.fat)
         return 0
     except (Failure, xdrive.DriveError) as problem:
         print(f"FAILED: {problem}", file=sys.stderr)

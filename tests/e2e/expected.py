@@ -22,12 +22,13 @@ def wrote(*names):
 GAME = "mnt/sd/game/"
 
 # Each case: the task's item in the task menu, the location's item in the
-# location menu (make task only), the console lines of the dry run and of
-# the real run, and the real run's files: added, appended-to (old bytes +
-# appended bytes) and removed, relative to the card's root.
+# location menu (make task only), the same task on kestrom-cli's command
+# line, the console lines of the dry run and of the real run, and the real
+# run's files: added, appended-to (old bytes + appended bytes) and removed,
+# relative to the card's root.
 CASES = {
     "make_game": {
-        "task": 0, "location": 0,
+        "task": 0, "location": 0, "cli": ["make", "game"],
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
                           wrote("snake", "hexview", "orbit", "drift", "racer-1"), "Wrote 5 INI files"),
         "added": {
@@ -39,7 +40,7 @@ CASES = {
         },
     },
     "make_card": {
-        "task": 0, "location": 1,
+        "task": 0, "location": 1, "cli": ["make", "sd"],
         # The run ends with MENU in the location menu.
         "exit_from_locations": True,
         # The two drifts get drift.ini and drift-1.ini; the dry run keeps the
@@ -58,7 +59,7 @@ CASES = {
         },
     },
     "make_nand": {
-        "task": 0, "location": 2,
+        "task": 0, "location": 2, "cli": ["make", "nand"],
         # The location menu is left once with X before the location is chosen.
         "cancel_first": True,
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
@@ -71,7 +72,7 @@ CASES = {
         },
     },
     "icons": {
-        "task": 1,
+        "task": 1, "cli": ["icons"],
         "dry": task_lines("Reading INI files", "Found 9 INI files", [
             "Updated cavern.ini - cavern/icon.png",
             "Updated ghost.ini - orbit/a.png",
@@ -90,7 +91,7 @@ CASES = {
         },
     },
     "delete": {
-        "task": 2,
+        "task": 2, "cli": ["delete"],
         # The run ends through the "Exit" item instead of MENU.
         "exit_item": True,
         "dry": task_lines("Reading INI files", "Found 9 INI files",

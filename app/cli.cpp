@@ -174,5 +174,11 @@ int main(int argc, char** argv) {
     int32_t failures = 0;
     const Report report = {printLine, &failures};
     request.task->run(request.location, request.dryRun, &report);
+    // Lines that could not be written (a full disk behind a redirection) are
+    // a failure too: the report the user keeps is not whole.
+    if (ferror(stdout) || fflush(stdout) != 0) {
+        fprintf(stderr, "kestrom-cli: the lines could not all be written to standard output\n");
+        return kExitFailures;
+    }
     return failures > 0 ? kExitFailures : kExitDone;
 }

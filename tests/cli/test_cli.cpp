@@ -354,4 +354,19 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
     EXPECT_EQ(run.out, before + "Deleted wait.ini\nDone!\nDeleted 1 useless INI files\n");
 }
 
+// Lines that cannot all be written (a full disk behind a redirection) make
+// the run a failure, said on standard error.
+TEST(Cli, LinesThatCannotBeWrittenAreAFailure) {
+    taskrig::Card card;
+    card.gameFile("a.gpe", "program");
+    const std::string command = "KESTROM_ROOT='" + card.base +
+                                "/link' '" KESTROM_CLI_BIN "' make >/dev/full 2>'" + card.base +
+                                "/err.txt'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(clirun::slurp(card.base + "/err.txt"),
+              "kestrom-cli: the lines could not all be written to standard output\n");
+}
+
 }  // namespace

@@ -259,13 +259,16 @@ TEST_F(Lifecycle, CommandLineReachesTheApplicationUnchanged) {
 
 // The firmware menu is stood in for by the stand-in itself, laid into
 // /usr/gp2x through an overlay in a private mount namespace, so nothing
-// changes outside this one run.
+// changes outside this one run. The script leaves a mark once the overlay
+// is mounted: only a run without it (no namespace, or no overlay mount
+// allowed) is skipped; whatever the stand-in does after the mount counts.
 TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
+    const std::string mounted = dir + "/mounted";
     std::string script = "set -e; mkdir -p '" + dir + "/upper/gp2x' '" + dir + "/work'; ln -s '" +
                          LIFECYCLE_BIN + "' '" + dir + "/upper/gp2x/gp2xmenu'; " +
                          "mount -t overlay overlay -o lowerdir=/usr,upperdir='" + dir +
                          "/upper',workdir='" + dir + "/work' /usr 2>/dev/null || exit 77; " +
-                         "exec '" + LIFECYCLE_BIN + "'";
+                         ": > '" + mounted + "'; exec '" + LIFECYCLE_BIN + "'";
     const std::string menuReport = "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept\n";
     const std::vector<LifecycleCase> cases = {
         {"quiet off", {}, opening("Untitled") + startUp() + shutDown("Untitled") + menuCall},
@@ -276,11 +279,12 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
         std::vector<std::string> env = c.env;
         env.push_back("LIFECYCLE_MARK=kept");
         ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script}, env, dir.c_str());
-        if (run.exitCode == 77 || run.exitCode == 1)
-            GTEST_SKIP() << "no private overlay mount here";
+        if (access(mounted.c_str(), F_OK) != 0)
+            GTEST_SKIP() << "no private overlay mount here (exit " << run.exitCode
+                         << "): " << run.err;
         EXPECT_EQ(run.out, c.expected + menuReport);
-        EXPECT_EQ(run.exitCode, 0);
-        std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work'").c_str());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work' '" + mounted + "'").c_str());
     }
 }
 

@@ -162,13 +162,20 @@ TEST_F(PacingTest, LateFrameRestartsTheScheduleFromItsSecondReading) {
     EXPECT_EQ(z_fps_getFps(), 62);
 }
 
+// The windows start full of 16 ms frames, also when tracking is switched
+// on only after the start hook ran with it off.
 TEST_F(PacingTest, TrackedRateAveragesTheLastSixtyFrames) {
-    restart(0, 1);
-    frame(5000);
-    EXPECT_EQ(z_fps_getFps(), 62);  // the window starts full of 16 ms frames
-    for (int32_t i = 0; i < 70; i++) frame(5000);
-    EXPECT_EQ(z_fps_getFps(), 62);
-    EXPECT_EQ(z_fps_getMaxFps(), 200);  // every work time now 5 ms
+    for (const int32_t trackedAtStart : {0, 1}) {
+        SCOPED_TRACE(trackedAtStart ? "tracked from the start" : "tracked after the start");
+        restart(0, trackedAtStart);
+        zelSet.trackFps = 1;
+        frame(5000);
+        EXPECT_EQ(z_fps_getFps(), 62);
+        EXPECT_EQ(z_fps_getMaxFps(), 63);  // 59 work times of 16 ms and one of 5 ms
+        for (int32_t i = 0; i < 70; i++) frame(5000);
+        EXPECT_EQ(z_fps_getFps(), 62);
+        EXPECT_EQ(z_fps_getMaxFps(), 200);  // every work time now 5 ms
+    }
 }
 
 TEST_F(PacingTest, TrackedWorkTimeOfALateFrameCountsItsOverrun) {

@@ -215,8 +215,10 @@ void z_draw_rectangleSafe(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel 
                      clamp(y2, 0, bottom), colour);
 }
 
+// The weight is held to 0..256, as the blitters hold theirs.
 void z_draw_rectangleAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
-                           int32_t b, int32_t alpha) {
+                           int32_t b, int32_t weight) {
+    const int32_t alpha = z__blit_clampWeight(weight);
     blendRectangle(x1, y1, x2, y2, r, g, b,
                    [alpha](int32_t c8, int32_t v) { return c8 + (((v - c8) * alpha) >> 8); });
 }

@@ -20,7 +20,10 @@ inline Pixel* rowAt(int32_t y) { return z_pixels + y * z_width; }
 
 // The C library's 32-bit fill, wmemset, writes the pixel pairs: it is the
 // widest store loop at hand on every processor, and writes aligned words.
+// That takes a wchar_t of 4 bytes (so on Linux, the Wiz's included; not
+// where it has 2), aligned as the 4-byte boundary paintPixels starts it on.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wmemset must write 32-bit words");
+static_assert(alignof(wchar_t) <= sizeof(uint32_t), "a 4-byte boundary must align a wchar_t");
 
 // Paints count pixels from at: a pixel on its own up to a word boundary,
 // then pairs of pixels as words, then a last pixel on its own. The result

@@ -1,11 +1,11 @@
 // The platform layer: what differs between the GP2X Wiz and a PC, and the
 // facts about the Wiz that both builds share. Each platform has one small
 // file per module under platform/<name>/, and CMake picks the folder; the
-// shared facts live in zel_wiz_facts.cpp and the timer block's mapping and
-// the monotonic clock in zel_wiz_timer.cpp, both built on both. Private to the zel
-// library: no public header includes it and only the library's build has
-// this folder on its include path (the host platform's test names it by
-// its path).
+// shared facts live in zel_wiz_facts.cpp, and the timer block's mapping and
+// the monotonic clock in zel_wiz_timer.cpp, both built on both. Private to
+// the zel library: no public header includes it and only the library's
+// build has this folder on its include path (the host platform's tests name
+// it by its path).
 #pragma once
 #include <cstdint>
 

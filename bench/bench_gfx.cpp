@@ -12,7 +12,7 @@
 // on both sides), so the ratios are ratios of times.
 #include <benchmark/benchmark.h>
 
-#include <SDL/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -70,6 +70,10 @@ TEST_F(Conf, LinesOverrideTheSoundSettingsByTheFileRules) {
         {"/sound=off\nsfxScale=20", 1, 50, 20},
         {"musicScale=10\r\n\r\nsfxScale=20\r\n", 1, 10, 20},
         {"Sound=off\nmusicscale=10\nSFXSCALE=10", 1, 50, 50},
+        // beyond the 32-bit range, never their low 32 bits (2^32 + 50, 2^32,
+        // -2^32 + 80): out of range, as on the device
+        {"musicScale=4294967346\nsfxScale=4294967296", 1, 50, 50},
+        {"musicScale=-4294967216\nsfxScale=99999999999999999999", 1, 50, 50},
     };
     for (const ConfCase& c : cases) {
         SCOPED_TRACE(c.content);

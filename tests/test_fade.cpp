@@ -1,8 +1,8 @@
 // Screen fades on SDL's dummy video driver: every presented frame is
 // recorded through the presentation hook, with a clock that makes each
 // frame late so pacing never waits. Frame counts and weights at 30 frames
-// per second, the pair-wise odd pixel, the cross-fade's ends and the square
-// transitions.
+// per second, the pair-wise odd pixel, the cross-fade's ends and every frame
+// of its definition (both forms), and the square transitions.
 #include <algorithm>
 #include <vector>
 
@@ -198,15 +198,43 @@ TEST_F(Fade, CrossFadeOfEqualPicturesNeverChanges) {
     for (const Frame& frame : frames) EXPECT_EQ(frame, own);
 }
 
-TEST_F(Fade, OldCrossFadeIsTheSame) {
+// The cross-fade as defined, one pixel at a time: each component of the
+// screen's own picture widened to 8 bits, C8 + (((given's C8 - C8) * a) >> 8)
+// with an arithmetic shift, narrowed back.
+Frame crossFadeAt(const Frame& own, const Frame& given, int32_t a) {
+    const auto mix = [a](int32_t c8, int32_t g8) { return c8 + (((g8 - c8) * a) >> 8); };
+    Frame frame(own.size());
+    for (size_t i = 0; i < own.size(); i++) {
+        const int32_t r = mix((own[i] >> 11) << 3, (given[i] >> 11) << 3);
+        const int32_t g = mix(((own[i] >> 5) & 63) << 2, ((given[i] >> 5) & 63) << 2);
+        const int32_t b = mix((own[i] & 31) << 3, (given[i] & 31) << 3);
+        frame[i] = static_cast<Pixel>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    }
+    return frame;
+}
+
+// Both forms, the Old one included ("behaves exactly as z_fade_screens"),
+// give every frame of that definition: at speed 3 and 30 frames per second
+// the step is 16, so 17 frames with weights 256, 240, ..., 0.
+TEST_F(Fade, CrossFadesGiveEveryFrameOfTheDefinition) {
+    const struct {
+        const char* name;
+        void (*fade)(const Pixel*, int32_t);
+    } forms[] = {{"z_fade_screens", z_fade_screens}, {"z_fade_screensOld", z_fade_screensOld}};
     open(40, 20);
     const Frame own = paintPicture();
-    Frame given(own.rbegin(), own.rend());
-    z_fade_screens(given.data(), 3);
-    const std::vector<Frame> first = frames;
-    frames.clear();
-    z_fade_screensOld(given.data(), 3);
-    EXPECT_EQ(frames, first);
+    const Frame given(own.rbegin(), own.rend());
+    std::vector<Frame> want;
+    for (int32_t a = 256; a >= 0; a -= 16) want.push_back(crossFadeAt(own, given, a));
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::copy(own.begin(), own.end(), z_pixels);
+        frames.clear();
+        form.fade(given.data(), 3);
+        ASSERT_EQ(frames.size(), want.size());
+        for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(frames[k], want[k]) << "frame " << k;
+        EXPECT_EQ(screen(), own);
+    }
 }
 
 // --------------------------------------------------------------- squares

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -310,7 +311,9 @@ int32_t startXvfb(pid_t* server) {
 }
 
 // Child side: opens the framework's window on the X display and runs frames
-// until the control bound to "pc.k" reads pressed (exit 0) or time runs out.
+// until the control bound to "pc.k" reads pressed (exit 0) or time runs out
+// (exit 1). Exit 2: SDL's video did not start on the display; exit 3: the
+// framework did not start (its cause on standard error).
 [[noreturn]] void runWindowUntilKey() {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     int32_t started = 0;
@@ -320,8 +323,10 @@ int32_t startXvfb(pid_t* server) {
     }
     if (!started) _exit(2);
     rig::defaultSettings();
-    z_app_start("input");
-    if (!z_screen) _exit(3);
+    if (!z_app_start("input")) {
+        fprintf(stderr, "%s\n", z_app_getFailure());
+        _exit(3);
+    }
     Input* k = z_input_set("pc.k, wiz.Select");
     for (int32_t frame = 0; frame < 600; frame++) {
         z_fps_start();
@@ -363,7 +368,11 @@ TEST(RealWindow, KeyPressUnderXvfbReachesTheBoundControl) {
     }
     ASSERT_TRUE(up) << "Xvfb did not start";
     ASSERT_TRUE(WIFEXITED(status)) << "the window program did not finish";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the key never reached the control";
+    const char* kWhy[] = {"", "the key never reached the control",
+                          "SDL's video did not start on the display",
+                          "the framework did not start"};
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code < 4 ? kWhy[code] : "exit status unknown");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "support/scratch_dir.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@ namespace {
 
 struct ChildRun {
     std::string out;
+    std::string err;  // what the child wrote on standard error
     int exitCode;  // -1 when the child did not exit normally or timed out
 };
 
@@ -65,23 +68,54 @@ std::string drain(int fd, pid_t pid, bool* timedOut, std::chrono::milliseconds q
     }
 }
 
-// Starts `argv` in `dir` with the current environment plus `extraEnv`.
+// The name part of a "NAME=value" entry (all of an entry without "=").
+std::string envName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// The current environment changed by `extraEnv`: "NAME=value" replaces any
+// NAME already there, a bare "NAME" removes it.
+std::vector<std::string> changedEnvironment(const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; e++) {
+        const std::string name = envName(*e);
+        const bool changed =
+            std::any_of(extraEnv.begin(), extraEnv.end(),
+                        [&name](const std::string& x) { return envName(x) == name; });
+        if (!changed) env.push_back(*e);
+    }
+    for (const std::string& e : extraEnv) {
+        if (e.find('=') != std::string::npos) env.push_back(e);
+    }
+    return env;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts `argv` in `dir` with the current environment changed by `extraEnv`
+// (see changedEnvironment); its standard error goes to a file in `dir`.
 ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                     const char* dir,
                     std::chrono::milliseconds quitAfter = std::chrono::milliseconds(0)) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> envText = changedEnvironment(extraEnv);
     std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; e++) env.push_back(*e);
-    for (const std::string& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+    for (std::string& e : envText) env.push_back(e.data());
     env.push_back(nullptr);
+    const std::string errPath = std::string(dir) + "/child.stderr";
 
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
     posix_spawn_file_actions_addchdir_np(&actions, dir);
@@ -89,7 +123,7 @@ ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std:
     int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
-    ChildRun run{"", -1};
+    ChildRun run{"", "", -1};
     if (spawned != 0) {
         close(pipeFds[0]);
         ADD_FAILURE() << "cannot start " << argv[0];
@@ -101,6 +135,7 @@ ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std:
     int status = 0;
     waitpid(pid, &status, 0);
     if (!timedOut && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.err = fileText(errPath);
     EXPECT_FALSE(timedOut) << argv[0] << " did not finish";
     return run;
 }
@@ -157,14 +192,36 @@ protected:
 struct LifecycleCase {
     const char* name;
     std::vector<std::string> env;
-    std::string expected;
+    std::string expected;  // standard output
+    int exitCode = 0;
+    std::string error = "";  // pattern of all of standard error
 };
 
+// The modules a start without a video mode gets through, and its one line on
+// standard error.
+const Modules kBeforeScreen = {"conf", "sdl", "hw", "time"};
+const Modules kStopBeforeScreen = {"time", "hw", "sdl"};
+const std::string kNoVideoMode = "zel Error: no video mode 320x240x16: .+\n";
+const std::vector<std::string> kBogusVideo = {"ZEL_window=yes", "ZEL_width=320", "ZEL_height=240",
+                                              "SDL_VIDEODRIVER=bogus"};
+
+// The screen is the first module to fail; what started before it is
+// stopped again, its "Freeing" lines included.
+std::string failedStart() {
+    return startLines(kBeforeScreen) + logLine("Setting screen") + stopLines(kStopBeforeScreen);
+}
+
+std::vector<std::string> withEnv(std::vector<std::string> env, const std::string& more) {
+    env.push_back(more);
+    return env;
+}
+
 // Without /usr/gp2x on this machine the hand-off fails after its log line
-// and main returns 0.
+// and main returns 0 (1 after a failed start).
 TEST_F(Lifecycle, LogLinesFollowTheSettingsOfEachPath) {
     const std::string normal = opening("Untitled") + startUp() + shutDown("Untitled");
     const std::string title63 = hundredChars.substr(0, 63);
+    const std::string failed = opening("Untitled") + failedStart();
     const std::vector<LifecycleCase> cases = {
         {"normal run", {}, normal + menuCall},
         {"gp2xMenu off", {"ZEL_gp2xMenu=no"}, normal},
@@ -179,12 +236,18 @@ TEST_F(Lifecycle, LogLinesFollowTheSettingsOfEachPath) {
         {"state turns quiet off",
          {"ZEL_quiet=yes", "LIFECYCLE_STATE_QUIET=no"},
          "state runs\n" + shutDown("Untitled") + menuCall},
+        {"no video mode", kBogusVideo, failed + menuCall, 1, kNoVideoMode},
+        {"no video mode, gp2xMenu off", withEnv(kBogusVideo, "ZEL_gp2xMenu=no"), failed, 1,
+         kNoVideoMode},
+        // the error line is not a log line: quiet does not hold it back
+        {"no video mode, quiet on", withEnv(kBogusVideo, "ZEL_quiet=yes"), "", 1, kNoVideoMode},
     };
     for (const LifecycleCase& c : cases) {
         SCOPED_TRACE(c.name);
         ChildRun run = runApp(c.env);
         EXPECT_EQ(run.out, c.expected);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(c.error))) << run.err;
     }
 }
 
@@ -196,13 +259,16 @@ TEST_F(Lifecycle, CommandLineReachesTheApplicationUnchanged) {
 
 // The firmware menu is stood in for by the stand-in itself, laid into
 // /usr/gp2x through an overlay in a private mount namespace, so nothing
-// changes outside this one run.
+// changes outside this one run. The script leaves a mark once the overlay
+// is mounted: only a run without it (no namespace, or no overlay mount
+// allowed) is skipped; whatever the stand-in does after the mount counts.
 TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
+    const std::string mounted = dir + "/mounted";
     std::string script = "set -e; mkdir -p '" + dir + "/upper/gp2x' '" + dir + "/work'; ln -s '" +
                          LIFECYCLE_BIN + "' '" + dir + "/upper/gp2x/gp2xmenu'; " +
                          "mount -t overlay overlay -o lowerdir=/usr,upperdir='" + dir +
                          "/upper',workdir='" + dir + "/work' /usr 2>/dev/null || exit 77; " +
-                         "exec '" + LIFECYCLE_BIN + "'";
+                         ": > '" + mounted + "'; exec '" + LIFECYCLE_BIN + "'";
     const std::string menuReport = "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept\n";
     const std::vector<LifecycleCase> cases = {
         {"quiet off", {}, opening("Untitled") + startUp() + shutDown("Untitled") + menuCall},
@@ -213,11 +279,12 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
         std::vector<std::string> env = c.env;
         env.push_back("LIFECYCLE_MARK=kept");
         ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script}, env, dir.c_str());
-        if (run.exitCode == 77 || run.exitCode == 1)
-            GTEST_SKIP() << "no private overlay mount here";
+        if (access(mounted.c_str(), F_OK) != 0)
+            GTEST_SKIP() << "no private overlay mount here (exit " << run.exitCode
+                         << "): " << run.err;
         EXPECT_EQ(run.out, c.expected + menuReport);
-        EXPECT_EQ(run.exitCode, 0);
-        std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work'").c_str());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work' '" + mounted + "'").c_str());
     }
 }
 
@@ -241,6 +308,28 @@ TEST_F(Lifecycle, KestromPrintsTheFortyNineLinesOfANormalRun) {
     for (size_t i = 1; i < lines.size(); i++) rest += lines[i];
     EXPECT_EQ(rest, startUp() + shutDown("Kestrom") + menuCall);
     EXPECT_EQ(run.exitCode, 0);
+}
+
+// The tool without a video mode: one line on standard error says why, the
+// modules started before the screen are stopped, and the exit status is 1.
+TEST_F(Lifecycle, KestromWithoutAVideoModeSaysWhyAndExitsOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"no such video driver", {"SDL_VIDEODRIVER=bogus"}},
+        // the X11 driver alone, and no display to open
+        {"X11 without a display", {"SDL_VIDEODRIVER=x11", "DISPLAY"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildRun run = runProgram({KESTROM_BIN}, c.env, dir.c_str());
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(kNoVideoMode))) << run.err;
+        const size_t afterOpening = run.out.find('\n') + 1;
+        EXPECT_EQ(run.out.rfind("zel: Opening Kestrom ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.substr(afterOpening), failedStart() + menuCall);
+    }
 }
 
 // ----- starting and stopping in this process ------------------------------
@@ -305,8 +394,36 @@ TEST_F(AppRun, AnUnknownModuleStartsNothing) {
     for (const char* name : {"", "state", "Screen", "screen "}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(logOf([name] { EXPECT_EQ(z_app_start(name), 0); }), "");
+        EXPECT_NE(z_app_getFailure(), nullptr);
         EXPECT_EQ(logOf(z_app_stop), "");
     }
+}
+
+// A screen that cannot open its video mode fails its step: no "screen set"
+// line, what started before it is stopped, z_app_start returns 0 and says
+// why, and nothing is left started (SDL included). A later start that can
+// open the screen goes through and clears the cause.
+TEST_F(AppRun, AFailedStepStopsWhatStartedAndSaysWhy) {
+    const char* driver = getenv("SDL_VIDEODRIVER");  // dummy, by the headless rig
+    const std::string saved = driver != nullptr ? driver : "dummy";
+    setenv("SDL_VIDEODRIVER", "bogus", 1);
+    zelSet.window = 1;
+    zelSet.width = 320;
+    zelSet.height = 240;
+    std::string log = logOf([] { EXPECT_EQ(z_app_start(nullptr), 0); });
+    EXPECT_EQ(log, startLines({"conf", "sdl", "hw", "time"}) + logLine("Setting screen") +
+                       stopLines({"time", "hw", "sdl"}));
+    ASSERT_NE(z_app_getFailure(), nullptr);
+    EXPECT_TRUE(std::regex_match(z_app_getFailure(), std::regex("no video mode 320x240x16: .+")))
+        << z_app_getFailure();
+    EXPECT_EQ(z_screen, nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    EXPECT_EQ(logOf(z_app_stop), "") << "nothing is left to stop";
+
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    EXPECT_EQ(z_app_start("screen"), 1);
+    EXPECT_EQ(z_app_getFailure(), nullptr);
+    EXPECT_NE(z_screen, nullptr);
 }
 
 TEST_F(AppRun, QuietStartsAndStopsWithoutALine) {

@@ -2,7 +2,7 @@
 // queue are polled into the input registry before each update. Covers the
 // start-up pause, auto-repeat timing, wrap-around, accept and cancel with
 // their effects, the unpress of the deciding press, the hook and release.
-#include <SDL/SDL_mixer.h>
+#include <SDL_mixer.h>
 
 #include <set>
 #include <vector>

@@ -1,6 +1,6 @@
 // SDL and hardware start-up: the SDL subsystems asked for by the settings,
 // and the mmuhack commands, recorded through the hardware module's seam so
-// that no real command ever runs.
+// that no real command ever runs; and how the tree includes SDL's headers.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,30 @@ protected:
 
     char home[4096];
 };
+
+// SDL 1.2's pkg-config flags name the folder of its headers (.../SDL), not
+// the one above it, so <SDL/SDL.h> builds only where that parent folder is
+// searched anyway (/usr/include on a PC, not a cross sysroot). Every C++
+// file of the tree names them as the flags do: <SDL.h>, <SDL_mixer.h>.
+TEST(SdlHeaders, EveryFileIncludesThemAsThePkgConfigFlagsName) {
+    std::vector<std::string> found;
+    for (const char* folder : {"zel", "app", "tests", "bench", "tools", "fuzz"}) {
+        const std::filesystem::path root = std::filesystem::path(SOURCE_DIR) / folder;
+        if (!std::filesystem::exists(root)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            std::ifstream in(entry.path());
+            int32_t number = 0;
+            for (std::string line; std::getline(in, line);) {
+                number++;
+                if (line.rfind("#include <SDL/", 0) == 0)
+                    found.push_back(entry.path().string() + ":" + std::to_string(number));
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+}
 
 }  // namespace
 

@@ -54,13 +54,34 @@ TEST_F(Settings, FlagsAreOnOnlyForTheSixExactTexts) {
     }
 }
 
-TEST_F(Settings, NumbersConvertLikeStrtolBaseTen) {
+// As strtol does with the device's 32-bit long, on every processor: beyond
+// the 32-bit range the number stops at its largest or smallest value
+// instead of keeping its low 32 bits (4294967346 is 2^32 + 50).
+TEST_F(Settings, NumbersConvertLikeStrtolBaseTenOnAThirtyTwoBitLong) {
     const struct {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"30", 30}, {"30fps", 30}, {"fps30", 0}, {"", 0},     {"  42", 42},
-        {"-7", -7}, {"+5", 5},     {"0x10", 0},  {"012", 12}, {"4 5", 4},
+        {"30", 30},
+        {"30fps", 30},
+        {"fps30", 0},
+        {"", 0},
+        {"  42", 42},
+        {"-7", -7},
+        {"+5", 5},
+        {"0x10", 0},
+        {"012", 12},
+        {"4 5", 4},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"4294967346", INT32_MAX},
+        {"4294967356", INT32_MAX},
+        {"4294967296", INT32_MAX},
+        {"99999999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN},
+        {"-4294967216", INT32_MIN},
+        {"-99999999999999999999999", INT32_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

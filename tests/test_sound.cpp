@@ -3,8 +3,8 @@
 // screen draws after a change. Runs on SDL's dummy audio and video drivers.
 #include <gtest/gtest.h>
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_mixer.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstdio>

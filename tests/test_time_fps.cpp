@@ -1,10 +1,18 @@
 // The millisecond clock and frame pacing, driven by a fake microsecond
-// counter: absolute deadlines, late frames, the wrap, the measured rates.
+// counter: absolute deadlines, late frames, the wrap, the measured rates;
+// and the Wiz timer block's mapping, given paths that cannot be mapped.
 #include "support/devices_rig.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/zel_platform.h"
 
 namespace {
 
@@ -62,6 +70,56 @@ TEST(Clock, PlatformCountAdvancesWithoutTheDevice) {
     EXPECT_LE(later - first, 1000u);
 }
 
+// ----- the Wiz's timer block, never from /dev/mem here -------------------
+
+// The lowest descriptor number free now: a descriptor left open shows as a
+// higher one afterwards.
+int lowestFreeDescriptor() {
+    const int fd = dup(STDIN_FILENO);
+    close(fd);
+    return fd;
+}
+
+TEST(WizTimer, APathThatDoesNotMapLeavesNothingOpenAndSaysWhy) {
+    char regular[] = "/tmp/zel_timer_XXXXXX";
+    const int made = mkstemp(regular);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(write(made, "sixteen bytes...", 16), 16);
+    close(made);
+    const std::string missing = "/nonexistent/zel/mem";
+    const struct {
+        const char* what;
+        std::string path;
+        std::string why;  // what the log line says failed
+    } cases[] = {
+        {"missing path", missing, "cannot open " + missing + " (" + strerror(ENOENT) + ")"},
+        // a regular file would map past its end and fault at the first write
+        {"regular file", regular,
+         "no memory device at " + std::string(regular) + " (" + strerror(ENODEV) + ")"},
+        {"character device that does not map", "/dev/null",
+         std::string("cannot map the timer block of /dev/null (") + strerror(ENODEV) + ")"},
+    };
+    zel_defaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int freeBefore = lowestFreeDescriptor();
+        testing::internal::CaptureStdout();
+        const TimerMap map = z__platform_mapTimer(c.path.c_str());
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "zel: no hardware timer: " + c.why + "; the monotonic clock stands in for it\n");
+        EXPECT_EQ(map.fd, -1);
+        EXPECT_EQ(map.regs, nullptr);
+        EXPECT_EQ(lowestFreeDescriptor(), freeBefore) << "a descriptor was left open";
+    }
+    zelSet.quiet = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(z__platform_mapTimer(missing.c_str()).regs, nullptr);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the line is a progress line";
+    unlink(regular);
+}
+
 // ----- frame pacing -----------------------------------------------------
 
 class PacingTest : public rig::FrameTest {
@@ -104,13 +162,20 @@ TEST_F(PacingTest, LateFrameRestartsTheScheduleFromItsSecondReading) {
     EXPECT_EQ(z_fps_getFps(), 62);
 }
 
+// The windows start full of 16 ms frames, also when tracking is switched
+// on only after the start hook ran with it off.
 TEST_F(PacingTest, TrackedRateAveragesTheLastSixtyFrames) {
-    restart(0, 1);
-    frame(5000);
-    EXPECT_EQ(z_fps_getFps(), 62);  // the window starts full of 16 ms frames
-    for (int32_t i = 0; i < 70; i++) frame(5000);
-    EXPECT_EQ(z_fps_getFps(), 62);
-    EXPECT_EQ(z_fps_getMaxFps(), 200);  // every work time now 5 ms
+    for (const int32_t trackedAtStart : {0, 1}) {
+        SCOPED_TRACE(trackedAtStart ? "tracked from the start" : "tracked after the start");
+        restart(0, trackedAtStart);
+        zelSet.trackFps = 1;
+        frame(5000);
+        EXPECT_EQ(z_fps_getFps(), 62);
+        EXPECT_EQ(z_fps_getMaxFps(), 63);  // 59 work times of 16 ms and one of 5 ms
+        for (int32_t i = 0; i < 70; i++) frame(5000);
+        EXPECT_EQ(z_fps_getFps(), 62);
+        EXPECT_EQ(z_fps_getMaxFps(), 200);  // every work time now 5 ms
+    }
 }
 
 TEST_F(PacingTest, TrackedWorkTimeOfALateFrameCountsItsOverrun) {

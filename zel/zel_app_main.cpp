@@ -3,6 +3,13 @@
 // stops the modules again and finally hands the device back to the firmware
 // menu. Each step is announced through the progress log; the start and stop
 // steps and the hand-off belong to the run module (zel_app_run).
+//
+// A start that fails (a module that cannot run, such as a screen without a
+// video mode) has already stopped what it started; main then writes one
+// line, "zel Error: " and the cause, on standard error whatever quiet says,
+// hands the device back to the firmware menu as at the end of a run (the
+// device has nothing else to show), and returns 1 when that hand-off does
+// not take place. Every other run returns 0.
 #include <cstdio>
 
 #include "zel.h"
@@ -34,7 +41,13 @@ int main(int argc, char** argv) {
     zel_defaults();
     zel();
     logOpening();
-    z_app_start(nullptr);
+    if (!z_app_start(nullptr)) {
+        // The log lines so far come first where both streams meet.
+        fflush(stdout);
+        fprintf(stderr, "zel Error: %s\n", z_app_getFailure());
+        if (zelSet.gp2xMenu) z_app_handOff();
+        return 1;
+    }
 
     z__log("Opening Main()");
     Main();

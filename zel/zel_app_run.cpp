@@ -1,8 +1,9 @@
 // Start-up and shut-down of the framework's modules: the two step tables
 // (start and stop order, which are not each other's reverse), the count of
-// modules started so far, and the firmware menu hand-off. The modules are
-// always started as a prefix of the start order, so that count says which
-// ones a stop must reach.
+// modules started so far, the cause of a failed start, and the firmware
+// menu hand-off. The modules are always started as a prefix of the start
+// order, so that count says which ones a stop must reach; a module whose
+// hook fails is not counted, as its hook released what it had taken.
 #include "zel_app_run.h"
 
 #include <unistd.h>
@@ -40,6 +41,9 @@ constexpr Step kStopSteps[] = {
 // The first `started` entries of kStartSteps are running.
 int32_t started = 0;
 
+// The cause a failing start hook gave; empty while no step failed.
+char failure[256] = "";
+
 // The module's place in the start order, or -1 for a name not in it.
 int32_t startIndexOf(const char* module) {
     for (int32_t i = 0; i < kModuleCount; i++) {
@@ -56,10 +60,12 @@ void logStep(const char* before, const char* module, const char* after) {
 }
 
 // Runs one start hook between its two log lines. Returns 1 when the module
-// started, which today every hook does.
+// started; 0, without the second line, when the hook called
+// z_app_failStart.
 int32_t startModule(const Step& step) {
     logStep("Setting ", step.module, "");
     step.hook();
+    if (failure[0] != '\0') return 0;
     logStep("", step.module, " set");
     return 1;
 }
@@ -73,8 +79,12 @@ void stopModule(const Step& step) {
 }  // namespace
 
 int32_t z_app_start(const char* lastModule) {
+    failure[0] = '\0';
     const int32_t last = lastModule == nullptr ? kModuleCount - 1 : startIndexOf(lastModule);
-    if (last < 0) return 0;
+    if (last < 0) {
+        snprintf(failure, sizeof failure, "no module named \"%s\"", lastModule);
+        return 0;
+    }
     for (; started <= last; started++) {
         if (!startModule(kStartSteps[started])) {
             z_app_stop();
@@ -83,6 +93,13 @@ int32_t z_app_start(const char* lastModule) {
     }
     return 1;
 }
+
+// An empty cause still counts as a failure.
+void z_app_failStart(const char* cause) {
+    snprintf(failure, sizeof failure, "%s", cause[0] != '\0' ? cause : "(no cause given)");
+}
+
+const char* z_app_getFailure() { return failure[0] != '\0' ? failure : nullptr; }
 
 void z_app_stop() {
     for (const Step& step : kStopSteps) {

@@ -9,8 +9,18 @@
 // time, screen, blit, fps, input, sound, math, fix, font, mem, up to and
 // including the one named lastModule (null: all 13), logging "Setting x"
 // and "x set" around each. Returns 1; 0 for an unknown name (then nothing
-// starts) or for a step that fails (then everything started is stopped).
+// starts) or for a step that fails (then its "x set" line is left out,
+// everything started before it is stopped, and z_app_getFailure says why).
 int32_t z_app_start(const char* lastModule);
+
+// Called by a start hook whose module cannot start, after it released what
+// it had taken: the cause, one line without a prefix (kept, at most 255
+// bytes). z_app_start then counts the step as failed.
+void z_app_failStart(const char* cause);
+
+// The cause of the last z_app_start that failed, or null when the last one
+// succeeded (or none ran yet).
+const char* z_app_getFailure();
 
 // Stops the modules z_app_start started, in the fixed order mem, sound,
 // input, font, screen, blit, time, hw, sdl (conf, fps, math and fix keep

@@ -4,6 +4,7 @@
 #include "zel_app_settings.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,9 +106,14 @@ int32_t zel_flagValue(const char* value) {
     return 0;
 }
 
-// strtol base 10 without a range check: the long is cut to 32 bits.
+// Read through 64 bits and held to the 32-bit range, which is what strtol
+// gives where long is 32 bits (the Wiz), on a 64-bit PC too; cutting a
+// 64-bit long to 32 bits would keep only its low bits (2^32 + 50 read as 50).
 int32_t zel_numberValue(const char* value) {
-    return static_cast<int32_t>(strtol(value, nullptr, 10));
+    const long long number = strtoll(value, nullptr, 10);
+    if (number > INT32_MAX) return INT32_MAX;
+    if (number < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(number);
 }
 
 // The prefix and the text are separate writes and the newline a single

@@ -46,7 +46,8 @@ void zel_set(const char* key, const char* value);
 
 // 1 for exactly "yes", "y", "true", "t", "on" or "1", else 0.
 int32_t zel_flagValue(const char* value);
-// The value read as a base-10 number as strtol does (0 without digits).
+// The value read as a base-10 number as strtol does with a 32-bit long (0
+// without digits; beyond the 32-bit range INT32_MAX or INT32_MIN).
 int32_t zel_numberValue(const char* value);
 
 // Writes "zel: " + text + newline to standard output unless quiet is on now.

@@ -367,9 +367,11 @@ inline void run(Pixel* dst, const Pixel* src, int32_t count, const Plain& op) {
 }
 
 // The `a` operation through the exact shortcut its weight allows: nothing
-// to draw at 0, a copy at 256, the mean at 128.
+// to draw at 0, a copy at 256, the mean at 128. The weight is held to
+// 0..256 first.
 template <class Walk>
-inline void blend(int32_t alpha, Walk walk) {
+inline void blend(int32_t weight, Walk walk) {
+    const int32_t alpha = z__blit_clampWeight(weight);
     if (alpha == 0) return;
     if (alpha == 256) return walk(Plain{});
     if (alpha == 128) return walk(Half128{});
@@ -495,7 +497,7 @@ void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     }                                                                                              \
     void z_blit_##shape##_argb(const Sprite* sprite, int32_t x, int32_t y, int32_t alpha,          \
                                int32_t r, int32_t g, int32_t b) {                                  \
-        walk##shape(sprite, x, y, AlphaColour(alpha, r, g, b));                                    \
+        walk##shape(sprite, x, y, AlphaColour(z__blit_clampWeight(alpha), r, g, b));               \
     }                                                                                              \
     void z_blit_##shape##_a25rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g, \
                                  int32_t b) {                                                      \

@@ -106,8 +106,9 @@ void z__blit_free();
 // inside the target); CNT/CT clip. NCNT/CNT draw the whole rectangle,
 // NCT/CT only the opaque spans. Operations: plain copies, rgb paints the
 // colour (r, g, b 0..255), inverse inverts the target's bits, a blends the
-// sprite with weight alpha / 256 (0..256), argb blends the colour so, and
-// a25rgb, a50rgb and a75rgb mix in 25, 50 or 75 % of the colour.
+// sprite with weight alpha / 256 (0..256; a weight beyond acts as the
+// nearer end), argb blends the colour so, and a25rgb, a50rgb and a75rgb mix
+// in 25, 50 or 75 % of the colour.
 #define Z_BLIT_DECLARE_SHAPE(shape)                                                                \
     void z_blit_##shape##_plain(const Sprite* sprite, int32_t x, int32_t y);                       \
     void z_blit_##shape##_rgb(const Sprite* sprite, int32_t x, int32_t y, int32_t r, int32_t g,    \

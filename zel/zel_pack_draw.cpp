@@ -20,7 +20,12 @@ inline Pixel* rowAt(int32_t y) { return z_pixels + y * z_width; }
 
 // The C library's 32-bit fill, wmemset, writes the pixel pairs: it is the
 // widest store loop at hand on every processor, and writes aligned words.
+// That needs a 4-byte wchar_t (Linux has one, the Wiz's included) that a
+// 4-byte boundary aligns, as paintPixels starts it on one: both are stated
+// here rather than replaced by a loop of word stores, so the fill stays the
+// C library's tuned one.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wmemset must write 32-bit words");
+static_assert(alignof(wchar_t) <= sizeof(uint32_t), "a 4-byte boundary must align a wchar_t");
 
 // Paints count pixels from at: a pixel on its own up to a word boundary,
 // then pairs of pixels as words, then a last pixel on its own. The result
@@ -215,10 +220,12 @@ void z_draw_rectangleSafe(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel 
                      clamp(y2, 0, bottom), colour);
 }
 
+// The weight is held to 0..256, as the blitters hold theirs.
 void z_draw_rectangleAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
                            int32_t b, int32_t alpha) {
+    const int32_t weight = z__blit_clampWeight(alpha);
     blendRectangle(x1, y1, x2, y2, r, g, b,
-                   [alpha](int32_t c8, int32_t v) { return c8 + (((v - c8) * alpha) >> 8); });
+                   [weight](int32_t c8, int32_t v) { return c8 + (((v - c8) * weight) >> 8); });
 }
 
 void z_draw_rectangle25(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,

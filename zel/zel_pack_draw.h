@@ -17,7 +17,7 @@ void z_draw_rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel colo
 // A filled rectangle with every coordinate clamped into the target.
 void z_draw_rectangleSafe(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel colour);
 // Blends the colour (r, g, b 0..255) over the rectangle with weight
-// alpha / 256 (0..256), not clipped.
+// alpha / 256 (0..256; a weight beyond acts as the nearer end), not clipped.
 void z_draw_rectangleAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
                            int32_t b, int32_t alpha);
 // Mixes 25 % of the colour into the rectangle, not clipped.

@@ -68,7 +68,9 @@ void scaleEach(const Pixel* saved, int32_t a) {
 using Scale = void (*)(const Pixel* saved, int32_t a);
 
 // One frame per weight, from the first weight towards the other end of 0
-// to 256, that end included: each draws the frame for its weight.
+// to 256, that end included: each draws the frame for its weight. Every
+// weight lies in 0..256 (the step is 1 to 256), so the blends it feeds need
+// no clamp of their own.
 template <class Draw>
 void eachWeight(int32_t speed, int32_t first, int32_t direction, Draw draw) {
     const int32_t step = weightStep(speed) * direction;

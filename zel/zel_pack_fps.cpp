@@ -77,7 +77,9 @@ void noteWork(uint32_t deadline, uint32_t now) {
 }  // namespace
 
 // Rates outside 1 to 1000 would divide by zero (here, or with a frame
-// length of 0 ms later), so the setting is held to that range.
+// length of 0 ms later), so the setting is held to that range. The windows
+// start full of whole frames whether trackFps is on or not: it may be
+// switched on later, and windows of zeros would divide by zero then.
 void z__fps_set() {
     int32_t rate = zelSet.fps;
     if (rate < 1) rate = 1;
@@ -85,11 +87,9 @@ void z__fps_set() {
     milisPerFrame = 1000u / static_cast<uint32_t>(rate);
     fps = 0;
     max = 0;
-    if (zelSet.trackFps) {
-        for (int32_t i = 0; i < kWindow; i++) {
-            fpsBuffer[i] = static_cast<int32_t>(milisPerFrame);
-            maxBuffer[i] = static_cast<int32_t>(milisPerFrame);
-        }
+    for (int32_t i = 0; i < kWindow; i++) {
+        fpsBuffer[i] = static_cast<int32_t>(milisPerFrame);
+        maxBuffer[i] = static_cast<int32_t>(milisPerFrame);
     }
     numFrames = 0;
     lastMilis = z_time_getMilis();

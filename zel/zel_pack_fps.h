@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Start hook: frame length 1000 / fps ms (fps held to 1..1000), a new
-// schedule from now, the counter at 0.
+// schedule from now, the counter at 0, both 60-frame windows full of whole
+// frames (trackFps may be switched on later).
 void z__fps_set();
 // Begins a frame: polls the input, then the volume buttons.
 void z_fps_start();

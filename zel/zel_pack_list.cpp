@@ -41,13 +41,18 @@ void removeItem(List* list, ListNode* node, bool freeContent) {
     list->items--;
 }
 
+// Emptiness goes by the links, not the count: z_list_removeNode leaves the
+// count as it was, and taking the count's word there would unlink a
+// sentinel.
+bool isEmpty(const List* list) { return list->first->next == list->last; }
+
 void removeFirstItem(List* list, bool freeContent) {
-    if (list->items == 0) return;
+    if (isEmpty(list)) return;
     removeItem(list, list->first->next, freeContent);
 }
 
 void removeLastItem(List* list, bool freeContent) {
-    if (list->items == 0) return;
+    if (isEmpty(list)) return;
     removeItem(list, list->last->prev, freeContent);
 }
 
@@ -111,12 +116,12 @@ int32_t z_list_iterate(List* list) {
     return 1;
 }
 
-void* z_list_peek(List* list) { return list->items == 0 ? nullptr : list->first->next->content; }
+void* z_list_peek(List* list) { return isEmpty(list) ? nullptr : list->first->next->content; }
 
 ListIterator z_list_iterator(List* list) { return ListIterator{list, list->current}; }
 
 void* z_list_pop(List* list) {
-    if (list->items == 0) return nullptr;
+    if (isEmpty(list)) return nullptr;
     void* content = list->first->next->content;
     removeFirstItem(list, false);
     list->current = list->first;

@@ -57,7 +57,8 @@ void z_list_removeCurrent(List* list);
 // As z_list_removeCurrent, and frees the content.
 void z_list_removeCurrentContent(List* list);
 // Unlinks and frees the node, keeping its content; its list's count and
-// cursor are not updated.
+// cursor are not updated (the operations at the ends go by the links, so
+// they stay safe).
 void z_list_removeNode(ListNode* node);
 // As z_list_removeNode, and frees the content.
 void z_list_removeNodeContent(ListNode* node);

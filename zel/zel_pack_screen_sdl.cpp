@@ -4,9 +4,11 @@
 // separate buffer; the surface belongs to SDL.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "zel_app_run.h"
 #include "zel_app_settings.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_screen_sdl.h"
@@ -21,6 +23,7 @@ namespace {
 enum class Mode { Direct, Separate, TearFix };
 
 constexpr uint32_t kVolumeShowMilis = 500;
+constexpr int kDepth = 16;  // bits per pixel of the video mode
 
 uint32_t z__videoFlags = 0;
 Mode mode = Mode::Direct;
@@ -45,10 +48,20 @@ int32_t volumeShown() {
 
 }  // namespace
 
+// Without a video mode nothing can be drawn: the step fails, naming the
+// mode and SDL's reason (SDL's start-up may have failed already, without a
+// usable video driver; SDL_SetVideoMode then says so).
 void z__screen_set() {
     if (!zelSet.window) return;
     z__videoFlags = 0;
-    z_screen = SDL_SetVideoMode(zelSet.width, zelSet.height, 16, z__videoFlags);
+    z_screen = SDL_SetVideoMode(zelSet.width, zelSet.height, kDepth, z__videoFlags);
+    if (z_screen == nullptr) {
+        char cause[256];
+        snprintf(cause, sizeof cause, "no video mode %dx%dx%d: %s", static_cast<int>(zelSet.width),
+                 static_cast<int>(zelSet.height), kDepth, SDL_GetError());
+        z_app_failStart(cause);
+        return;
+    }
     SDL_SetClipRect(z_screen, nullptr);
     SDL_ShowCursor(0);
 
@@ -74,7 +87,7 @@ void z__screen_set() {
 }
 
 void z__screen_free() {
-    if (!zelSet.window) return;
+    if (!zelSet.window || z_screen == nullptr) return;
     if (mode == Mode::Direct) {
         unlockIfNeeded();
         return;

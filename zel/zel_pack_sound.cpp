@@ -4,8 +4,8 @@
 // buttons read once per frame. With sound off every call does nothing.
 #include "zel_pack_sound.h"
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_mixer.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -233,9 +233,74 @@ TEST_F(Draw, LinesPaintTheirBresenhamPixels) {
     }
 }
 
-TEST_F(Draw, ClippedLinesStayInsideAndKeepTheirInsideEnd) {
-    // A small target framed by guard rows, so a stray write past either end
-    // of the target shows.
+// The documented line routine as a model that paints nothing: the
+// clipper's steps, then a column, a row or Bresenham's walk, as the set of
+// pixels they would paint on a w x h target. Any point it gives lies
+// inside that target, as the routine's writes must.
+Points modelLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w, int32_t h) {
+    const auto inTarget = [w, h](int32_t x, int32_t y) {
+        return x >= 0 && x < w && y >= 0 && y < h;
+    };
+    const auto clampTo = [](int32_t v, int32_t top) { return std::min(std::max(v, 0), top); };
+    int32_t x[2] = {x1, x2}, y[2] = {y1, y2};
+    for (;;) {
+        if (inTarget(x[0], y[0]) && inTarget(x[1], y[1])) break;
+        if ((x[0] < 0 && x[1] < 0) || (x[0] >= w && x[1] >= w) || (y[0] < 0 && y[1] < 0) ||
+            (y[0] >= h && y[1] >= h))
+            return {};
+        if (x[0] == x[1] || y[0] == y[1]) {
+            for (int32_t i : {0, 1}) {
+                x[i] = clampTo(x[i], w - 1);
+                y[i] = clampTo(y[i], h - 1);
+            }
+            break;
+        }
+        const int32_t slope = ((y[0] - y[1]) * 65536) / ((x[0] - x[1]) * 256);
+        if (x[0] < 0 || x[1] < 0) {
+            const int32_t e = x[0] < x[1] ? 0 : 1;
+            y[e] += (-x[e] * slope) >> 8;
+            x[e] = 0;
+        } else if (x[0] >= w || x[1] >= w) {
+            const int32_t e = x[0] > x[1] ? 0 : 1;
+            y[e] += ((w - 1 - x[e]) * slope) >> 8;
+            x[e] = w - 1;
+        } else {
+            // Past the top or the bottom edge; a slope of 0 moves no column.
+            const bool top = y[0] < 0 || y[1] < 0;
+            const int32_t e = top ? (y[0] < y[1] ? 0 : 1) : (y[0] > y[1] ? 0 : 1);
+            const int32_t edge = top ? 0 : h - 1;
+            if (slope != 0) x[e] += (((edge - y[e]) * 65536) / slope) >> 8;
+            y[e] = edge;
+        }
+    }
+    Points points;
+    const int32_t dx = std::abs(x[1] - x[0]), dy = std::abs(y[1] - y[0]);
+    const int32_t longer = std::max(dx, dy), shorter = std::min(dx, dy);
+    const int32_t stepX = x[1] > x[0] ? 1 : -1, stepY = y[1] > y[0] ? 1 : -1;
+    int32_t err = longer >> 1, px = x[0], py = y[0];
+    for (int32_t i = 0; i <= longer; i++) {
+        EXPECT_TRUE(inTarget(px, py)) << px << "," << py;
+        points.insert({px, py});
+        err += shorter;
+        const bool sideStep = err >= longer;
+        if (sideStep) err -= longer;
+        if (dx >= dy) {
+            px += stepX;
+            py += sideStep ? stepY : 0;
+        } else {
+            py += stepY;
+            px += sideStep ? stepX : 0;
+        }
+    }
+    return points;
+}
+
+// Random lines, most of them clipped, on a small target framed by guard
+// rows: the whole buffer, guard rows included, must hold exactly the
+// model's pixels, so a stray write shows wherever it lands (past either end
+// of the target, or on a neighbouring row at the far edge); and an end
+// inside the target is always painted.
+TEST_F(Draw, ClippedLinesPaintExactlyTheirPixelsAndKeepTheirInsideEnd) {
     constexpr int32_t kW = 37, kH = 23;
     std::vector<Pixel> framed((kH + 2) * kW, kBackground);
     z_screen_setTarget(framed.data() + kW, kW, kH);
@@ -244,18 +309,17 @@ TEST_F(Draw, ClippedLinesStayInsideAndKeepTheirInsideEnd) {
     for (int32_t n = 0; n < 5000; n++) {
         const int32_t x1 = coordinate(kW), y1 = coordinate(kH);
         const int32_t x2 = coordinate(kW), y2 = coordinate(kH);
+        std::fill(framed.begin(), framed.end(), kBackground);
         z_draw_line(x1, y1, x2, y2, kInk);
+        std::vector<Pixel> want((kH + 2) * kW, kBackground);
+        for (const auto& [x, y] : modelLine(x1, y1, x2, y2, kW, kH)) want[(y + 1) * kW + x] = kInk;
+        ASSERT_EQ(framed, want) << x1 << "," << y1 << " - " << x2 << "," << y2;
         for (const Point& end : {Point{x1, y1}, Point{x2, y2}}) {
             const auto [x, y] = end;
             if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
             ASSERT_EQ(framed[(y + 1) * kW + x], kInk)
                 << x1 << "," << y1 << " - " << x2 << "," << y2;
         }
-        std::fill(framed.begin() + kW, framed.end() - kW, kBackground);
-    }
-    for (int32_t x = 0; x < kW; x++) {
-        ASSERT_EQ(framed[x], kBackground);
-        ASSERT_EQ(framed[(kH + 1) * kW + x], kBackground);
     }
 }
 
@@ -288,7 +352,9 @@ TEST_F(Draw, RoughCircleIsClippedLikeItsLines) {
     const Points points = changed();
     EXPECT_TRUE(points.count({30, 0}));
     EXPECT_TRUE(points.count({0, 30}));
-    z_draw_roughCircle(319, 239, 500, kInk);  // wholly around the target
+    // Wholly around the target: every segment misses it.
+    z_draw_roughCircle(319, 239, 500, kInk);
+    EXPECT_EQ(changed(), points);
 }
 
 }  // namespace

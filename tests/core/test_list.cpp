@@ -2,9 +2,11 @@
 // removal under the cursor), removal at the ends, emptying and arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,14 +30,23 @@ std::string walk(List* list) {
     return seen;
 }
 
-// Follows the links in both directions and checks they agree with `items`.
-std::string linked(const List* list) {
+// Follows the links in both directions and checks that they agree and that
+// the sentinels are intact.
+std::string links(const List* list) {
     std::string forward, backward;
     for (ListNode* n = list->first->next; n != list->last; n = n->next)
         forward += static_cast<const char*>(n->content);
     for (ListNode* n = list->last->prev; n != list->first; n = n->prev)
         backward.insert(0, static_cast<const char*>(n->content));
     EXPECT_EQ(forward, backward);
+    EXPECT_EQ(list->first->prev, nullptr);
+    EXPECT_EQ(list->last->next, nullptr);
+    return forward;
+}
+
+// As links, and checks that `items` agrees with them.
+std::string linked(const List* list) {
+    const std::string forward = links(list);
     EXPECT_EQ(static_cast<size_t>(list->items), forward.size());
     return forward;
 }
@@ -178,17 +189,95 @@ TEST(List, ContentFormsFreeTheirContents) {
     }
 }
 
-TEST(List, RemoveNodeUnlinksButKeepsCount) {
+// The node operations see no list, so its count is left as it was; walks
+// and links do not depend on it.
+TEST(List, RemoveNodeUnlinksTheNode) {
     List* list = z_list_set();
     z_list_addLast(list, kX);
     ListNode* middle = z_list_addLast(list, kY);
     ListNode* owned = z_list_addLast(list, z_str_dup("w"));
     z_list_removeNode(middle);
     z_list_removeNodeContent(owned);
-    EXPECT_EQ(list->items, 3);  // the node operations see no list
     EXPECT_EQ(walk(list), "x");
+    EXPECT_EQ(links(list), "x");
     EXPECT_EQ(list->last->prev->content, kX);
     z_list_free(list);
+}
+
+// One of the operations at the ends: what it returns (null for those that
+// return nothing), and whether it frees what it drops.
+struct EndOp {
+    const char* name;
+    void* (*run)(List*);
+    bool freesContent;
+};
+
+const EndOp kEndOps[] = {
+    {"peek", [](List* l) { return z_list_peek(l); }, false},
+    {"pop", [](List* l) { return z_list_pop(l); }, false},
+    {"removeFirst", [](List* l) -> void* { return z_list_removeFirst(l), nullptr; }, false},
+    {"removeFirstContent", [](List* l) -> void* { return z_list_removeFirstContent(l), nullptr; },
+     true},
+    {"removeLast", [](List* l) -> void* { return z_list_removeLast(l), nullptr; }, false},
+    {"removeLastContent", [](List* l) -> void* { return z_list_removeLastContent(l), nullptr; },
+     true},
+};
+
+// The count is stale after z_list_removeNode, so the ends go by the links:
+// a list whose nodes all went that way is empty to them (they once took the
+// tail sentinel for an item and freed it), and one with a node left finds
+// that node.
+TEST(List, EndsGoByTheLinksAfterNodesWentByThemselves) {
+    struct Case {
+        const char* name;
+        bool bothNodes;  // both x and y removed by node, else only x
+        const char* op;
+        const char* returned;  // content the operation returns, or null
+        const char* left;
+    };
+    const Case cases[] = {
+        {"all gone", true, "peek", nullptr, ""},
+        {"all gone", true, "pop", nullptr, ""},
+        {"all gone", true, "removeFirst", nullptr, ""},
+        {"all gone", true, "removeFirstContent", nullptr, ""},
+        {"all gone", true, "removeLast", nullptr, ""},
+        {"all gone", true, "removeLastContent", nullptr, ""},
+        {"y left", false, "peek", "y", "y"},
+        {"y left", false, "pop", "y", ""},
+        {"y left", false, "removeFirst", nullptr, ""},
+        {"y left", false, "removeFirstContent", nullptr, ""},
+        {"y left", false, "removeLast", nullptr, ""},
+        {"y left", false, "removeLastContent", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.op);
+        const EndOp& op =
+            *std::find_if(std::begin(kEndOps), std::end(kEndOps),
+                          [&c](const EndOp& o) { return std::string(o.name) == c.op; });
+        // Contents the operation frees are blocks of their own.
+        char* x = op.freesContent ? z_str_dup("x") : kX;
+        char* y = op.freesContent ? z_str_dup("y") : kY;
+        List* list = z_list_set();
+        ListNode* first = z_list_addLast(list, x);
+        ListNode* second = z_list_addLast(list, y);
+        auto removeNode = op.freesContent ? z_list_removeNodeContent : z_list_removeNode;
+        removeNode(first);
+        if (c.bothNodes) removeNode(second);
+
+        void* returned = op.run(list);
+        if (c.returned == nullptr)
+            EXPECT_EQ(returned, nullptr);
+        else
+            EXPECT_STREQ(static_cast<const char*>(returned), c.returned);
+        EXPECT_EQ(links(list), c.left);
+        EXPECT_EQ(list->current, list->first);
+        EXPECT_GE(list->items, 0);
+        // The list is still whole: it takes and gives back new items.
+        z_list_addLast(list, kZ);
+        EXPECT_EQ(walk(list), std::string(c.left) + "z");
+        EXPECT_EQ(z_list_pop(list), c.left[0] != '\0' ? y : kZ);
+        op.freesContent ? z_list_freeContent(list) : z_list_free(list);
+    }
 }
 
 TEST(List, EmptyContentLeavesAUsableList) {

@@ -1,8 +1,9 @@
 // The pixel loops that work a machine word (or a pixel pair) at a time,
 // against the per-pixel arithmetic they replace: the word blend in every
 // lane for every weight, the `a` and plain blitters on runs of every length
-// at every alignment, fills and rectangles at odd and even addresses, and
-// the rotated copy pixel by pixel.
+// at every alignment, weights outside 0..256 on every routine that takes
+// one, fills and rectangles at odd and even addresses, and the rotated copy
+// pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +151,59 @@ TEST_F(PixelLoops, BlendAndCopyBlitsMatchThePerPixelRuleAtEveryAlignment) {
             ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed,
                                        [](Pixel, Pixel s) { return s; }))
                 << shape.name << " plain, x " << x;
+        }
+    }
+}
+
+// A weight outside 0 to 256 acts as the nearer end of that range on every
+// path: the word loop and the pixel-by-pixel tail once gave different
+// pixels for the same input (alpha 300 on five equal pixels: four 0x10E2
+// and one 0x18E2), and an extreme weight overflowed the products.
+TEST_F(PixelLoops, WeightsOutsideTheRangeActAsTheNearerEndOnEveryPath) {
+    using Draw = void (*)(const Sprite* sprite, int32_t x, int32_t alpha);
+    struct Routine {
+        const char* name;
+        Draw draw;
+    };
+    const Routine routines[] = {
+        {"NCNT a", [](const Sprite* s, int32_t x, int32_t a) { z_blit_NCNT_a(s, x, 1, a); }},
+        {"NCT a", [](const Sprite* s, int32_t x, int32_t a) { z_blit_NCT_a(s, x, 1, a); }},
+        {"CNT a", [](const Sprite* s, int32_t x, int32_t a) { z_blit_CNT_a(s, x, 1, a); }},
+        {"CT a", [](const Sprite* s, int32_t x, int32_t a) { z_blit_CT_a(s, x, 1, a); }},
+        {"NCNT argb",
+         [](const Sprite* s, int32_t x, int32_t a) { z_blit_NCNT_argb(s, x, 1, a, 200, 100, 50); }},
+        {"NCT argb",
+         [](const Sprite* s, int32_t x, int32_t a) { z_blit_NCT_argb(s, x, 1, a, 200, 100, 50); }},
+        {"CNT argb",
+         [](const Sprite* s, int32_t x, int32_t a) { z_blit_CNT_argb(s, x, 1, a, 200, 100, 50); }},
+        {"CT argb",
+         [](const Sprite* s, int32_t x, int32_t a) { z_blit_CT_argb(s, x, 1, a, 200, 100, 50); }},
+        // rectangles of 1 to 12 columns from x, over two rows
+        {"rectangleAlpha",
+         [](const Sprite*, int32_t x, int32_t a) {
+             for (int32_t width = 1; width <= 12; width++)
+                 z_draw_rectangleAlpha(x, 1 + width * 2, x + width - 1, 2 + width * 2, 200, 100, 50,
+                                       a);
+         }},
+    };
+    const struct {
+        int32_t alpha, nearer;
+    } weights[] = {{-5, 0}, {300, 256}, {1000, 256}, {INT32_MIN, 0}, {INT32_MAX, 256}};
+    // Runs of every length from 1 to 12 at every alignment, so both the
+    // word loop and the tail draw.
+    const Sprite* sprite = runsSprite(12, 7);
+    const int32_t tw = sprite->width + 7, th = sprite->height + 28;
+    for (const Routine& routine : routines) {
+        for (int32_t x : {0, 1, 2, 3}) {
+            for (const auto& w : weights) {
+                useTarget(tw, th);
+                routine.draw(sprite, x, w.nearer);
+                const std::vector<Pixel> want = target;
+                useTarget(tw, th);
+                routine.draw(sprite, x, w.alpha);
+                ASSERT_EQ(target, want) << routine.name << ", x " << x << ", alpha " << w.alpha
+                                        << " drawn as " << w.nearer;
+            }
         }
     }
 }

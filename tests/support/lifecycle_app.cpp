@@ -1,6 +1,7 @@
 // Stand-in application for the lifecycle tests: its hooks follow environment
 // variables, so one program covers every start-up and shut-down path.
-//   ZEL_quiet, ZEL_gp2xMenu, ZEL_title: passed to zel_set under that key.
+//   ZEL_quiet, ZEL_gp2xMenu, ZEL_title, ZEL_window, ZEL_width, ZEL_height:
+//     passed to zel_set under that key.
 //   LIFECYCLE_ARGS: Main prints the command line it finds in z_args.
 //   LIFECYCLE_STATE_QUIET: Main requests a state that prints one line, sets
 //     quiet to this value and requests no further state.
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr const char* passedKeys[] = {"quiet", "gp2xMenu", "title"};
+constexpr const char* passedKeys[] = {"quiet", "gp2xMenu", "title", "window", "width", "height"};
 
 void applyEnvironmentSettings() {
     for (const char* key : passedKeys) {

@@ -15,6 +15,13 @@ constexpr Pixel z__blit_pack(int32_t r, int32_t g, int32_t b) {
     return static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+// A blend weight held to 0..256: every routine that takes one holds it so
+// on entry, so a weight outside the range acts as the nearer end on every
+// path (word loops and pixel loops alike) and no product overflows.
+constexpr int32_t z__blit_clampWeight(int32_t alpha) {
+    return alpha < 0 ? 0 : (alpha > 256 ? 256 : alpha);
+}
+
 // The 8-bit expansion of a Pixel's fields: low bits zero, no replication.
 // Red 0..248.
 inline int32_t z__blit_red8(Pixel p) { return (p >> 11) << 3; }

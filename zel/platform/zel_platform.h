@@ -1,10 +1,11 @@
 // The platform layer: what differs between the GP2X Wiz and a PC, and the
 // facts about the Wiz that both builds share. Each platform has one small
 // file per module under platform/<name>/, and CMake picks the folder; the
-// shared facts live in zel_wiz_facts.cpp, built on both. Private to the zel
-// library: no public header includes it and only the library's build has
-// this folder on its include path (the host platform's test names it by
-// its path).
+// shared facts live in zel_wiz_facts.cpp, and the timer block's mapping and
+// the monotonic clock in zel_wiz_timer.cpp, both built on both. Private to
+// the zel library: no public header includes it and only the library's
+// build has this folder on its include path (the host platform's tests name
+// it by its path).
 #pragma once
 #include <cstdint>
 
@@ -54,6 +55,23 @@ struct MmuHack {
 };
 // The module's file "./mmuhack.ko", node and commands.
 extern const MmuHack z__platform_mmuHack;
+
+// The Wiz's timer block as mapped from a memory device: the descriptor and
+// the block's first register (0x20000 bytes from physical 0xC0000000), or
+// -1 and null when it could not be mapped.
+struct TimerMap {
+    int fd;
+    volatile uint32_t* regs;
+};
+// Opens the memory device at path for reading and writing and maps the
+// timer block. When the path does not open, is not a character device or
+// does not map, nothing stays open, one log line says why and that the
+// monotonic clock stands in, and the result is {-1, null}. Only the
+// device's clock gives it "/dev/mem".
+TimerMap z__platform_mapTimer(const char* path);
+// The system's monotonic clock in microseconds, cut to 32 bits so that it
+// wraps every 2^32 us as the Wiz's timer does.
+uint32_t z__platform_monotonicMicros();
 
 // The firmware menu a run hands the device back to: the folder it runs in
 // and its program, taken relative to that folder.

@@ -1,16 +1,15 @@
 // The clock's counter on the GP2X Wiz: the free-running hardware timer,
 // reached through a mapping of the timer block from /dev/mem. Owns the
-// descriptor and the mapping (left in place until the process ends).
-#include <fcntl.h>
-#include <sys/mman.h>
+// descriptor and the mapping (left in place until the process ends). When
+// the block cannot be mapped (no rights to /dev/mem, say), the system's
+// monotonic clock counts instead, as on a PC; the mapping says so once.
 #include <unistd.h>
 
 #include "zel_platform.h"
 
 namespace {
 
-constexpr off_t kTimerBase = 0xC0000000;
-constexpr size_t kTimerSpan = 0x20000;
+constexpr const char* kMemoryDevice = "/dev/mem";
 
 // Word offsets of the timer registers inside the mapped block.
 constexpr uint32_t kCount = 0x1980 / 4;
@@ -18,32 +17,32 @@ constexpr uint32_t kControl = 0x1988 / 4;
 constexpr uint32_t kClock = 0x19C0 / 4;
 constexpr uint32_t kClockGen = 0x19C4 / 4;
 
-int memfd = -1;
-volatile uint32_t* memregs = nullptr;
+TimerMap timer{-1, nullptr};  // regs null: the monotonic clock counts
 
 }  // namespace
 
-// Neither the open nor the mapping is checked: the device grants both.
 void z__platform_timeOpen() {
-    memfd = open("/dev/mem", O_RDWR);
-    memregs = static_cast<volatile uint32_t*>(
-        mmap(nullptr, kTimerSpan, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, kTimerBase));
-    memregs[kClockGen] = 0x922;
-    memregs[kClock] = 0x0C;
-    memregs[kControl] = 0x6B;
+    timer = z__platform_mapTimer(kMemoryDevice);
+    if (timer.regs == nullptr) return;
+    timer.regs[kClockGen] = 0x922;
+    timer.regs[kClock] = 0x0C;
+    timer.regs[kControl] = 0x6B;
 }
 
 // Latch the count, then read it.
 uint32_t z__platform_timeMicros() {
-    memregs[kControl] = 0x4B;
-    return memregs[kCount];
+    if (timer.regs == nullptr) return z__platform_monotonicMicros();
+    timer.regs[kControl] = 0x4B;
+    return timer.regs[kCount];
 }
 
 void z__platform_timeClose() {
-    memregs[kClock] = 0x0C;
-    memregs[kControl] = 0x23;
-    memregs[kCount] = 0;
-    memregs[kClock] = 0;
-    memregs[kClockGen] = 0;
-    close(memfd);
+    if (timer.regs == nullptr) return;
+    timer.regs[kClock] = 0x0C;
+    timer.regs[kControl] = 0x23;
+    timer.regs[kCount] = 0;
+    timer.regs[kClock] = 0;
+    timer.regs[kClockGen] = 0;
+    close(timer.fd);
+    timer.fd = -1;
 }

@@ -332,6 +332,20 @@ TEST_F(Lifecycle, KestromWithoutAVideoModeSaysWhyAndExitsOne) {
     }
 }
 
+// A PC with no display and no driver named: the program asks for its
+// window, finds no display and says so, never trying the frame-buffer
+// console or a terminal. It runs with an empty /dev of its own (but for
+// /dev/null), so that even a program that did try would touch no device.
+TEST_F(Lifecycle, KestromWithNoDisplayAtAllSaysWhyAndExitsOne) {
+    const std::string script =
+        "mount -t tmpfs none /dev && mknod -m 666 /dev/null c 1 3 || exit 77; exec \"$0\"";
+    ChildRun run = runProgram({"unshare", "-m", "sh", "-c", script, KESTROM_BIN},
+                              {"SDL_VIDEODRIVER", "DISPLAY", "TERM"}, dir.c_str());
+    if (run.exitCode == 77) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(kNoVideoMode))) << run.err;
+}
+
 // ----- starting and stopping in this process ------------------------------
 
 // Standard output of one call, the log lines it wrote.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "zel_app_settings.h"
+#include "zel_platform.h"
 
 uint32_t z_sdl_initFlags() {
     uint32_t flags = SDL_INIT_JOYSTICK;
@@ -15,7 +16,11 @@ uint32_t z_sdl_initFlags() {
 }
 
 // SDL_Init's result is not examined: a module that needs a subsystem
-// degrades by itself when it is missing.
-void z__sdl_set() { SDL_Init(z_sdl_initFlags()); }
+// degrades by itself when it is missing (the screen reports a missing video
+// mode and stops the start).
+void z__sdl_set() {
+    z__platform_chooseVideo();
+    SDL_Init(z_sdl_initFlags());
+}
 
 void z__sdl_free() { SDL_Quit(); }

@@ -27,6 +27,12 @@ void z__platform_run(const char* command);
 // 1 when the device node at path opens for reading and writing, else 0.
 int32_t z__platform_probe(const char* path);
 
+// SDL start-up: sets SDL's video driver where the platform has a rule,
+// before SDL starts. On a PC it is the X11 window unless SDL_VIDEODRIVER
+// names another, so SDL never falls back to the frame-buffer console
+// (/dev/fb0) or a terminal when there is no display.
+void z__platform_chooseVideo();
+
 // Input: registers the platform's extra buttons after the device's 18.
 void z__platform_registerKeys(List* registry);
 

@@ -22,3 +22,6 @@ void z__platform_tearFix() {
     ioctl(fd, kTearFixRequest, argument);
     close(fd);
 }
+
+// The device's SDL has the one driver for its panel: nothing to choose.
+void z__platform_chooseVideo() {}

@@ -1,7 +1,8 @@
 // The three task screens: each runs its task with the console as the task's
 // report (every line echoed and shown at once, in the font of its kind),
-// adds the hint line, shows the finished screen, waits for MENU and returns
-// to the task menu. Owns the chosen location.
+// adds the hint line, shows the finished screen, waits for MENU (Up and
+// Down scroll the whole report meanwhile) and returns to the task menu.
+// Owns the chosen location.
 #include "ini.h"
 
 #include "assets.h"
@@ -9,7 +10,6 @@
 #include "safety.h"
 #include "states.h"
 #include "tasks.h"
-#include "zel_pack_input.h"
 #include "zel_pack_state.h"
 
 const Location* startPath = &locations[LOCATION_GAME];
@@ -26,7 +26,8 @@ void consoleLine(void*, LineKind kind, const char* text) {
 constexpr Report kConsole = {consoleLine, nullptr};
 
 // The task screen around one task: the working title and an empty console
-// while it runs, then the finished screen until MENU.
+// while it runs, then the finished screen, scrolled by Up and Down, until
+// MENU.
 template <class Task>
 void runTask(Task task) {
     gui_setCurrentTask("Working, do not turn off...");
@@ -35,7 +36,7 @@ void runTask(Task task) {
     gui_consoleLine(fonts[FONT_BLUE], "Press MENU to continue");
     gui_setCurrentTask("Finished");
     gui_draw(nullptr);
-    z_input_waitFor(controls[CONTROL_MENU]);
+    gui_waitScrolling(controls[CONTROL_MENU], controls[CONTROL_UP], controls[CONTROL_DOWN]);
     z_state_go(front);
 }
 

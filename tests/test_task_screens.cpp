@@ -6,6 +6,7 @@
 // on.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -165,6 +166,53 @@ TEST(TaskScreens, FailuresAreRed) {
     auto* third = static_cast<ConsoleLine*>(lines->first->next->next->next->content);
     EXPECT_STREQ(third->text, "Can't write /mnt/sd/game/q\"t.ini");
     EXPECT_EQ(fontIndex(third->font), FONT_RED);
+}
+
+// A user at a long report's finished screen: Up pressed and let go twice,
+// the window closed, then MENU; one act per presentation of the wait.
+int32_t finishedFrames = 0;
+void scrollThenQuitThenMenu(void*) {
+    if (currentTask == nullptr || strcmp(currentTask, "Finished") != 0) return;
+    constexpr int32_t kUp = 0;
+    switch (++finishedFrames) {
+        case 1:
+        case 3:
+            pushJoy(kUp, 1);
+            break;
+        case 2:
+        case 4:
+            pushJoy(kUp, 0);
+            break;
+        case 5: {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            break;
+        }
+        case 6:
+            pushJoy(8, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+// The finished screen of a report longer than the console scrolls, keeps
+// waiting after a quit request and, after MENU, still goes to the task menu.
+TEST(TaskScreens, LongReportScrollsAndTheTaskMenuFollowsEvenAfterAQuit) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
+    dryRun = 1;
+    startPath = &locations[LOCATION_GAME];
+    finishedFrames = 0;
+    z_screen_custom(scrollThenQuitThenMenu, nullptr);
+    const std::string echo = runCaptured(iniWork);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    EXPECT_EQ(lines->items, 30) << "2 progress lines, 25 written, Done!, the count, the hint";
+    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30);
+    EXPECT_EQ(gui_consoleViewTop(), 30 - 18 - 2) << "two lines up from the last view";
+    EXPECT_EQ(finishedFrames, 7) << "MENU is seen in the frame after its press";
+    EXPECT_EQ(z_state_current(), front);
 }
 
 // ---- Through the menus ---------------------------------------------------------

@@ -2,13 +2,19 @@
 """End-to-end test of the real kestrom program under Xvfb.
 
 Usage: e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] CASE
+       e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] scroll
        e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
 xdotool key presses: first with the safety switch on, then, after SELECT,
 with it off. It checks the card byte for byte after each run, the console
 lines on standard output and on the screen, every screen's layout, and the
-49 framework lines of a normal run. With --valgrind the program runs under
+49 framework lines of a normal run. "scroll" runs the make task on a demo
+card with 30 more programs, so that its report is longer than the screen,
+scrolls the finished screen with Up and Down (presses and held keys) and
+checks on each screen which lines of the report the console rows show and
+where the scroll bar stands; then a short task starts on an empty console.
+With --valgrind the program runs under
 valgrind along a ROUTE ("tour": every task, then the Exit item; "quit": a
 quit request in the task menu) and must end without a leak or a bad access.
 --slow multiplies every wait, for a program that runs slower than natively
@@ -159,6 +165,108 @@ def run_case(name, kestrom, source, out, slow):
     print(f"e2e {name}: passed; screenshots in {walker.shots_dir}")
 
 
+SCROLL_PROGRAMS = [f"many/m{i:02d}.gpe" for i in range(30)]
+
+
+def scroll_report(lines, start):
+    """The make task's report in the game folder of the scroll card, checked
+    against the demo's own case plus the added programs; returns the lines
+    and their fonts."""
+    report = task_lines(lines, start)
+    demo = expected.CASES["make_game"]["dry"]
+    work = sorted(expected.wrote(*[p[5:-4] for p in SCROLL_PROGRAMS])
+                  + [text for font, text in demo if font == expected.NORMAL])
+    check_equal(sorted(report[2:-3]), work, "the written lines of the long report")
+    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-3], "Wrote 35 INI files")
+    check_equal(report, [text for _, text in want], "the long report")
+    return report, [font for font, _ in want]
+
+
+def drive_scroll(walker, program):
+    """The long report: its first view, Up pressed, held to the top, Down
+    pressed to the middle, held a while, held to the end; then MENU and a
+    short task, which starts on an empty console."""
+    program.find_window()
+    walker.splash()
+    walker.front(0, "task-menu")
+    program.press("B")
+    walker.locations(0, "locations")
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    report, fonts = scroll_report(program.lines(), start)
+    last = len(report) - screens.CONSOLE_LINES_SHOWN
+    # A thumb of 180 * 18 / 40 = 81 rows moves over the other 99 rows.
+    thumb_rows = screens.BAR_ROWS * screens.CONSOLE_LINES_SHOWN // len(report)
+
+    def view(name, want, bar=True):
+        first, image = walker.console_view(report, fonts, name, scroll_bar=bar)
+        if want is not None:
+            check_equal(first, want, f"{name}: the first line shown")
+        thumb = screens.scroll_thumb(image)
+        if bar:
+            check_equal(thumb, ((screens.BAR_ROWS - thumb_rows) * first // last, thumb_rows),
+                        f"{name}: the scroll bar's thumb (first row, rows)")
+        else:
+            check_equal(thumb, None, f"{name}: no scroll bar")
+        return first
+
+    view("first-view", last, bar=False)
+    for _ in range(5):
+        program.press("UP")
+    view("up-5", last - 5)
+    program.hold("UP", 8 * program.slow)  # 17 lines at 5 a second, then the top holds
+    view("top", 0)
+    for _ in range(last // 2):
+        program.press("DOWN")
+    middle = view("middle", last // 2)
+    program.hold("DOWN", 1.0)
+    moved = view("held-down-a-second", None) - middle
+    check(2 <= moved <= 8, f"Down held for a second moved {moved} lines (a line every 6 frames)")
+    program.hold("DOWN", 8 * program.slow)
+    view("end", last)
+    program.press("MENU")
+    walker.front(0, "task-menu-again")
+
+    walker.move_to(2, walker.front)
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    short = task_lines(program.lines(), start)
+    check_equal(short, [text for _, text in expected.CASES["delete"]["dry"]], "the short report")
+    first, _ = walker.console_view(short, [font for font, _ in expected.CASES["delete"]["dry"]],
+                                   "short-report", scroll_bar=False)
+    check_equal(first, 0, "the short report's first line shown")
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+    program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+
+
+def run_scroll(kestrom, source, out, slow):
+    art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
+    scratch = tempfile.mkdtemp(prefix="kestrom_e2e_scroll_")
+    card = os.path.join(scratch, "card")
+    work = os.path.join(scratch, "run")
+    os.makedirs(work)
+    demo_card.build(card)
+    for rel in SCROLL_PROGRAMS:
+        demo_card.put(os.path.join(card, "mnt/sd/game", rel), demo_card.program_bytes(rel[5:-4]))
+    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work, slow=slow) as program:
+        walker = walk.Walker(program, art, os.path.join(out, "scroll"))
+        try:
+            drive_scroll(walker, program)
+        except BaseException:
+            if program.last_picture is not None:
+                print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
+                      file=sys.stderr)
+            print(f"standard output so far:\n{program.output()}", file=sys.stderr)
+            print(f"card and run folder kept in {scratch}", file=sys.stderr)
+            raise
+    shutil.rmtree(scratch)
+    print(f"e2e scroll: passed; screenshots in {walker.shots_dir}")
+
+
 def check_run_lines(lines, case):
     """The 49 framework lines in order, the two tasks' echo between them."""
     check(lines and re.fullmatch(expected.OPENING, lines[0]), f"opening line: {lines[:1]}")
@@ -254,8 +362,8 @@ def main():
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
     parser.add_argument("--slow", type=float, default=1.0, metavar="FACTOR",
                         help="multiplies every wait (a program under an emulator)")
-    parser.add_argument("case", choices=sorted(expected.CASES) + sorted(VALGRIND_ROUTES),
-                        help="a task case, or with --valgrind a route")
+    parser.add_argument("case", choices=sorted(expected.CASES) + ["scroll"] + sorted(VALGRIND_ROUTES),
+                        help="a task case, the scroll run, or with --valgrind a route")
     args = parser.parse_args()
     args.kestrom = os.path.abspath(args.kestrom)
     if args.valgrind:
@@ -271,8 +379,11 @@ def main():
                 parser.error(f"routes under valgrind: {', '.join(VALGRIND_ROUTES)}")
             return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
                                 args.slow)
+        if args.case == "scroll":
+            run_scroll(args.kestrom, args.source, args.out, args.slow)
+            return 0
         if args.case not in expected.CASES:
-            parser.error(f"task cases: {', '.join(expected.CASES)}")
+            parser.error(f"task cases: {', '.join(expected.CASES)}, scroll")
         run_case(args.case, args.kestrom, args.source, args.out, args.slow)
         return 0
     except (Failure, xdrive.DriveError) as problem:

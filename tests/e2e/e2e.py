@@ -141,19 +141,26 @@ def drive_case(walker, program, case, card, fresh):
     check_run_lines(program.lines(), case)
 
 
-def run_case(name, kestrom, source, out, slow):
-    case = expected.CASES[name]
+def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=()):
+    """One run of the program on a fresh demo card (with extra programs
+    under the game folder), driven by drive(walker, program, card, fresh),
+    fresh being the card's files before the run; screenshots go to
+    out/name. On a failure the screen, the output so far and the card are
+    kept for a look."""
     art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
     scratch = tempfile.mkdtemp(prefix=f"kestrom_e2e_{name}_")
     card = os.path.join(scratch, "card")
     work = os.path.join(scratch, "run")
     os.makedirs(work)
     demo_card.build(card)
+    for rel in extra_programs:
+        demo_card.put(os.path.join(card, "mnt/sd/game", rel),
+                      demo_card.program_bytes(os.path.basename(rel)[:-4]))
     fresh = xdrive.snapshot(card)
     with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work, slow=slow) as program:
         walker = walk.Walker(program, art, os.path.join(out, name))
         try:
-            drive_case(walker, program, case, card, fresh)
+            drive(walker, program, card, fresh)
         except BaseException:
             if program.last_picture is not None:
                 print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
@@ -163,6 +170,13 @@ def run_case(name, kestrom, source, out, slow):
             raise
     shutil.rmtree(scratch)
     print(f"e2e {name}: passed; screenshots in {walker.shots_dir}")
+
+
+def run_case(name, kestrom, source, out, slow):
+    case = expected.CASES[name]
+    run_on_demo_card(name, kestrom, source, out, slow,
+                     lambda walker, program, card, fresh:
+                     drive_case(walker, program, case, card, fresh))
 
 
 SCROLL_PROGRAMS = [f"many/m{i:02d}.gpe" for i in range(30)]
@@ -244,27 +258,9 @@ def drive_scroll(walker, program):
 
 
 def run_scroll(kestrom, source, out, slow):
-    art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
-    scratch = tempfile.mkdtemp(prefix="kestrom_e2e_scroll_")
-    card = os.path.join(scratch, "card")
-    work = os.path.join(scratch, "run")
-    os.makedirs(work)
-    demo_card.build(card)
-    for rel in SCROLL_PROGRAMS:
-        demo_card.put(os.path.join(card, "mnt/sd/game", rel), demo_card.program_bytes(rel[5:-4]))
-    with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work, slow=slow) as program:
-        walker = walk.Walker(program, art, os.path.join(out, "scroll"))
-        try:
-            drive_scroll(walker, program)
-        except BaseException:
-            if program.last_picture is not None:
-                print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
-                      file=sys.stderr)
-            print(f"standard output so far:\n{program.output()}", file=sys.stderr)
-            print(f"card and run folder kept in {scratch}", file=sys.stderr)
-            raise
-    shutil.rmtree(scratch)
-    print(f"e2e scroll: passed; screenshots in {walker.shots_dir}")
+    run_on_demo_card("scroll", kestrom, source, out, slow,
+                     lambda walker, program, card, fresh: drive_scroll(walker, program),
+                     extra_programs=SCROLL_PROGRAMS)
 
 
 def check_run_lines(lines, case):

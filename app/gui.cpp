@@ -2,7 +2,8 @@
 // items with their fading highlight, footer, safety bar) and the console on
 // which the tasks report, each line echoed to standard output. The console
 // keeps the whole report of a task and shows 18 lines of it: the last ones
-// while the task runs, any of them once the finished screen scrolls it.
+// while the task runs, presented at most once a frame period, any of them
+// once the finished screen scrolls it.
 // Owns the console, its lines, its view, the current task title and the
 // menu items; fonts and sprites are made by load and only read here.
 #include "gui.h"
@@ -21,6 +22,7 @@
 #include "zel_pack_mem.h"
 #include "zel_pack_screen_sdl.h"
 #include "zel_pack_str.h"
+#include "zel_pack_time.h"
 
 List* lines = nullptr;
 char* currentTask = nullptr;
@@ -55,6 +57,13 @@ ListNode* viewTop = nullptr;
 int32_t viewIndex = 0;
 // A scroll key has acted since the console was emptied: the bar shows.
 int32_t scrollBarShown = 0;
+
+// The console's presentations while a task runs: at most one a frame
+// period, since no display shows more; a line drawn in between waits for
+// the next presentation.
+uint32_t lastShown = 0;  // clock reading at the last presentation, ms
+int32_t showAtOnce = 1;  // no presentation since the console was emptied
+int32_t framePending = 0;  // a line is drawn but not presented yet
 
 // "Kestrom 1.1": the name and the version joined by a space, at compile time.
 constexpr auto kProgramTitle = [] {
@@ -100,9 +109,31 @@ int32_t lastViewTop() { return lines->items > CONSOLE_LINES ? lines->items - CON
 // the menu widget.
 int32_t repeatPause() { return zelSet.fps / 6; }
 
-void viewFromTop() {
+// An empty console: the view at the top, no bar, the next line shown at once.
+void startReport() {
     viewTop = lines->first->next;
     viewIndex = 0;
+    scrollBarShown = 0;
+    showAtOnce = 1;
+    framePending = 0;
+}
+
+void present(uint32_t now) {
+    z_screen_show();
+    lastShown = now;
+    showAtOnce = 0;
+    framePending = 0;
+}
+
+// Presents the drawn console when a frame period has passed since the last
+// presentation, else leaves it pending. Across a wrap of the clock the
+// unsigned difference is huge, so a wrap counts as a period passed.
+void presentWhenDue() {
+    const uint32_t now = z_time_getMilis();
+    if (showAtOnce || now - lastShown >= z_fps_getFrameMilis())
+        present(now);
+    else
+        framePending = 1;
 }
 
 int32_t contentTop() { return sprites[SPRITE_BAR]->height + 8; }
@@ -182,14 +213,12 @@ void drawFooter() {
 
 void gui_makeConsole() {
     lines = z_list_set();
-    viewFromTop();
-    scrollBarShown = 0;
+    startReport();
 }
 
 void gui_resetConsole() {
     while (lines->items > 0) removeOldestLine();
-    viewFromTop();
-    scrollBarShown = 0;
+    startReport();
 }
 
 void gui_freeConsole() {
@@ -199,7 +228,7 @@ void gui_freeConsole() {
     viewTop = nullptr;
 }
 
-// The tasks run without a frame loop, so each line is shown at once.
+// The tasks run without a frame loop, so the lines pace the presentations.
 void gui_consoleLine(int32_t font, const char* text) {
     // Flushed at once: a pipe sees every line as it comes, even when the
     // program is stopped right after.
@@ -218,7 +247,15 @@ void gui_consoleLine(int32_t font, const char* text) {
         viewIndex++;
     }
     gui_draw(nullptr);
-    z_screen_show();
+    presentWhenDue();
+}
+
+void gui_consoleSlowStep() {
+    if (framePending) presentWhenDue();
+}
+
+void gui_showPendingConsole() {
+    if (framePending) present(z_time_getMilis());
 }
 
 int32_t gui_scrollConsole(int32_t delta) {

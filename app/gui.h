@@ -40,14 +40,23 @@ extern char* currentTask;
 // Creates the empty console (load, once).
 void gui_makeConsole();
 // Removes and frees every line of the console (each task, first); the view
-// goes back to the top and the scroll bar away.
+// goes back to the top and the scroll bar away, and the next line presents
+// at once.
 void gui_resetConsole();
 // Removes every line and releases the console (unload).
 void gui_freeConsole();
-// Echoes the text to standard output, appends it to the console in the
-// given font id (a view on the last lines moves on with it) and presents the
-// console screen at once.
+// Echoes the text to standard output at once, appends it to the console in
+// the given font id (a view on the last lines moves on with it) and draws
+// the console screen; presents it when a frame period (1000 / fps ms) has
+// passed since the console's last presentation, or for the first line
+// since the console was emptied, and otherwise leaves it pending for the
+// next line or slow step.
 void gui_consoleLine(int32_t font, const char* text);
+// Before a step that may take long: presents the pending console screen
+// when a frame period has passed since the last presentation.
+void gui_consoleSlowStep();
+// Presents the pending console screen now, if there is one.
+void gui_showPendingConsole();
 // Moves the view by delta lines (negative: towards the first line), held
 // between the first line and the last 18; from then on the scroll bar shows
 // when there are more than 18 lines. Returns 1 when the view moved.

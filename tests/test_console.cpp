@@ -3,9 +3,14 @@
 // the scroll bar's place and size, the first view the same as a console of
 // only the last 18 lines, Up and Down with the menu widget's repeat timing,
 // the clamping at both ends, the finished screen's wait, and a report of
-// 20,000 lines kept whole and freed.
+// 20,000 lines kept whole and freed; and, on the fake clock, the console's
+// presentations while a task runs: at most one a frame period, a pending
+// line shown by the next line or slow step once the period is up, the
+// first line of a report at once, nothing pending lost at the end.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -372,6 +377,113 @@ TEST_F(ConsoleTest, QuitDuringTheWaitDoesNotEndIt) {
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.frames, 4);
     EXPECT_EQ(z_state_current(), nullptr) << "the quit was requested";
+}
+
+// ----- presentations while a task runs -------------------------------------
+
+// What reaches the console, one event a word: the clock reading in ms,
+// then 'l' a line, 's' a slow step, 'e' the end of the task
+// (gui_showPendingConsole) or 'r' a new report (gui_resetConsole), then '+'
+// when the event presents the screen.
+struct PaceCase {
+    const char* name;
+    int32_t fps;
+    const char* events;
+};
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+// What each presentation showed: the lines the console held and the
+// glyphs on the row of the newest one.
+struct Shown {
+    int32_t lines;
+    int32_t newestRowGlyphs;
+    bool operator==(const Shown&) const = default;
+};
+std::vector<Shown> shown;
+void noteShown(void*) {
+    const int32_t items = lines->items;
+    const int32_t row = std::min(items, CONSOLE_LINES) - 1;
+    const auto glyphs = row < 0 ? 0 : glyphsInRow(31 + 10 * row, 0, 311, 0).size();
+    shown.push_back({items, static_cast<int32_t>(glyphs)});
+}
+
+class PaceTest : public ConsoleTest, public ::testing::WithParamInterface<PaceCase> {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        rig::FakeClock::step = 0;  // the clock moves only when a case says
+        shown.clear();
+        z_screen_custom(noteShown, nullptr);
+    }
+};
+
+TEST_P(PaceTest, PresentsAtMostOnceAFramePeriodAndNothingLate) {
+    const PaceCase& c = GetParam();
+    zelSet.fps = c.fps;
+    z__fps_set();
+    int32_t added = 0;
+    size_t presentations = 0;
+    std::vector<Shown> expected;
+    StdoutCapture capture;
+    std::istringstream events(c.events);
+    for (std::string word; events >> word;) {
+        SCOPED_TRACE(word);
+        char* what = nullptr;
+        rig::FakeClock::micros = static_cast<uint32_t>(strtoul(word.c_str(), &what, 10)) * 1000;
+        const int32_t presents = what[1] == '+';
+        switch (*what) {
+            case 'l':
+                added++;
+                gui_consoleLine(fonts[lineFont(added)], lineText(added).c_str());
+                break;
+            case 's':
+                gui_consoleSlowStep();
+                break;
+            case 'e':
+                gui_showPendingConsole();
+                break;
+            case 'r':
+                gui_resetConsole();
+                added = 0;
+                break;
+        }
+        ASSERT_EQ(shown.size() - presentations, static_cast<size_t>(presents));
+        presentations = shown.size();
+        // A presentation shows every line so far, the newest in its row.
+        if (presents) expected.push_back({added, static_cast<int32_t>(lineText(added).size())});
+    }
+    EXPECT_EQ(shown, expected);
+}
+
+// At 30 frames per second a period is 33 ms, at 60 it is 16.
+INSTANTIATE_TEST_SUITE_P(
+    Pacing, PaceTest,
+    ::testing::Values(PaceCase{"linesWithinAPeriodPresentOnce", 30, "0l+ 0l 1l 20l 32l 32e+ 32e"},
+                      PaceCase{"linesSpreadOverTime", 30, "0l+ 10l 33l+ 34l 66l+ 200l+ 233l+ 240e"},
+                      PaceCase{"slowStepsShowAPendingLineOnceThePeriodIsUp", 30,
+                               "0l+ 5l 10s 32s 33s+ 40s 100s 101l+ 102l 300s+ 301e"},
+                      PaceCase{"aNewReportShowsItsFirstLineAtOnce", 30,
+                               "0l+ 10l 11r 12l+ 13l 14e+"},
+                      PaceCase{"aWrappedClockPresents", 30, "4294960l+ 4294965l 2l+ 3l 36s+"},
+                      PaceCase{"sixtyFramesASecond", 60, "0l+ 15l 16l+ 31s 32l+"}));
+
+TEST_F(PaceTest, AThousandLinesAMillisecondApartPresentEveryPeriod) {
+    zelSet.fps = 30;
+    z__fps_set();
+    std::vector<uint32_t> times;
+    StdoutCapture capture;
+    for (int32_t n = 1; n <= 1000; n++) {
+        rig::FakeClock::micros = static_cast<uint32_t>(n - 1) * 1000;
+        const size_t before = shown.size();
+        gui_consoleLine(fonts[lineFont(n)], lineText(n).c_str());
+        if (shown.size() > before) times.push_back(static_cast<uint32_t>(n - 1));
+    }
+    // At 0, 33, ..., 990 ms: 31 presentations for 1,000 lines.
+    ASSERT_EQ(times.size(), 31u);
+    for (size_t i = 0; i < times.size(); i++) EXPECT_EQ(times[i], 33 * i);
+    gui_showPendingConsole();
+    ASSERT_EQ(shown.size(), 32u) << "the lines after 990 ms are shown at the end";
+    EXPECT_EQ(shown.back(), (Shown{1000, static_cast<int32_t>(lineText(1000).size())}));
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ protected:
 TEST_F(GuiLayoutTest, ConsoleShowsTheLastEighteenLinesAndEchoesEveryOne) {
     z_screen_custom(countShow, nullptr);
     showCount = 0;
+    rig::FakeClock::step = 34000;  // each line more than a frame period after the last
     std::string expectedEcho;
     StdoutCapture capture;
     for (int32_t n = 1; n <= 19; n++) {

@@ -215,6 +215,59 @@ TEST(TaskScreens, LongReportScrollsAndTheTaskMenuFollowsEvenAfterAQuit) {
     EXPECT_EQ(z_state_current(), front);
 }
 
+// The lines the console held at each presentation while the task worked.
+std::vector<int32_t> workingShows;
+void noteWorkingThenPressMenu(void* item) {
+    if (currentTask != nullptr && strcmp(currentTask, "Working, do not turn off...") == 0)
+        workingShows.push_back(lines->items);
+    pressMenuWhenFinished(item);
+}
+
+// On the rig's clock (5 ms a reading, a period of 33 ms) the 30 lines come
+// faster than a display could show them: fewer presentations than lines,
+// the first line at once, and the last one, before the finished screen,
+// shows every line.
+TEST(TaskScreens, LinesArePresentedAtTheDisplaysPaceAndNoneIsLeftOut) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
+    dryRun = 1;
+    startPath = &locations[LOCATION_GAME];
+    workingShows.clear();
+    z_screen_custom(noteWorkingThenPressMenu, nullptr);
+    const std::string echo = runCaptured(iniWork);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30) << "every line is echoed";
+    ASSERT_GE(workingShows.size(), 2u);
+    EXPECT_LT(workingShows.size(), 30u);
+    EXPECT_EQ(workingShows.front(), 1) << "the first line is shown at once";
+    EXPECT_EQ(workingShows.back(), 30) << "everything pending is shown before the finished screen";
+}
+
+// The icons task's second line ("Found 30 INI files") comes 5 ms after
+// the first, too soon to be presented; then, for each INI file, the task
+// lists the program's folder for an image and finds none, so no line comes
+// for a while. Each listing is a slow step, and the one that comes once the
+// period is up presents the pending line: some presentation shows exactly
+// the first two lines.
+TEST(TaskScreens, SlowStepsShowAPendingLineBeforeTheNextOne) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 30; i++) {
+        const std::string name = "f" + std::to_string(i);
+        card.gameFile(name + "/x.gpe", "program");
+        card.gameFile(name + ".ini", "[info]\npath=\"/" + name + "/x.gpe\"\n");
+    }
+    dryRun = 1;
+    workingShows.clear();
+    z_screen_custom(noteWorkingThenPressMenu, nullptr);
+    const std::string echo = runCaptured(iniIcons);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    EXPECT_EQ(echo, screenListEcho(30, {}, "Found 0 icons"));
+    ASSERT_FALSE(workingShows.empty());
+    EXPECT_EQ(workingShows.front(), 1);
+    EXPECT_NE(std::find(workingShows.begin(), workingShows.end(), 2), workingShows.end())
+        << "the second line waited for the next line: " << ::testing::PrintToString(workingShows);
+}
+
 // ---- Through the menus ---------------------------------------------------------
 
 // A user at the buttons: each press waits until its screen has shown for a

@@ -1,8 +1,11 @@
 // The tool's one screen layout in its two variants: the menu screen (header,
 // items with their fading highlight, footer, safety bar) and the console on
-// which the tasks report, 18 lines at most, each line echoed to standard
-// output. Owns the console, its lines, the current task title and the menu
-// items; fonts and sprites are made by load and only read here.
+// which the tasks report, each line echoed to standard output. The console
+// keeps the whole report of a task and shows 18 lines of it: the last ones
+// while the task runs, presented at most once a frame period, any of them
+// once the finished screen scrolls it.
+// Owns the console, its lines, its view, the current task title and the
+// menu items; fonts and sprites are made by load and only read here.
 #include "gui.h"
 
 #include <array>
@@ -12,11 +15,14 @@
 #include "assets.h"
 #include "safety.h"
 #include "version.h"
+#include "zel_app_settings.h"
 #include "zel_pack_draw.h"
 #include "zel_pack_font.h"
+#include "zel_pack_fps.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_screen_sdl.h"
 #include "zel_pack_str.h"
+#include "zel_pack_time.h"
 
 List* lines = nullptr;
 char* currentTask = nullptr;
@@ -31,6 +37,33 @@ constexpr int32_t kConsoleX = 8;
 constexpr int32_t kConsoleLineStep = 10;
 constexpr int32_t kHighlightStep = 32;
 constexpr int32_t kHighlightFull = 256;
+// The scroll bar: 2 pixels wide, its right edge under the bars' right
+// edge, beside the console's rows; the thumb never shrinks below 4 rows.
+constexpr int32_t kScrollBarRightMargin = 4;
+constexpr int32_t kScrollBarWidth = 2;
+constexpr int32_t kScrollThumbMin = 4;
+
+// An 8-bit-per-channel colour in the screen's RGB565.
+constexpr Pixel rgb565(int32_t r, int32_t g, int32_t b) {
+    return static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+constexpr Pixel kScrollTrackColour = rgb565(48, 48, 48);
+constexpr Pixel kScrollThumbColour = rgb565(200, 200, 200);
+
+// The view: the node of the first line shown (the tail sentinel while the
+// console is empty) and its index. Scrolling walks one node per line, so
+// drawing costs the same however long the report is.
+ListNode* viewTop = nullptr;
+int32_t viewIndex = 0;
+// A scroll key has acted since the console was emptied: the bar shows.
+int32_t scrollBarShown = 0;
+
+// The console's presentations while a task runs: at most one a frame
+// period, since no display shows more; a line drawn in between waits for
+// the next presentation.
+uint32_t lastShown = 0;  // clock reading at the last presentation, ms
+int32_t showAtOnce = 1;  // no presentation since the console was emptied
+int32_t framePending = 0;  // a line is drawn but not presented yet
 
 // "Kestrom 1.1": the name and the version joined by a space, at compile time.
 constexpr auto kProgramTitle = [] {
@@ -69,6 +102,40 @@ void removeOldestLine() {
     z_list_removeFirst(lines);
 }
 
+// The index of the first line of the last view: 0 up to 18 lines.
+int32_t lastViewTop() { return lines->items > CONSOLE_LINES ? lines->items - CONSOLE_LINES : 0; }
+
+// Updates a held scroll key waits before it moves the view again, as in
+// the menu widget.
+int32_t repeatPause() { return zelSet.fps / 6; }
+
+// An empty console: the view at the top, no bar, the next line shown at once.
+void startReport() {
+    viewTop = lines->first->next;
+    viewIndex = 0;
+    scrollBarShown = 0;
+    showAtOnce = 1;
+    framePending = 0;
+}
+
+void present(uint32_t now) {
+    z_screen_show();
+    lastShown = now;
+    showAtOnce = 0;
+    framePending = 0;
+}
+
+// Presents the drawn console when a frame period has passed since the last
+// presentation, else leaves it pending. Across a wrap of the clock the
+// unsigned difference is huge, so a wrap counts as a period passed.
+void presentWhenDue() {
+    const uint32_t now = z_time_getMilis();
+    if (showAtOnce || now - lastShown >= z_fps_getFrameMilis())
+        present(now);
+    else
+        framePending = 1;
+}
+
 int32_t contentTop() { return sprites[SPRITE_BAR]->height + 8; }
 
 void drawHeader() {
@@ -81,14 +148,31 @@ void drawHeader() {
     z_font_text(Z_FONT_RIGHT, right, 12, fonts[FONT_CAPS_GREY], kTextBlitter, KESTROM_VERSION);
 }
 
+// The track beside the 18 rows, and on it the thumb: as long against the
+// track as the view against the report, as far down as the view is.
+void drawScrollBar() {
+    const int32_t right = z_width - kScrollBarRightMargin - 1;
+    const int32_t left = right - kScrollBarWidth + 1;
+    const int32_t top = contentTop();
+    const int32_t track = CONSOLE_LINES * kConsoleLineStep;
+    int32_t thumb = track * CONSOLE_LINES / lines->items;
+    if (thumb < kScrollThumbMin) thumb = kScrollThumbMin;
+    const int32_t offset =
+        static_cast<int32_t>(static_cast<int64_t>(track - thumb) * viewIndex / lastViewTop());
+    z_draw_rectangle(left, top, right, top + track - 1, kScrollTrackColour);
+    z_draw_rectangle(left, top + offset, right, top + offset + thumb - 1, kScrollThumbColour);
+}
+
 void drawConsole() {
     int32_t y = contentTop();
-    while (z_list_iterate(lines)) {
-        const ConsoleLine* line = static_cast<ConsoleLine*>(lines->current->content);
+    const ListNode* node = viewTop;
+    for (int32_t row = 0; row < CONSOLE_LINES && node != lines->last; row++, node = node->next) {
+        const ConsoleLine* line = static_cast<const ConsoleLine*>(node->content);
         z_font_fixed(Z_FONT_LEFT | Z_FONT_SAFE, kConsoleX, y, line->font, kTextBlitter,
                      z_width - 16, line->text);
         y += kConsoleLineStep;
     }
+    if (scrollBarShown && lines->items > CONSOLE_LINES) drawScrollBar();
 }
 
 // The selected item's highlight grows towards full strength, the others
@@ -127,19 +211,24 @@ void drawFooter() {
 
 }  // namespace
 
-void gui_makeConsole() { lines = z_list_set(); }
+void gui_makeConsole() {
+    lines = z_list_set();
+    startReport();
+}
 
 void gui_resetConsole() {
     while (lines->items > 0) removeOldestLine();
+    startReport();
 }
 
 void gui_freeConsole() {
     gui_resetConsole();
     z_list_free(lines);
     lines = nullptr;
+    viewTop = nullptr;
 }
 
-// The tasks run without a frame loop, so each line is shown at once.
+// The tasks run without a frame loop, so the lines pace the presentations.
 void gui_consoleLine(int32_t font, const char* text) {
     // Flushed at once: a pipe sees every line as it comes, even when the
     // program is stopped right after.
@@ -149,10 +238,69 @@ void gui_consoleLine(int32_t font, const char* text) {
     ConsoleLine* line = static_cast<ConsoleLine*>(z_mem_alloc(sizeof(ConsoleLine)));
     line->font = font;
     line->text = z_str_dup(text);
-    z_list_addLast(lines, line);
-    if (lines->items > CONSOLE_LINES) removeOldestLine();
+    const int32_t followsEnd = viewIndex == lastViewTop();
+    ListNode* node = z_list_addLast(lines, line);
+    if (lines->items == 1) {
+        viewTop = node;
+    } else if (followsEnd && viewIndex < lastViewTop()) {
+        viewTop = viewTop->next;
+        viewIndex++;
+    }
     gui_draw(nullptr);
-    z_screen_show();
+    presentWhenDue();
+}
+
+void gui_consoleSlowStep() {
+    if (framePending) presentWhenDue();
+}
+
+void gui_showPendingConsole() {
+    if (framePending) present(z_time_getMilis());
+}
+
+int32_t gui_scrollConsole(int32_t delta) {
+    scrollBarShown = 1;
+    int32_t target = viewIndex + delta;
+    if (target > lastViewTop()) target = lastViewTop();
+    if (target < 0) target = 0;
+    if (target == viewIndex) return 0;
+    for (; viewIndex < target; viewIndex++) viewTop = viewTop->next;
+    for (; viewIndex > target; viewIndex--) viewTop = viewTop->prev;
+    return 1;
+}
+
+int32_t gui_consoleViewTop() { return viewIndex; }
+
+ConsoleScroll gui_makeScroll() { return ConsoleScroll{repeatPause()}; }
+
+// The menu widget's rule: while the pause runs, a held key counts it down
+// and letting go of both ends it; once it is over, a held key moves the
+// view and starts it again.
+int32_t gui_scrollInput(ConsoleScroll* scroll, Input* up, Input* down) {
+    const int32_t upHeld = z_input_get(up);
+    const int32_t downHeld = z_input_get(down);
+    if (scroll->pause != 0) {
+        scroll->pause = upHeld || downHeld ? scroll->pause - 1 : 0;
+        return 0;
+    }
+    if (!upHeld && !downHeld) return 0;
+    scroll->pause = repeatPause();
+    const int32_t barWasShown = scrollBarShown;
+    const int32_t moved = gui_scrollConsole(upHeld ? -1 : 1);
+    return moved || (!barWasShown && lines->items > CONSOLE_LINES);
+}
+
+// A key already held when the wait begins counts only once it has been
+// released and pressed again, as in z_input_waitFor.
+void gui_waitScrolling(Input* proceed, Input* up, Input* down) {
+    z_input_unpress(proceed);
+    ConsoleScroll scroll = gui_makeScroll();
+    do {
+        z_fps_start();
+        if (gui_scrollInput(&scroll, up, down)) gui_draw(nullptr);
+        z_fps_end();
+    } while (!z_input_get(proceed));
+    z_input_unpress(proceed);
 }
 
 void gui_setCurrentTask(const char* text) {

@@ -1,8 +1,11 @@
 // The tool's screen: header, menu items with their fading highlight, footer,
-// the safety bar, and the 18-line task console echoed to standard output.
+// the safety bar, and the task console echoed to standard output, which
+// keeps a task's whole report and shows 18 lines of it, scrolled with Up and
+// Down once the task has finished.
 #pragma once
 #include <cstdint>
 
+#include "zel_pack_input.h"
 #include "zel_pack_list.h"
 #include "zel_pack_menu.h"
 
@@ -18,24 +21,59 @@ struct MenuItem {
     int32_t highlight;
 };
 
-// The most lines the console holds; older ones leave it.
+// Held-key scrolling of the console, paced like the menu widget's
+// selection: a press moves the view a line at once; held, it moves again
+// every fps / 6 + 1 updates.
+struct ConsoleScroll {
+    int32_t pause;  // updates left before a held key may move the view again
+};
+
+// The console lines shown at once, the view.
 constexpr int32_t CONSOLE_LINES = 18;
 
-// The console's lines (ConsoleLine), oldest first.
+// The console's lines (ConsoleLine), oldest first: every line since the
+// console was last emptied.
 extern List* lines;
 // The current task title shown in the header, or null before the first.
 extern char* currentTask;
 
 // Creates the empty console (load, once).
 void gui_makeConsole();
-// Removes every line from the console (each task, first).
+// Removes and frees every line of the console (each task, first); the view
+// goes back to the top and the scroll bar away, and the next line presents
+// at once.
 void gui_resetConsole();
 // Removes every line and releases the console (unload).
 void gui_freeConsole();
-// Echoes the text to standard output, appends it to the console in the
-// given font id (dropping the oldest line past 18) and presents the console
-// screen at once.
+// Echoes the text to standard output at once, appends it to the console in
+// the given font id (a view on the last lines moves on with it) and draws
+// the console screen; presents it when a frame period (1000 / fps ms) has
+// passed since the console's last presentation, or for the first line
+// since the console was emptied, and otherwise leaves it pending for the
+// next line or slow step.
 void gui_consoleLine(int32_t font, const char* text);
+// Before a step that may take long: presents the pending console screen
+// when a frame period has passed since the last presentation.
+void gui_consoleSlowStep();
+// Presents the pending console screen now, if there is one.
+void gui_showPendingConsole();
+// Moves the view by delta lines (negative: towards the first line), held
+// between the first line and the last 18; from then on the scroll bar shows
+// when there are more than 18 lines. Returns 1 when the view moved.
+int32_t gui_scrollConsole(int32_t delta);
+// The index of the first line the view shows (0 for the oldest).
+int32_t gui_consoleViewTop();
+// A scroll state for a new screen: a key still held from the screen before
+// waits like a repeat, as in a new menu.
+ConsoleScroll gui_makeScroll();
+// One scroll update, once per frame after the input poll: up (towards the
+// first line) wins over down. Returns 1 when the screen must be drawn again
+// (a key moved the view or brought up the scroll bar).
+int32_t gui_scrollInput(ConsoleScroll* scroll, Input* up, Input* down);
+// The finished screen's wait: runs frames until `proceed` is pressed anew,
+// as z_input_waitFor does, meanwhile scrolling the console with up and down
+// and drawing it again when they act.
+void gui_waitScrolling(Input* proceed, Input* up, Input* down);
 // Stores a copy of the text as the current task title.
 void gui_setCurrentTask(const char* text);
 // A new menu item with a copy of the label and highlight 0.

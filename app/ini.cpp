@@ -1,7 +1,9 @@
 // The three task screens: each runs its task with the console as the task's
-// report (every line echoed and shown at once, in the font of its kind),
-// adds the hint line, shows the finished screen, waits for MENU and returns
-// to the task menu. Owns the chosen location.
+// report (every line echoed at once and drawn in the font of its kind, the
+// screen presented at most once a frame period and before each slow step
+// once one is due), adds the hint line, shows the finished screen, waits for
+// MENU (Up and Down scroll the whole report meanwhile) and returns to the
+// task menu. Owns the chosen location.
 #include "ini.h"
 
 #include "assets.h"
@@ -9,7 +11,6 @@
 #include "safety.h"
 #include "states.h"
 #include "tasks.h"
-#include "zel_pack_input.h"
 #include "zel_pack_state.h"
 
 const Location* startPath = &locations[LOCATION_GAME];
@@ -23,19 +24,23 @@ void consoleLine(void*, LineKind kind, const char* text) {
     gui_consoleLine(fonts[kFontOfKind[static_cast<int32_t>(kind)]], text);
 }
 
-constexpr Report kConsole = {consoleLine, nullptr};
+void consoleSlowStep(void*) { gui_consoleSlowStep(); }
+
+constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep};
 
 // The task screen around one task: the working title and an empty console
-// while it runs, then the finished screen until MENU.
+// while it runs, then the finished screen, scrolled by Up and Down, until
+// MENU.
 template <class Task>
 void runTask(Task task) {
     gui_setCurrentTask("Working, do not turn off...");
     gui_resetConsole();
     task(&kConsole);
     gui_consoleLine(fonts[FONT_BLUE], "Press MENU to continue");
+    gui_showPendingConsole();
     gui_setCurrentTask("Finished");
     gui_draw(nullptr);
-    z_input_waitFor(controls[CONTROL_MENU]);
+    gui_waitScrolling(controls[CONTROL_MENU], controls[CONTROL_UP], controls[CONTROL_DOWN]);
     z_state_go(front);
 }
 

@@ -1,5 +1,5 @@
 // Screen layout and console, drawn with synthetic fonts and solid sprites
-// and read back from the frame buffer: the console's 18-line limit and its
+// and read back from the frame buffer: the console's 18 rows and its
 // echo, shortened lines, every bar, item and text position for two screen
 // sizes, the item highlight and the safety bar's texts.
 #include "support/gui_rig.h"
@@ -64,9 +64,10 @@ protected:
 
 // ----- console ------------------------------------------------------------
 
-TEST_F(GuiLayoutTest, ConsoleKeepsTheLastEighteenLinesAndEchoesEveryOne) {
+TEST_F(GuiLayoutTest, ConsoleShowsTheLastEighteenLinesAndEchoesEveryOne) {
     z_screen_custom(countShow, nullptr);
     showCount = 0;
+    rig::FakeClock::step = 34000;  // each line more than a frame period after the last
     std::string expectedEcho;
     StdoutCapture capture;
     for (int32_t n = 1; n <= 19; n++) {
@@ -76,7 +77,7 @@ TEST_F(GuiLayoutTest, ConsoleKeepsTheLastEighteenLinesAndEchoesEveryOne) {
         EXPECT_EQ(showCount, n) << "each line is presented at once";
     }
     EXPECT_EQ(capture.text(), expectedEcho);
-    EXPECT_EQ(lines->items, 18);
+    EXPECT_EQ(lines->items, 19) << "the console keeps the whole report";
     // Row r shows line r + 2 (r + 2 glyphs) in its own font.
     for (int32_t r = 0; r < 18; r++) {
         const int32_t n = r + 2;

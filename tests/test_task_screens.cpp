@@ -7,6 +7,7 @@
 // and leaving the same card.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -189,6 +190,106 @@ TEST(TaskScreens, FailuresAreRed) {
     auto* third = static_cast<ConsoleLine*>(lines->first->next->next->next->content);
     EXPECT_STREQ(third->text, "Can't write /mnt/sd/game/q\"t.ini");
     EXPECT_EQ(fontIndex(third->font), FONT_RED);
+}
+
+// A user at a long report's finished screen: Up pressed and let go twice,
+// the window closed, then MENU; one act per presentation of the wait.
+int32_t finishedFrames = 0;
+void scrollThenQuitThenMenu(void*) {
+    if (currentTask == nullptr || strcmp(currentTask, "Finished") != 0) return;
+    constexpr int32_t kUp = 0;
+    switch (++finishedFrames) {
+        case 1:
+        case 3:
+            pushJoy(kUp, 1);
+            break;
+        case 2:
+        case 4:
+            pushJoy(kUp, 0);
+            break;
+        case 5: {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            break;
+        }
+        case 6:
+            pushJoy(8, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+// The finished screen of a report longer than the console scrolls, keeps
+// waiting after a quit request and, after MENU, still goes to the task menu.
+TEST(TaskScreens, LongReportScrollsAndTheTaskMenuFollowsEvenAfterAQuit) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
+    dryRun = 1;
+    startPath = &locations[LOCATION_GAME];
+    finishedFrames = 0;
+    z_screen_custom(scrollThenQuitThenMenu, nullptr);
+    const std::string echo = runCaptured(iniWork);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    EXPECT_EQ(lines->items, 30) << "2 progress lines, 25 written, Done!, the count, the hint";
+    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30);
+    EXPECT_EQ(gui_consoleViewTop(), 30 - 18 - 2) << "two lines up from the last view";
+    EXPECT_EQ(finishedFrames, 7) << "MENU is seen in the frame after its press";
+    EXPECT_EQ(z_state_current(), front);
+}
+
+// The lines the console held at each presentation while the task worked.
+std::vector<int32_t> workingShows;
+void noteWorkingThenPressMenu(void* item) {
+    if (currentTask != nullptr && strcmp(currentTask, "Working, do not turn off...") == 0)
+        workingShows.push_back(lines->items);
+    pressMenuWhenFinished(item);
+}
+
+// On the rig's clock (5 ms a reading, a period of 33 ms) the 30 lines come
+// faster than a display could show them: fewer presentations than lines,
+// the first line at once, and the last one, before the finished screen,
+// shows every line.
+TEST(TaskScreens, LinesArePresentedAtTheDisplaysPaceAndNoneIsLeftOut) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
+    dryRun = 1;
+    startPath = &locations[LOCATION_GAME];
+    workingShows.clear();
+    z_screen_custom(noteWorkingThenPressMenu, nullptr);
+    const std::string echo = runCaptured(iniWork);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30) << "every line is echoed";
+    ASSERT_GE(workingShows.size(), 2u);
+    EXPECT_LT(workingShows.size(), 30u);
+    EXPECT_EQ(workingShows.front(), 1) << "the first line is shown at once";
+    EXPECT_EQ(workingShows.back(), 30) << "everything pending is shown before the finished screen";
+}
+
+// The icons task's second line ("Found 30 INI files") comes 5 ms after
+// the first, too soon to be presented; then, for each INI file, the task
+// lists the program's folder for an image and finds none, so no line comes
+// for a while. Each listing is a slow step, and the one that comes once the
+// period is up presents the pending line: some presentation shows exactly
+// the first two lines.
+TEST(TaskScreens, SlowStepsShowAPendingLineBeforeTheNextOne) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 30; i++) {
+        const std::string name = "f" + std::to_string(i);
+        card.gameFile(name + "/x.gpe", "program");
+        card.gameFile(name + ".ini", "[info]\npath=\"/" + name + "/x.gpe\"\n");
+    }
+    dryRun = 1;
+    workingShows.clear();
+    z_screen_custom(noteWorkingThenPressMenu, nullptr);
+    const std::string echo = runCaptured(iniIcons);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    EXPECT_EQ(echo, screenListEcho(30, {}, "Found 0 icons"));
+    ASSERT_FALSE(workingShows.empty());
+    EXPECT_EQ(workingShows.front(), 1);
+    EXPECT_NE(std::find(workingShows.begin(), workingShows.end(), 2), workingShows.end())
+        << "the second line waited for the next line: " << ::testing::PrintToString(workingShows);
 }
 
 // ---- Through the menus ---------------------------------------------------------

@@ -240,6 +240,7 @@ class RateTest : public PacingTest, public ::testing::WithParamInterface<RateCas
 
 TEST_P(RateTest, FrameLengthIsThousandOverTheSettingHeldToOneToThousand) {
     restart(0, 0, GetParam().fps);
+    EXPECT_EQ(z_fps_getFrameMilis(), GetParam().firstDeadline);
     EXPECT_EQ(frame(0), GetParam().firstDeadline);
 }
 

@@ -3,11 +3,15 @@
 The tool draws a 320x240 screen from fixed pieces: the header bar at (4, 4),
 menu items from y 31 every 19 rows, the footer bar at (4, 212), the safety
 bar at (4, 193) on menu screens or (4, 218) on the console, and console lines
-at x 8, y 31 + 10 i. The bars and item backgrounds are cut from the interface
-artwork (assets/ini.png), so every pixel outside the text rows must equal the
-artwork or black, and every pixel inside them the background or a colour of
-the fonts that write there. Colours are compared as RGB565, the tool's own
-pixel format, which the capture's 8-bit channels hold exactly.
+at x 8, y 31 + 10 i, with the scroll bar beside them at x 314 and 315 once
+a finished report longer than 18 lines is scrolled. The bars and item
+backgrounds are cut from the interface artwork (assets/ini.png), so every
+pixel outside the text rows must equal the artwork or black, and every pixel
+inside them the background or a colour of the fonts that write there. The
+console's rows can also be read back as text: the fonts are cut from the same
+artwork, and a row matches a text when it holds exactly the pixels that the
+text drawn in the row's font would. Colours are compared as RGB565, the
+tool's own pixel format, which the capture's 8-bit channels hold exactly.
 """
 import os
 import sys
@@ -34,6 +38,22 @@ FOOTER_Y = HEIGHT - 23 - 5
 SAFETY_Y = {"menu": HEIGHT - 23 - 17 - 7, "console": HEIGHT - 17 - 5}
 TEXT_ROWS = 8  # glyph height above the marker row
 CONSOLE_LINES_SHOWN = 18
+CONSOLE_X, CONSOLE_WIDTH = 8, WIDTH - 16  # longer lines end in "..."
+# The scroll bar: two columns beside the console's rows, a dark track and a
+# light thumb.
+BAR_LEFT, BAR_RIGHT = 314, 316
+BAR_TOP, BAR_ROWS = CONTENT_Y, CONSOLE_STEP * CONSOLE_LINES_SHOWN
+BAR_TRACK, BAR_THUMB = rgb565(48, 48, 48), rgb565(200, 200, 200)
+
+# The font character order and the two strips of the interface sheet: the
+# capitals at row 0 (one glyph serves both cases of a letter), the full set
+# at row 9; fonts 0 to 5 are cut from the full strip, 6 to 8 from the
+# capitals.
+CHARS = ("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789"
+         "_-+=*/\\&$@!?'\"()[]{}.,~:;%^#<>|")
+CAPS_STRIP, FULL_STRIP = (0, 418), (9, 505)  # top row, columns
+MARKER = rgb565(0, 255, 0)
+SPACE_ADVANCE = 4
 
 
 class Artwork:
@@ -51,6 +71,68 @@ class Artwork:
         highlight_column = piece(628, 19, 1, 17)
         self.item = [[row[0]] * 312 for row in item_column]
         self.highlight = [[row[0]] * 312 for row in highlight_column]
+        self.caps = cut_strip(sheet, *CAPS_STRIP, [c for c in CHARS if not c.islower()])
+        self.full = cut_strip(sheet, *FULL_STRIP, list(CHARS))
+        for c in CHARS:
+            if c.islower():
+                self.caps[c] = self.caps[c.upper()]
+
+    def glyphs(self, font):
+        """The glyphs of a font index: character -> (width, ink cells)."""
+        return self.caps if font >= 6 else self.full
+
+
+def cut_strip(sheet, top, columns, chars):
+    """A strip's glyphs, each ended by a marker column: character ->
+    (width, set of (x, y) ink cells); the sheet's glyph ink is white."""
+    glyphs = {}
+    x = 0
+    for c in chars:
+        end = x + 1
+        while end < columns and sheet.rgb565(end, top) != MARKER:
+            end += 1
+        ink = {(i, j) for i in range(end - x) for j in range(TEXT_ROWS)
+               if sheet.rgb565(x + i, top + j) == WHITE}
+        glyphs[c] = (end - x, ink)
+        x = end + 1
+    return glyphs
+
+
+def text_width(glyphs, text):
+    """As the font module measures: each glyph and its gap, 4 per space,
+    nothing for a character without a glyph, less the last gap."""
+    return sum(SPACE_ADVANCE if c == " " else glyphs[c][0] + 1 if c in glyphs else 0
+               for c in text) - 1
+
+
+def fitted(glyphs, text, limit=CONSOLE_WIDTH):
+    """The text as the console draws it: shortened to end in "..." when it
+    is wider than the limit."""
+    if text_width(glyphs, text) <= limit:
+        return text
+    dots = text_width(glyphs, "...")
+    total = text_width(glyphs, text) + 1
+    length = len(text)
+    while length > 0:
+        length -= 1
+        c = text[length]
+        total -= SPACE_ADVANCE if c == " " else glyphs[c][0] + 1 if c in glyphs else 0
+        if total + dots <= limit:
+            break
+    return text[:length] + "..."
+
+
+def text_pixels(glyphs, text, x):
+    """The (x, y) cells, y from the text's top, that the text drawn from x inks."""
+    cells = set()
+    for c in text:
+        if c == " ":
+            x += SPACE_ADVANCE
+        elif c in glyphs:
+            width, ink = glyphs[c]
+            cells.update((x + i, j) for i, j in ink)
+            x += width + 1
+    return cells
 
 
 class Layout:
@@ -65,13 +147,14 @@ class Layout:
         for j, row in enumerate(piece):
             self.background[y + j][x:x + len(row)] = row
 
-    def band(self, name, top, left, right, colours):
-        self.bands.append((name, top, left, right, set(colours)))
+    def band(self, name, top, left, right, colours, rows=TEXT_ROWS):
+        self.bands.append((name, top, left, right, set(colours), rows))
 
 
-def layout(art, kind, selected=None, items=4, console_lines=()):
+def layout(art, kind, selected=None, items=4, console_lines=(), scroll_bar=False):
     """The layout of a menu screen (kind "menu", `selected` item of `items`)
-    or of the console (kind "console", the fonts of its lines)."""
+    or of the console (kind "console", the fonts of its lines, and its
+    scroll bar when `scroll_bar`)."""
     lay = Layout()
     lay.put(art.header, 4, HEADER_Y)
     lay.band("header", 12, 4, 316, [FONT_COLOURS[3], FONT_COLOURS[6], FONT_COLOURS[7]])
@@ -85,8 +168,11 @@ def layout(art, kind, selected=None, items=4, console_lines=()):
                  [FONT_COLOURS[0], FONT_COLOURS[2], FONT_COLOURS[5]])
     else:
         for i, font in enumerate(console_lines):
-            lay.band(f"console line {i}", CONTENT_Y + CONSOLE_STEP * i, 0, WIDTH,
+            lay.band(f"console line {i}", CONTENT_Y + CONSOLE_STEP * i, 0, BAR_LEFT,
                      [FONT_COLOURS[font]])
+        if scroll_bar:
+            lay.band("scroll bar", BAR_TOP, BAR_LEFT, BAR_RIGHT, [BAR_TRACK, BAR_THUMB],
+                     rows=BAR_ROWS)
     y = SAFETY_Y[kind]
     lay.put(art.safety, 4, y)
     lay.band("safety bar", y + 5, 4, 316, [WHITE])
@@ -98,8 +184,8 @@ def mismatches(image, lay, limit=5):
     if (image.width, image.height) != (WIDTH, HEIGHT):
         return [f"capture is {image.width}x{image.height}, not {WIDTH}x{HEIGHT}"]
     in_band = {}
-    for name, top, left, right, colours in lay.bands:
-        for y in range(top, top + TEXT_ROWS):
+    for name, top, left, right, colours, rows in lay.bands:
+        for y in range(top, top + rows):
             for x in range(left, right):
                 in_band[(x, y)] = (name, colours)
     found = []
@@ -124,6 +210,36 @@ def text_extent(image, top, colours, left=0, right=WIDTH):
     xs = [x for y in range(top, top + TEXT_ROWS) for x in range(left, right)
           if image.rgb565(x, y) in colours]
     return (min(xs), max(xs)) if xs else None
+
+
+def console_row_font(image, art, row, text):
+    """The font index in which console row `row` shows exactly `text` (as
+    the console draws it, shortened when too wide), or None when it does
+    not: every pixel of the row left of the scroll bar must be the font's
+    colour where the text inks and black elsewhere."""
+    top = CONTENT_Y + CONSOLE_STEP * row
+    band = [[image.rgb565(x, top + y) for x in range(BAR_LEFT)] for y in range(TEXT_ROWS)]
+    colours = {p for line in band for p in line} - {BLACK}
+    if len(colours) != 1:
+        return None
+    colour = colours.pop()
+    for font, font_colour in enumerate(FONT_COLOURS):
+        if font_colour != colour:
+            continue
+        glyphs = art.glyphs(font)
+        ink = text_pixels(glyphs, fitted(glyphs, text), CONSOLE_X)
+        if all((band[y][x] == colour) == ((x, y) in ink)
+               for y in range(TEXT_ROWS) for x in range(BAR_LEFT)):
+            return font
+    return None
+
+
+def scroll_thumb(image):
+    """(first row, rows) of the scroll bar's thumb, counted from the bar's
+    top, or None when no bar is drawn."""
+    rows = [y - BAR_TOP for y in range(BAR_TOP, BAR_TOP + BAR_ROWS)
+            if image.rgb565(BAR_LEFT, y) == BAR_THUMB]
+    return (rows[0], len(rows)) if rows else None
 
 
 def selected_item(image, art, items=4):

@@ -163,6 +163,33 @@ class Walker:
         return image
 
 
+    def console_view(self, report, fonts, name, scroll_bar):
+        """Waits for a still console screen that shows a stretch of `report`
+        (a task's console lines, `fonts` theirs): 18 lines of it in a row, or
+        all of a shorter one, each row in its line's font; checks the layout
+        (with the scroll bar when `scroll_bar`) and saves the screen.
+        Returns (index in `report` of the first line shown, picture)."""
+        shown = min(len(report), screens.CONSOLE_LINES_SHOWN)
+
+        def first_line(image):
+            for first in range(len(report) - shown + 1):
+                if all(screens.console_row_font(image, self.art, row, report[first + row])
+                       == fonts[first + row] for row in range(shown)):
+                    return first
+            return None
+
+        image = self.program.settled(
+            lambda im: (screens.screen_kind(im, self.art) == "console"
+                        and first_line(im) is not None),
+            what=f"a console showing {shown} lines of the report in a row")
+        first = first_line(image)
+        lay = screens.layout(self.art, "console", console_lines=fonts[first:first + shown],
+                             scroll_bar=scroll_bar)
+        self.expect_layout(image, lay, name)
+        self.save(image, name)
+        return first, image
+
+
 def nonblack_box(image):
     """(left, top, right, bottom) of the non-black pixels, or None."""
     xs, ys = [], []

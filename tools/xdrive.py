@@ -205,6 +205,15 @@ class Program:
         self.display.run("xdotool", "keyup", key)
         time.sleep(pause * self.slow)
 
+    def hold(self, button, seconds):
+        """Holds a device button down for a while (the program's own repeat
+        acts meanwhile), then lets it go and pauses as press does."""
+        key = KEYS[button]
+        self.display.run("xdotool", "keydown", key)
+        time.sleep(seconds)
+        self.display.run("xdotool", "keyup", key)
+        time.sleep(0.25 * self.slow)
+
     def capture_bytes(self):
         """The window's picture now, as the bytes of a PPM image."""
         try:

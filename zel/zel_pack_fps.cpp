@@ -135,3 +135,5 @@ int32_t z_fps_getFps() { return fps; }
 int32_t z_fps_getMaxFps() { return max; }
 
 int32_t z_fps_getCounter() { return counter; }
+
+uint32_t z_fps_getFrameMilis() { return milisPerFrame; }

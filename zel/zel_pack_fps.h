@@ -17,3 +17,6 @@ int32_t z_fps_getFps();
 int32_t z_fps_getMaxFps();
 // Frames ended since the start hook.
 int32_t z_fps_getCounter();
+// The frame length in ms the frames are paced to: 1000 / fps (fps held to
+// 1..1000).
+uint32_t z_fps_getFrameMilis();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end test of the real kestrom program under Xvfb.
 
-Usage: e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] CASE
+Usage: e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] [--fat] CASE
+       e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] scroll
        e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
@@ -12,7 +13,14 @@ lines on standard output and on the screen, every screen's layout, and the
 same task on fresh demo cards, dry and with --write, the card given once by
 KESTROM_ROOT and once by --sd and --nand: each must print the lines the
 program printed for that run (without its hint line), exit with 0 and leave
-the card as the program left it. With --valgrind the program runs under
+the card as the program left it. With --fat the cards are FAT32 file
+systems (the SD card and the internal memory, mounted in user space) given
+to the program with --sd and --nand, as from a card reader. "scroll" runs
+the make task on a demo card with 30 more programs, so that its report is
+longer than the screen, scrolls the finished screen with Up and Down
+(presses and held keys) and checks on each screen which lines of the report
+the console rows show and where the scroll bar stands; then a short task
+starts on an empty console. With --valgrind the program runs under
 valgrind along a ROUTE ("tour": every task, then the Exit item; "quit": a
 quit request in the task menu) and must end without a leak or a bad access.
 --slow multiplies every wait, for a program that runs slower than natively
@@ -174,18 +182,21 @@ def compare_cli(cli, case, runs, scratch, slow):
             check_card(card, card_want, what)
 
 
-def run_case(name, kestrom, cli, source, out, slow, fat):
-    """One case on a demo card under KESTROM_ROOT, then kestrom-cli on fresh
-    cards against the program's runs; with `fat`, on FAT32 cards (the SD
-    card and the internal memory each a FAT file system, given to the program
-    as a user with a card reader would: --sd, --nand, no KESTROM_ROOT)."""
-    case = expected.CASES[name]
+def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=(), fat=False,
+                     after=None):
+    """One run of the program on a fresh demo card (with extra programs
+    under the game folder), driven by drive(walker, program, card, fresh),
+    fresh being the card's files before the run; then after(scratch, what
+    drive returned), when given. The card is named by KESTROM_ROOT; with
+    `fat` the SD card and the internal memory are FAT32 file systems given
+    with --sd and --nand, as from a card reader. Screenshots go to out/name
+    (out/fat_name). On a failure the screen, the output so far and the run
+    folder are kept for a look."""
     art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
     scratch = tempfile.mkdtemp(prefix=f"kestrom_e2e_{name}_")
     card = os.path.join(scratch, "card")
     work = os.path.join(scratch, "run")
     os.makedirs(work)
-    shots = os.path.join(out, ("fat_" if fat else "") + name)
     with contextlib.ExitStack() as mounts:
         argv, root = [kestrom], card
         if fat:
@@ -197,12 +208,15 @@ def run_case(name, kestrom, cli, source, out, slow, fat):
                 argv += [f"--{part}", folder]
             root = None
         demo_card.build(card)
+        for rel in extra_programs:
+            demo_card.put(os.path.join(card, "mnt/sd/game", rel),
+                          demo_card.program_bytes(os.path.basename(rel)[:-4]))
         fresh = xdrive.snapshot(card)
         with xdrive.Display() as display, \
                 xdrive.Program(display, argv, root, work, slow=slow) as program:
-            walker = walk.Walker(program, art, shots)
+            walker = walk.Walker(program, art, os.path.join(out, ("fat_" if fat else "") + name))
             try:
-                runs = drive_case(walker, program, case, card, fresh)
+                result = drive(walker, program, card, fresh)
             except BaseException:
                 if program.last_picture is not None:
                     print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}",
@@ -210,16 +224,112 @@ def run_case(name, kestrom, cli, source, out, slow, fat):
                 print(f"standard output so far:\n{program.output()}", file=sys.stderr)
                 print(f"run folder kept in {scratch}", file=sys.stderr)
                 raise
-    if cli is not None:
+    if after is not None:
         try:
-            compare_cli(cli, case, runs, scratch, slow)
+            after(scratch, result)
         except BaseException:
             print(f"the cards kept in {scratch}", file=sys.stderr)
             raise
     shutil.rmtree(scratch)
-    compared = ", and kestrom-cli gave the same" if cli is not None else ""
     on = " on FAT cards" if fat else ""
+    compared = ", and kestrom-cli gave the same" if after is not None else ""
     print(f"e2e {name}{on}: passed{compared}; screenshots in {walker.shots_dir}")
+
+
+def run_case(name, kestrom, cli, source, out, slow, fat):
+    """One case, then kestrom-cli against the program's runs when given."""
+    case = expected.CASES[name]
+    compare = None
+    if cli is not None:
+        def compare(scratch, runs):
+            compare_cli(cli, case, runs, scratch, slow)
+    run_on_demo_card(name, kestrom, source, out, slow,
+                     lambda walker, program, card, fresh:
+                     drive_case(walker, program, case, card, fresh), fat=fat, after=compare)
+
+
+SCROLL_PROGRAMS = [f"many/m{i:02d}.gpe" for i in range(30)]
+
+
+def scroll_report(lines, start):
+    """The make task's report in the game folder of the scroll card, checked
+    against the demo's own case plus the added programs; returns the lines
+    and their fonts."""
+    report = task_lines(lines, start)
+    demo = expected.CASES["make_game"]["dry"]
+    work = sorted(expected.wrote(*[p[5:-4] for p in SCROLL_PROGRAMS])
+                  + [text for font, text in demo if font == expected.NORMAL])
+    check_equal(sorted(report[2:-3]), work, "the written lines of the long report")
+    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-3], "Wrote 35 INI files")
+    check_equal(report, [text for _, text in want], "the long report")
+    return report, [font for font, _ in want]
+
+
+def drive_scroll(walker, program):
+    """The long report: its first view, Up pressed, held to the top, Down
+    pressed to the middle, held a while, held to the end; then MENU and a
+    short task, which starts on an empty console."""
+    program.find_window()
+    walker.splash()
+    walker.front(0, "task-menu")
+    program.press("B")
+    walker.locations(0, "locations")
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    report, fonts = scroll_report(program.lines(), start)
+    last = len(report) - screens.CONSOLE_LINES_SHOWN
+    # A thumb of 180 * 18 / 40 = 81 rows moves over the other 99 rows.
+    thumb_rows = screens.BAR_ROWS * screens.CONSOLE_LINES_SHOWN // len(report)
+
+    def view(name, want, bar=True):
+        first, image = walker.console_view(report, fonts, name, scroll_bar=bar)
+        if want is not None:
+            check_equal(first, want, f"{name}: the first line shown")
+        thumb = screens.scroll_thumb(image)
+        if bar:
+            check_equal(thumb, ((screens.BAR_ROWS - thumb_rows) * first // last, thumb_rows),
+                        f"{name}: the scroll bar's thumb (first row, rows)")
+        else:
+            check_equal(thumb, None, f"{name}: no scroll bar")
+        return first
+
+    view("first-view", last, bar=False)
+    for _ in range(5):
+        program.press("UP")
+    view("up-5", last - 5)
+    program.hold("UP", 8 * program.slow)  # 17 lines at 5 a second, then the top holds
+    view("top", 0)
+    for _ in range(last // 2):
+        program.press("DOWN")
+    middle = view("middle", last // 2)
+    program.hold("DOWN", 1.0)
+    moved = view("held-down-a-second", None) - middle
+    check(2 <= moved <= 8, f"Down held for a second moved {moved} lines (a line every 6 frames)")
+    program.hold("DOWN", 8 * program.slow)
+    view("end", last)
+    program.press("MENU")
+    walker.front(0, "task-menu-again")
+
+    walker.move_to(2, walker.front)
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    short = task_lines(program.lines(), start)
+    check_equal(short, [text for _, text in expected.CASES["delete"]["dry"]], "the short report")
+    first, _ = walker.console_view(short, [font for font, _ in expected.CASES["delete"]["dry"]],
+                                   "short-report", scroll_bar=False)
+    check_equal(first, 0, "the short report's first line shown")
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+    program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+
+
+def run_scroll(kestrom, source, out, slow):
+    run_on_demo_card("scroll", kestrom, source, out, slow,
+                     lambda walker, program, card, fresh: drive_scroll(walker, program),
+                     extra_programs=SCROLL_PROGRAMS)
 
 
 def check_run_lines(lines, case):
@@ -320,8 +430,8 @@ def main():
                         help="the cards are FAT32 file systems, given with --sd and --nand")
     parser.add_argument("--slow", type=float, default=1.0, metavar="FACTOR",
                         help="multiplies every wait (a program under an emulator)")
-    parser.add_argument("case", choices=sorted(expected.CASES) + sorted(VALGRIND_ROUTES),
-                        help="a task case, or with --valgrind a route")
+    parser.add_argument("case", choices=sorted(expected.CASES) + ["scroll"] + sorted(VALGRIND_ROUTES),
+                        help="a task case, the scroll run, or with --valgrind a route")
     args = parser.parse_args()
     args.kestrom = os.path.abspath(args.kestrom)
     if args.cli:
@@ -339,8 +449,11 @@ def main():
                 parser.error(f"routes under valgrind: {', '.join(VALGRIND_ROUTES)}")
             return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
                                 args.slow)
+        if args.case == "scroll":
+            run_scroll(args.kestrom, args.source, args.out, args.slow)
+            return 0
         if args.case not in expected.CASES:
-            parser.error(f"task cases: {', '.join(expected.CASES)}")
+            parser.error(f"task cases: {', '.join(expected.CASES)}, scroll")
         if args.fat and fatcard.missing():
             print(f"SKIP: no FAT cards here: {fatcard.missing()}")
             return SKIP

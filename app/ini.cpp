@@ -26,7 +26,11 @@ void consoleLine(void*, LineKind kind, const char* text) {
 
 void consoleSlowStep(void*) { gui_consoleSlowStep(); }
 
-constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep};
+// The card's sync may take seconds: what the task reported so far shows
+// meanwhile.
+void consoleCardWait(void*) { gui_showPendingConsole(); }
+
+constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep, consoleCardWait};
 
 // The task screen around one task: the working title and an empty console
 // while it runs, then the finished screen, scrolled by Up and Down, until

@@ -23,6 +23,7 @@
 #include "support/devices_rig.h"
 #include "support/screen_rig.h"
 #include "support/task_rig.h"
+#include "task_steps.h"
 #include "zel.h"
 
 namespace {
@@ -290,6 +291,30 @@ TEST(TaskScreens, SlowStepsShowAPendingLineBeforeTheNextOne) {
     EXPECT_EQ(workingShows.front(), 1);
     EXPECT_NE(std::find(workingShows.begin(), workingShows.end(), 2), workingShows.end())
         << "the second line waited for the next line: " << ::testing::PrintToString(workingShows);
+}
+
+// A real run syncs the card before "Done!", which may take seconds on a
+// slow card: every line reported before it is on the screen meanwhile.
+int32_t shownAtSync = -1;
+int noteShownAtSync(int) {
+    shownAtSync = workingShows.empty() ? 0 : workingShows.back();
+    return 0;
+}
+
+TEST(TaskScreens, TheCardsSyncWaitsWithEveryLineShown) {
+    taskrig::Card card;
+    for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
+    dryRun = 0;
+    startPath = &locations[LOCATION_GAME];
+    workingShows.clear();
+    shownAtSync = -1;
+    task_setSync(noteShownAtSync);
+    z_screen_custom(noteWorkingThenPressMenu, nullptr);
+    runCaptured(iniWork);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    task_setSync(nullptr);
+    dryRun = 1;
+    EXPECT_EQ(shownAtSync, 27) << "the two opening lines and the 25 written";
 }
 
 // ---- Through the menus ---------------------------------------------------------

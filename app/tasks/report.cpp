@@ -45,6 +45,10 @@ void report_slowStep(const Report* report) {
     if (report->slowStep != nullptr) report->slowStep(report->context);
 }
 
+void report_cardWait(const Report* report) {
+    if (report->cardWait != nullptr) report->cardWait(report->context);
+}
+
 void report_line(const Report* report, LineKind kind, const char* format, ...) {
     char shortLine[256];
     va_list args;

@@ -17,15 +17,21 @@ enum class LineKind : int32_t {
 // `context` and the line's text (valid only during the call). `slowStep`,
 // when set, is called before each step that may take long (a folder
 // listed, a file written, appended to or deleted), so that a front end
-// that holds lines back for a while can show them first.
+// that holds lines back for a while can show them first. `cardWait`, when
+// set, is called before the task waits on the card itself (the sync of a
+// real run, seconds on a slow card): everything reported so far should be
+// shown then.
 struct Report {
     void (*line)(void* context, LineKind kind, const char* text);
     void* context;
     void (*slowStep)(void* context) = nullptr;
+    void (*cardWait)(void* context) = nullptr;
 };
 
 // Tells the report that a slow step comes next.
 void report_slowStep(const Report* report);
+// Tells the report that the task waits on the card next.
+void report_cardWait(const Report* report);
 // Formats a line with printf's rules (any length) and hands it to the report.
 void report_line(const Report* report, LineKind kind, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -41,6 +41,7 @@ char* task_folder(const Report* report, const char* devicePath, const char* unse
 // Everything the run wrote, appended or deleted lies in the game folder, so
 // one sync of the file system holding it covers all of it.
 void task_sync(const Report* report, const char* gameFolder) {
+    report_cardWait(report);
     const int fd = open(gameFolder, O_RDONLY | O_DIRECTORY);
     const int synced = fd >= 0 && syncCall(fd) == 0;
     if (fd >= 0) close(fd);

@@ -110,6 +110,9 @@ void noteFinishedScreen(void* item) {
 double timeTask(const Task& task, int32_t n) {
     Card card;
     fillCard(card, n);
+    // The card as a user's is: on the disk already. Otherwise the sync that
+    // a real run ends with would also write out the card just made.
+    sync();
     dryRun = 0;
     startPath = &locations[LOCATION_GAME];
     const Clock::time_point start = Clock::now();

@@ -139,5 +139,3 @@ char* card_valueOnPc(const char* value) {
     free(devicePath);
     return pc;
 }
-
-int32_t card_nandSeen() { return folders.nand != nullptr; }

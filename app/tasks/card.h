@@ -32,5 +32,3 @@ char* card_valueDevicePath(const char* value);
 char* card_onPc(const char* devicePath);
 // card_onPc of an INI value's device path.
 char* card_valueOnPc(const char* value);
-// 1 when a folder was given for the internal memory (always on the device).
-int32_t card_nandSeen();

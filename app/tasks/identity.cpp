@@ -122,17 +122,6 @@ int32_t ignoresCase(Identities* identities, uint64_t device, const char* folder,
     return answer;
 }
 
-// The identity of `name` in a folder: the folder's identity, "/", the name
-// folded when its file system ignores case.
-char* entryIdentity(Identities* identities, const char* folder, const char* folderIdentity,
-                    uint64_t device, const char* name) {
-    char* identity = z_str_merge(3, folderIdentity, "/", name);
-    if (ignoresCase(identities, device, folder, name)) {
-        for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = lower(*c);
-    }
-    return identity;
-}
-
 // One level of the path resolved so far: where it ends in the spelled path
 // and in the identity, and the device of the folder it names.
 struct Level {
@@ -264,7 +253,7 @@ char* identity_of(Identities* identities, const char* path) {
         spelled.bytes[parentLength] = '\0';
         const char* folder = spelled.bytes;
         char* name = z_str_sub(from, 0, static_cast<int32_t>(length));
-        char* own = entryIdentity(identities, folder, identity.bytes, top.device, name);
+        char* own = identity_ofEntry(identities, folder, identity.bytes, top.device, name);
         spelled.bytes[parentLength] = '/';
         free(name);
         cut(&identity, 0);
@@ -288,7 +277,13 @@ char* identity_of(Identities* identities, const char* path) {
     return identity.bytes;
 }
 
+// The folder's identity, "/", the name folded when the folder's file
+// system ignores case.
 char* identity_ofEntry(Identities* identities, const char* folder, const char* folderIdentity,
                        uint64_t device, const char* name) {
-    return entryIdentity(identities, folder, folderIdentity, device, name);
+    char* identity = z_str_merge(3, folderIdentity, "/", name);
+    if (ignoresCase(identities, device, folder, name)) {
+        for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = lower(*c);
+    }
+    return identity;
 }

@@ -85,7 +85,6 @@ TEST_F(CardFolders, EachConfigurationTakesDevicePathsWhereTheyAre) {
         EXPECT_EQ(owned(card_onPc("/mnt/sd/game")), s.game) << s.name;
         EXPECT_EQ(owned(card_onPc("/mnt/nand/x")), s.onNand) << s.name;
         EXPECT_EQ(owned(card_onPc("/usr/x")), s.elsewhere) << s.name;
-        EXPECT_EQ(card_nandSeen(), s.onNand != "(unseen)") << s.name;
     }
     // Not on a card: a folder whose name only starts like one.
     ASSERT_EQ(configure(nullptr, sd.c_str(), nullptr), 1);

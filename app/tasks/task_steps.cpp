@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "card.h"
@@ -39,12 +40,22 @@ char* task_folder(const Report* report, const char* devicePath, const char* unse
 }
 
 // Everything the run wrote, appended or deleted lies in the game folder, so
-// one sync of the file system holding it covers all of it.
+// one sync of the file system holding it covers all of it. A kernel older
+// than 2.6.39 (the Wiz's is 2.6.24) has no syncfs and answers ENOSYS: then
+// every file system is synced, which sync() does on any kernel (it reports
+// nothing, and on Linux returns once the data is written).
 void task_sync(const Report* report, const char* gameFolder) {
     report_cardWait(report);
     const int fd = open(gameFolder, O_RDONLY | O_DIRECTORY);
-    const int synced = fd >= 0 && syncCall(fd) == 0;
-    if (fd >= 0) close(fd);
+    int synced = 0;
+    if (fd >= 0) {
+        synced = syncCall(fd) == 0;
+        if (!synced && errno == ENOSYS) {
+            sync();
+            synced = 1;
+        }
+        close(fd);
+    }
     if (!synced) report_line(report, LineKind::Error, "Can't save the changes on the card");
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -226,8 +227,10 @@ TEST_F(OneCardTest, TheInternalMemoryAloneHasNoGameFolder) {
 
 int32_t syncCalls = 0;
 int32_t syncResult = 0;
+int32_t syncError = 0;  // the errno of a failing sync
 int countedSync(int) {
     syncCalls++;
+    if (syncResult != 0) errno = syncError;
     return syncResult;
 }
 
@@ -237,6 +240,7 @@ protected:
         TaskTest::SetUp();
         syncCalls = 0;
         syncResult = 0;
+        syncError = EIO;
         task_setSync(countedSync);
     }
     void TearDown() override {
@@ -273,6 +277,19 @@ TEST_F(SyncTest, ASyncThatFailsIsReported) {
     const TaskRun run = runOnce(makeTask);
     EXPECT_EQ(run.out,
               makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Can't save the changes on the card"}, 1));
+}
+
+// A kernel without syncfs (before 2.6.39, as the Wiz's 2.6.24) answers
+// ENOSYS: the whole system is synced instead, and the run reports no
+// failure.
+TEST_F(SyncTest, AKernelWithoutSyncfsIsSyncedWhole) {
+    card.gameFile("a.gpe", "program");
+    syncResult = -1;
+    syncError = ENOSYS;
+    dryRun = 0;
+    const TaskRun run = runOnce(makeTask);
+    EXPECT_EQ(syncCalls, 1);
+    EXPECT_EQ(run.out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1));
 }
 
 }  // namespace

@@ -158,10 +158,15 @@ Request takeCommandLine(int32_t argc, char** argv) {
     return request;
 }
 
-// Prints each line as it comes, flushed, so a pipe or a terminal sees it
-// at once; counts the lines that report a failure.
-void printLine(void* context, LineKind kind, const char* text) {
+// Prints each line as it comes, a failure with its cause, flushed, so a
+// pipe or a terminal sees it at once; counts the lines that report a
+// failure.
+void printLine(void* context, LineKind kind, const char* text, const char* cause) {
     fputs(text, stdout);
+    if (cause != nullptr) {
+        fputs(": ", stdout);
+        fputs(cause, stdout);
+    }
     fputc('\n', stdout);
     fflush(stdout);
     if (kind == LineKind::Error) *static_cast<int32_t*>(context) += 1;

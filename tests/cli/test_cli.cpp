@@ -6,7 +6,6 @@
 // time as well).
 #include <sys/stat.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +25,10 @@ using taskrig::makeEcho;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kGame = "mnt/sd/game/";
+// The failure line of a program whose name holds a double quote, with its
+// cause as kestrom-cli prints it.
+const std::string kCannotHoldQuote =
+    "Can't write /mnt/sd/game/q\"t.ini: the name cannot stand in an INI file";
 
 // The usage every refusal ends with, written out here as a check.
 const std::string kUsage =
@@ -172,14 +175,14 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
          {"make"},
          Root::kCard,
          1,
-         makeEcho(2, {wroteA, "Can't write /mnt/sd/game/q\"t.ini"}, 1),
+         makeEcho(2, {wroteA, kCannotHoldQuote}, 1),
          {},
          {{kGame + "q\"t.gpe", "program"}}},
         {"a program whose name has a double quote cannot get an INI file, written",
          {"make", "--write"},
          Root::kCard,
          1,
-         makeEcho(2, {wroteA, "Can't write /mnt/sd/game/q\"t.ini"}, 1),
+         makeEcho(2, {wroteA, kCannotHoldQuote}, 1),
          {{kGame + "a.ini", iniBytes("a", "/a.gpe", "/a.png")}},
          {{kGame + "q\"t.gpe", "program"}}},
         {"make nand without the internal memory",
@@ -326,32 +329,36 @@ TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
 }
 
 // Each line reaches a pipe as soon as it is printed, not when the program
-// ends: the run stops at an INI file that is a named pipe (reading it waits
-// for a writer), and the lines before it must be there by then.
+// ends: strace shows every line written to standard output by a write of
+// its own, in order (an emulated program's writes pass through the
+// emulator one for one).
 TEST(Cli, EachLineReachesAPipeAtOnce) {
+    const std::string strace = taskrig::findProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
     taskrig::Card card;
-    const std::string fifo = card.game("wait.ini");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const std::string root = card.base + "/link";
-    const std::string before = "Reading INI files\nFound 1 INI files\n";
-    const auto start = std::chrono::steady_clock::now();
-    int32_t released = 0, linesFirst = 0;
-    const CliRun run = runCli({"delete"}, root.c_str(), [&](const std::string& out) {
-        if (released) return;
-        const int32_t arrived = out == before;
-        if (!arrived && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) return;
-        // Opening the pipe lets the program read it (to its end at once);
-        // until the program has come to open it, that fails, and is tried
-        // again at the next call.
-        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer < 0) return;
-        close(writer);
-        released = 1;
-        linesFirst = arrived;
-    });
-    EXPECT_TRUE(linesFirst) << "the lines before the wait had not arrived";
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, before + "Deleted wait.ini\nDone!\nDeleted 1 useless INI files\n");
+    card.gameFile("a.gpe", "program");
+    card.gameFile("gone.ini", "path=\"gone.gpe\"\n");
+    const std::string trace = card.base + "/trace.txt";
+    const std::string command = "KESTROM_ROOT='" + card.base + "/link' '" + strace +
+                                "' -f -qq -s 4096 -e trace=write -e signal=none -o '" + trace +
+                                "' '" KESTROM_CLI_BIN "' --write make >'" + card.base +
+                                "/out.txt' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string out = clirun::slurp(card.base + "/out.txt");
+    EXPECT_EQ(out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1));
+    std::string written;
+    const std::string traced = clirun::slurp(trace);
+    for (size_t at = traced.find("write(1, \""); at != std::string::npos;
+         at = traced.find("write(1, \"", at + 1)) {
+        const size_t from = at + 10;
+        const std::string shown = traced.substr(from, traced.find("\", ", from) - from);
+        // Each write holds one line: its text and the escaped line feed.
+        EXPECT_EQ(shown.find("\\n"), shown.size() - 2) << shown;
+        written += shown.substr(0, shown.size() - 2) + "\n";
+    }
+    EXPECT_EQ(written, out);
 }
 
 // Lines that cannot all be written (a full disk behind a redirection) make

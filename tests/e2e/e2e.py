@@ -238,7 +238,7 @@ def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=(),
 
 def run_case(name, kestrom, cli, source, out, slow, fat):
     """One case, then kestrom-cli against the program's runs when given."""
-    case = expected.CASES[name]
+    case = expected.case_for(name, fat)
     compare = None
     if cli is not None:
         def compare(scratch, runs):

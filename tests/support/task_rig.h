@@ -37,7 +37,7 @@ inline int32_t dryRun = 1;
 inline const Location* startPath = &locations[LOCATION_GAME];
 
 // A task as the tests run it: the settings above, the given report.
-using Task = int32_t (*)(const Report* report);
+using TaskCall = int32_t (*)(const Report* report);
 inline int32_t makeTask(const Report* report) { return task_make(startPath, dryRun, report); }
 inline int32_t iconsTask(const Report* report) { return task_icons(dryRun, report); }
 inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, report); }
@@ -45,6 +45,9 @@ inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, rep
 // Called at every reported line with its text: lets a test change the card
 // between two steps of a task.
 inline std::function<void(const std::string& line)> onLine;
+// Called before every slow step a task reports (a folder listed, a change
+// made): lets a test change the card while the task reads it.
+inline std::function<void()> onSlowStep;
 
 // ---- Sample cards ------------------------------------------------------------
 
@@ -267,37 +270,47 @@ struct Card {
 // ---- Running a task ----------------------------------------------------------
 
 // Everything a task reported: its lines with their kinds, the lines joined
-// one a line as the command line prints them, and the count it returned.
+// one a line as the console shows them, the same with each failure's cause
+// as the command line prints them ("Can't ...: cause"), and the count it
+// returned.
 struct TaskRun {
     std::string out;
+    std::string withCauses;
     std::vector<std::pair<LineKind, std::string>> lines;
     int32_t count = 0;
 };
 
 // Every line that reports a failure, and only such a line, is an error line.
-inline void recordLine(void* context, LineKind kind, const char* text) {
+inline void recordLine(void* context, LineKind kind, const char* text, const char* cause) {
     EXPECT_EQ(kind == LineKind::Error, strncmp(text, "Can't", 5) == 0) << text;
     auto* run = static_cast<TaskRun*>(context);
     run->lines.emplace_back(kind, text);
     run->out += std::string(text) + "\n";
+    run->withCauses +=
+        std::string(text) + (cause != nullptr ? std::string(": ") + cause : "") + "\n";
     if (onLine) onLine(text);
 }
 
-inline TaskRun runOnce(Task task) {
+inline void noteSlowStep(void*) {
+    if (onSlowStep) onSlowStep();
+}
+
+inline TaskRun runOnce(TaskCall task) {
     TaskRun run;
-    const Report report = {recordLine, &run};
+    const Report report = {recordLine, &run, noteSlowStep};
     run.count = task(&report);
     return run;
 }
 
 // Runs the task as set. A real run is first run dry on the same card, which
 // must change nothing there and report exactly what the real run then
-// does: a dry run foresees the real one. A test that changes the card
-// while the task runs (onLine) gets the one run it asked for.
-inline TaskRun runTask(Task task);
+// does, causes included: a dry run foresees the real one. A test that
+// changes the card while the task runs (onLine, onSlowStep) gets the one
+// run it asked for.
+inline TaskRun runTask(TaskCall task);
 
-inline TaskRun runTask(Task task) {
-    if (dryRun || onLine) return runOnce(task);
+inline TaskRun runTask(TaskCall task) {
+    if (dryRun || onLine || onSlowStep) return runOnce(task);
     const Card* card = Card::newest;
     const auto before =
         card != nullptr ? card->snapshot(true) : std::map<std::string, std::string>();
@@ -308,7 +321,7 @@ inline TaskRun runTask(Task task) {
         EXPECT_EQ(card->snapshot(true), before) << "the dry run changed the card";
     }
     TaskRun real = runOnce(task);
-    EXPECT_EQ(dry.out, real.out) << "the dry run did not foresee the real run";
+    EXPECT_EQ(dry.withCauses, real.withCauses) << "the dry run did not foresee the real run";
     EXPECT_EQ(dry.count, real.count);
     return real;
 }
@@ -373,13 +386,15 @@ inline std::string contents(FILE* file) {
     return bytes;
 }
 
+// The lines of the last isolated run with each failure's cause.
+inline std::string isolatedWithCauses;
+
 // Runs the task in a child process whose mounts are private and changed as
-// given; `out` receives the task's lines and `left` the game folder
-// afterwards, as the child saw it. A real run is foreseen by a dry run
-// first (runTask), unless `foreseen` is 0: a card that fills up while it is
-// written is what no dry run can foresee. Returns 0 when this system cannot
-// make such mounts.
-inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::string* out,
+// given; `out` receives the task's lines (isolatedWithCauses the same with
+// the causes) and `left` the game folder afterwards, as the child saw it. A
+// real run is foreseen by a dry run first (runTask), unless `foreseen` is
+// 0. Returns 0 when this system cannot make such mounts.
+inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, std::string* out,
                            std::string* left, int32_t foreseen = 1) {
     FILE* echo = tmpfile();
     FILE* dryEcho = tmpfile();
@@ -393,12 +408,13 @@ inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::
             _exit(77);
         if (foresee) {
             dryRun = 1;
-            const std::string lines = runOnce(task).out;
+            const std::string lines = runOnce(task).withCauses;
             fwrite(lines.data(), 1, lines.size(), dryEcho);
             fflush(dryEcho);
             dryRun = 0;
         }
-        const std::string lines = runOnce(task).out;
+        const TaskRun real = runOnce(task);
+        const std::string lines = real.out + '\x1e' + real.withCauses;
         fwrite(lines.data(), 1, lines.size(), echo);
         fflush(echo);
         const std::string names = gameListing(card);
@@ -408,11 +424,14 @@ inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::
     }
     int status = 0;
     waitpid(child, &status, 0);
-    *out = contents(echo);
+    const std::string both = contents(echo);
+    const size_t split = both.find('\x1e');
+    *out = both.substr(0, split);
+    isolatedWithCauses = split == std::string::npos ? "" : both.substr(split + 1);
     *left = contents(listing);
     const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (ran && foresee) {
-        EXPECT_EQ(contents(dryEcho), *out) << "not foreseen by a dry run";
+        EXPECT_EQ(contents(dryEcho), isolatedWithCauses) << "not foreseen by a dry run";
     }
     fclose(echo);
     fclose(dryEcho);
@@ -460,7 +479,10 @@ protected:
         startPath = &locations[LOCATION_GAME];
         if (!card.unavailable.empty()) GTEST_SKIP() << "no FAT card: " << card.unavailable;
     }
-    void TearDown() override { onLine = nullptr; }
+    void TearDown() override {
+        onLine = nullptr;
+        onSlowStep = nullptr;
+    }
     Card card;
 };
 

@@ -110,8 +110,8 @@ std::vector<OddIni> oddInis(bool onFolder) {
         {"%x%%.ini", "path=\"/p/p.gpe\"\n", false, true, "/p/%s%n.png", "icon=\"//p/%s%n.png\"\n",
          false},
         {LONG_KEPT, "path=\"/q/q.gpe\"\n", false, true, "/q/q.png", "icon=\"//q/q.png\"\n", false},
-        {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "/q/q.png", "icon=\"//q/q.png\"\n",
-         true},
+        // q.png is the icon of q.gpe, the folder's other program.
+        {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "", "", true},
     };
     if (!onFolder)
         cases.erase(std::remove_if(cases.begin(), cases.end(),
@@ -223,13 +223,14 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsReported) {
 }
 
 // A folder taken away after the walk found it but before it was listed is
-// skipped; the rest of the walk goes on.
+// skipped; the rest of the walk goes on. (The folders are listed z, m, a:
+// m goes once z has been listed.)
 TEST_F(TaskTest, MakeSkipsAFolderRemovedDuringTheWalk) {
     for (const char* program : {"a/a.gpe", "m/m.gpe", "m/sub/s.gpe", "z/z.gpe"})
         card.gameFile(program, "program");
-    onLine = [this](const std::string& line) {
-        if (line == "Wrote /mnt/sd/game/z.ini")
-            nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    int32_t listings = 0;
+    onSlowStep = [this, &listings]() {
+        if (++listings == 3) nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     };
     EXPECT_EQ(runTask(makeTask).out,
               makeEcho(0, {"Wrote /mnt/sd/game/z.ini", "Wrote /mnt/sd/game/a.ini"}, 2));
@@ -305,18 +306,17 @@ TEST_F(TaskTest, AFolderOfFiftyThousandEntries) {
         close(fd);
     }
     card.gameFiles({{"many/a.gpe", "program"},
-                    {"many/c.gpe", "program"},
                     {"many/sub/s.gpe", "program"},
+                    {"other/c.gpe", "program"},
                     {"a.ini", "path=\"/many/a.gpe\"\n"},
                     {"b.ini", "path=\"/many/b.gpe\"\n"}});
     EXPECT_EQ(runTask(makeTask).out,
               makeEcho(1, {"Wrote /mnt/sd/game/c.ini", "Wrote /mnt/sd/game/s.ini"}, 2));
-    // b.ini names a missing program; the icon task looks in its folder all the same.
+    // a.gpe is the folder's one program: its first image is a.gpe's icon.
+    // b.ini names a missing program, and a.gpe is another one of its
+    // folder: it gets none.
     EXPECT_EQ(runTask(iconsTask).out,
-              listEcho(4,
-                       {"Updated a.ini - /many/i00000.png", "Updated b.ini - /many/i00000.png",
-                        "Updated c.ini - /many/i00000.png"},
-                       "Found 3 icons"));
+              listEcho(4, {"Updated a.ini - /many/i00000.png"}, "Found 1 icons"));
     EXPECT_EQ(runTask(deleteTask).out,
               listEcho(4, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }

@@ -214,7 +214,7 @@ TEST_F(OneCardTest, MakeInTheInternalMemoryNeedsIt) {
 
 TEST_F(OneCardTest, TheInternalMemoryAloneHasNoGameFolder) {
     configure(nullptr, card.at("mnt/nand").c_str());
-    for (Task task : {makeTask, iconsTask, deleteTask}) {
+    for (TaskCall task : {makeTask, iconsTask, deleteTask}) {
         const TaskRun run = runTask(task);
         ASSERT_GE(run.lines.size(), 2u);
         EXPECT_EQ(run.lines[1],
@@ -255,7 +255,7 @@ TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsItOnce) {
     card.gameFiles(
         {{"a.gpe", "program"}, {"gone.ini", "path=\"/gone.gpe\"\n"}, {"a/a.png", "image"}});
     struct SyncCase {
-        Task task;
+        TaskCall task;
         int32_t dry;
         int32_t syncs;
     };

@@ -35,9 +35,15 @@ struct IconNeed {
     char* unseen;  // the device path that cannot be seen, or null
 };
 
-// The one test of an image: it can be opened for reading (which a link to
-// nothing, or an image another user may not read, cannot).
-int32_t usableImage(const char* path) { return z_file_exists(path); }
+// The one test of an image: it is there, links followed as the device
+// follows them, and it can be opened for reading (which a link to nothing,
+// or an image another user may not read, cannot).
+int32_t usableImage(Identities* identities, const char* path) {
+    Resolved resolved = identity_resolve(identities, path);
+    const int32_t usable = resolved.place != nullptr && z_file_exists(resolved.place);
+    identity_freeResolved(&resolved);
+    return usable;
+}
 
 // 1 when `name`, an image's name, is the name of a program of `programs`
 // other than `own` with ".png" for ".gpe" (in any letters where `anyCase`).
@@ -60,8 +66,11 @@ int32_t namedAfterOther(List* programs, const char* name, const char* own, int32
 // folder's only program; null otherwise.
 char* firstImageOfLoneProgram(const IniRun* run, const char* folderOnPc, const char* own) {
     report_slowStep(run->report);
-    const int32_t anyCase = identities_ignoresCase(run->identities, folderOnPc);
-    List* entries = z_file_list(folderOnPc, nullptr);
+    Resolved folder = identity_resolve(run->identities, folderOnPc);
+    if (folder.place == nullptr) return nullptr;
+    const int32_t anyCase = identities_ignoresCase(run->identities, folder.place);
+    List* entries = z_file_list(folder.place, nullptr);
+    identity_freeResolved(&folder);
     List* programs = z_list_set();
     int32_t others = 0;
     while (z_list_iterate(entries)) {
@@ -74,7 +83,8 @@ char* firstImageOfLoneProgram(const IniRun* run, const char* folderOnPc, const c
     while (others == 0 && image == nullptr && z_list_iterate(entries)) {
         auto* entry = static_cast<FilePath*>(entries->current->content);
         if (ini_endsWith(entry->name, PNG_ENDING, anyCase) &&
-            !namedAfterOther(programs, entry->name, own, anyCase) && usableImage(entry->path))
+            !namedAfterOther(programs, entry->name, own, anyCase) &&
+            usableImage(run->identities, entry->path))
             image = z_str_dup(entry->name);
     }
     z_list_reset(entries);
@@ -92,7 +102,7 @@ char* findIcon(const IniRun* run, const char* programValue, const char* folderOn
     char* own = z_str_merge(3, "/", base, PNG_ENDING);
     char* ownOnPc = z_str_merge(2, folderOnPc, own);
     char* icon = nullptr;
-    if (usableImage(ownOnPc)) {
+    if (usableImage(run->identities, ownOnPc)) {
         icon = z_str_merge(2, folder, own);
     } else {
         const char* slash = strrchr(programValue, '/');
@@ -115,7 +125,7 @@ IconNeed iconNeed(const IniRun* run, const char* program, const char* icon) {
     char* image = icon != nullptr ? card_valueOnPc(icon) : nullptr;
     if (icon != nullptr && image == nullptr) {
         need.unseen = card_valueDevicePath(icon);
-    } else if (image == nullptr || !usableImage(image)) {
+    } else if (image == nullptr || !usableImage(run->identities, image)) {
         char* folder = z_str_extractPath(program);
         char* folderOnPc = card_valueOnPc(folder);
         if (folderOnPc == nullptr)

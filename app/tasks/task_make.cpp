@@ -194,13 +194,16 @@ void walkLocation(MakeRun* run) {
 Plan* task_planMake(const Task* task, const Location* location, const Report* report) {
     Plan* plan = plan_make(task->word, task->summary);
     report_line(report, LineKind::Progress, "%s", "Reading current INI files");
-    plan->gameFolder = task_gameFolder(report);
-    if (plan->gameFolder == nullptr) return plan;
     MakeRun run{};
+    run.identities = identities_make();
+    plan->gameFolder = task_gameFolder(report, &run.identities);
+    if (plan->gameFolder == nullptr) {
+        identities_free(&run.identities);
+        return plan;
+    }
     run.plan = plan;
     run.location = location;
     run.report = report;
-    run.identities = identities_make();
     const int32_t anyCase = identities_ignoresCase(&run.identities, plan->gameFolder);
     run.known = readKnownTargets(&run.identities, plan->gameFolder, anyCase);
     report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);

@@ -39,7 +39,18 @@ char* task_folder(const Report* report, const char* devicePath, const char* verb
     return folder;
 }
 
-char* task_gameFolder(const Report* report) { return task_folder(report, CARD_GAME, "find"); }
+char* task_gameFolder(const Report* report, Identities* identities) {
+    char* folder = task_folder(report, CARD_GAME, "find");
+    if (folder == nullptr) return nullptr;
+    Resolved resolved = identity_resolve(identities, folder);
+    if (resolved.place != nullptr) {
+        free(folder);
+        folder = resolved.place;
+        resolved.place = nullptr;
+    }
+    identity_freeResolved(&resolved);
+    return folder;
+}
 
 // Everything the run wrote, appended or deleted lies in the game folder, so
 // one sync of the file system holding it covers all of it. A kernel older
@@ -70,9 +81,12 @@ Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* t
                             const Report* report) {
     Plan* plan = plan_make(task->word, task->summary);
     report_line(report, LineKind::Progress, "%s", "Reading INI files");
-    plan->gameFolder = task_gameFolder(report);
-    if (plan->gameFolder == nullptr) return plan;
     Identities identities = identities_make();
+    plan->gameFolder = task_gameFolder(report, &identities);
+    if (plan->gameFolder == nullptr) {
+        identities_free(&identities);
+        return plan;
+    }
     char* gameIdentity = identity_of(&identities, plan->gameFolder);
     IniRun run = {plan,
                   report,

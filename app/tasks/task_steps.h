@@ -31,8 +31,9 @@ using IniFilePlanner = void (*)(IniRun* run, const FilePath* file);
 // not given" when its card was not given, "Can't find <folder>" when it
 // does not exist or is no folder. A new string.
 char* task_folder(const Report* report, const char* devicePath, const char* verb);
-// The game folder on this machine, or null after the error line.
-char* task_gameFolder(const Report* report);
+// The game folder's place on this machine (links followed as the device
+// follows them, identity.h), or null after the error line.
+char* task_gameFolder(const Report* report, Identities* identities);
 // Makes a real run's changes to the game folder durable (the card's file
 // system synced), so that a card pulled out after "Done!" holds them; an
 // error line when that fails.

@@ -457,6 +457,9 @@ def main():
         if args.fat and fatcard.missing():
             print(f"SKIP: no FAT cards here: {fatcard.missing()}")
             return SKIP
+        # The cards' mounts in a namespace of this run's own: none outlives it.
+        if args.fat and not fatcard.private_mounts():
+            print("e2e: no private mount namespace here; the FAT mounts are shared")
         # On FAT cards the program's runs are the point; kestrom-cli is
         # compared with them on the folder cards.
         run_case(args.case, args.kestrom, None if args.fat else args.cli, args.source, args.out,

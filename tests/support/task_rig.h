@@ -6,6 +6,7 @@
 #pragma once
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -103,10 +104,23 @@ inline std::string fatMissing() {
     return "";
 }
 
-// A FAT32 image mounted at a folder by a fusefat process of our own. The
-// process ends with the mount: on destruction it is told to stop (it
-// unmounts itself, writing the image), and it is also stopped when the test
-// process dies, however it dies, so no mount outlives a test.
+// Moves the test process, once, into a mount namespace of its own whose
+// mounts reach no other, so that the FAT cards it mounts go with its last
+// process even when it is killed before it could unmount them (a test that
+// runs into ctest's time limit). Where that cannot be had, the mounts are
+// shared and only the unmount at the end takes them away.
+inline void privateMounts() {
+    static const bool once = [] {
+        return unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    (void)once;
+}
+
+// A FAT32 image mounted at a folder by a fusefat process of our own, in the
+// test's own mount namespace. The process ends with the mount: on
+// destruction it is told to stop (it unmounts itself, writing the image),
+// and it is also stopped when the test process dies, however it dies.
 struct FatMount {
     std::string image;
     std::string point;
@@ -114,6 +128,7 @@ struct FatMount {
 
     // 1 once the folder shows the new file system.
     int32_t mountAt(const std::string& imagePath, const std::string& folder) {
+        privateMounts();
         image = imagePath;
         point = folder;
         const std::string make = "truncate -s 64M '" + image + "' && '" + findProgram("mkfs.vfat") +
@@ -254,8 +269,10 @@ struct Card {
                     char target[4096] = {};
                     readlink(at(child).c_str(), target, sizeof target - 1);
                     seen = std::string("link ") + target;
-                } else {
+                } else if (S_ISREG(status.st_mode)) {
                     seen = "file " + readFile(at(child));
+                } else {
+                    seen = "special";  // a pipe is never read: it would wait
                 }
                 if (times)
                     seen += " @" + std::to_string(status.st_mtim.tv_sec) + "." +
@@ -436,6 +453,62 @@ inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, s
     fclose(echo);
     fclose(dryEcho);
     fclose(listing);
+    return ran;
+}
+
+// The user the tests run tasks as when they need someone other than root
+// (who ignores permissions): nobody.
+constexpr uid_t kOtherUser = 65534;
+
+inline int changeOwner(const char* path, const struct stat*, int, struct FTW*) {
+    return lchown(path, kOtherUser, kOtherUser);
+}
+
+// Gives every entry of the card to the other user, who may then reach it.
+inline void giveToOtherUser(const Card& card) {
+    chmod(card.base.c_str(), 0755);
+    nftw(card.real.c_str(), changeOwner, 16, FTW_PHYS);
+}
+
+// Runs the task as the other user in a child process, a real run foreseen
+// by a dry run first (runTask); `out` receives the lines and
+// isolatedWithCauses the same with the causes. Returns 0 when the child
+// could not become that user.
+inline int32_t runAsOtherUser(TaskCall task, std::string* out) {
+    FILE* echo = tmpfile();
+    FILE* dryEcho = tmpfile();
+    const int32_t foresee = !dryRun;
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            _exit(77);
+        if (foresee) {
+            dryRun = 1;
+            const std::string lines = runOnce(task).withCauses;
+            fwrite(lines.data(), 1, lines.size(), dryEcho);
+            fflush(dryEcho);
+            dryRun = 0;
+        }
+        const TaskRun real = runOnce(task);
+        const std::string lines = real.out + '\x1e' + real.withCauses;
+        fwrite(lines.data(), 1, lines.size(), echo);
+        fflush(echo);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string both = contents(echo);
+    const size_t split = both.find('\x1e');
+    *out = both.substr(0, split);
+    isolatedWithCauses = split == std::string::npos ? "" : both.substr(split + 1);
+    const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ran && foresee) {
+        EXPECT_EQ(contents(dryEcho), isolatedWithCauses) << "not foreseen by a dry run";
+    }
+    fclose(echo);
+    fclose(dryEcho);
     return ran;
 }
 

@@ -6,8 +6,10 @@
 // line, report what it could not do and change nothing but the files it means to write, append to
 // or delete.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,8 @@ using namespace taskrig;
 // ---- A card that fills up ----------------------------------------------------
 
 // A game folder with one page to spare besides its INI file: one new file
-// fits, the next two are reported and not left behind.
+// fits, the next two are reported, with their cause, and not left behind.
+// The file system tells its free room, so the dry run foresees it all.
 int32_t onePageLeft(const Card& card) {
     return mountFullFolder(card, {{"old.ini", "path=\"/old.gpe\"\n"}}, 1);
 }
@@ -30,12 +33,14 @@ TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(makeTask, card, onePageLeft, &out, &left, 0))
+    if (!runIsolated(makeTask, card, onePageLeft, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0,
                             {"Wrote /mnt/sd/game/xc.ini", "Can't write /mnt/sd/game/xb.ini",
                              "Can't write /mnt/sd/game/xa.ini"},
                             1));
+    EXPECT_NE(isolatedWithCauses.find("xa.ini: No space left on device\n"), std::string::npos)
+        << isolatedWithCauses;
     const std::string written = iniBytes("xc", "/../apps/c/xc.gpe", "/../apps/c/xc.png");
     EXPECT_EQ(left, "old.ini 16\nxc.ini " + std::to_string(written.size()) + "\n");
 }
@@ -183,6 +188,64 @@ TEST_F(OddCard, OnlyFilesWithoutTheirProgramAreDeleted) {
               listEcho(static_cast<int32_t>(cases.size()), deletions,
                        "Deleted " + std::to_string(deletions.size()) + " useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
+}
+
+// ---- INI files that never end ---------------------------------------------------
+
+// Runs the body in a child process given `seconds` to end: 1 when it ended
+// by itself and passed.
+int32_t passesWithin(unsigned seconds, const std::function<void()>& body) {
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An INI file that is a named pipe (reading it waits for a writer) or a
+// link to /dev/zero (reading it never ends) is read by no task: each task
+// goes on and ends. Delete keeps the pipe, which is no file undo could give
+// back, and removes the link, as it removes any link that names no program.
+TEST_F(TaskTest, AnIniFileThatNeverEndsHangsNoTask) {
+    SKIP_ON_FAT(card, "holds no pipes or links");
+    card.gameFile("p/p.gpe", "program");
+    card.gameFile("p/p.png", "image");
+    ASSERT_EQ(mkfifo(card.game("fifo.ini").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", card.game("zero.ini").c_str()), 0);
+    EXPECT_TRUE(passesWithin(30, [this]() {
+        EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/p.ini"}, 1));
+        EXPECT_EQ(runTask(iconsTask).out, listEcho(3, {}, "Found 0 icons"));
+        EXPECT_EQ(runTask(deleteTask).out,
+                  listEcho(3, {"Kept fifo.ini: not a regular file", "Deleted zero.ini"},
+                           "Deleted 1 useless INI files"));
+    })) << "a task hung or failed";
+}
+
+// ---- A sticky game folder -------------------------------------------------------
+
+// In a sticky folder (mode 1777) only an entry's owner, the folder's owner
+// or root may remove it: the dry run foresees the real run's refusal of
+// another user's stale file.
+TEST_F(TaskTest, DeleteForeseesTheStickyBit) {
+    SKIP_ON_FAT(card, "has no owners or permissions");
+    card.gameFile("old.ini", "path=\"/gone.gpe\"\n");
+    card.gameFile("mine.ini", "path=\"/gone.gpe\"\n");
+    giveToOtherUser(card);
+    ASSERT_EQ(chown(card.game("").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(card.game("old.ini").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(card.game("").c_str(), 01777), 0);
+    std::string out;
+    if (!runAsOtherUser(deleteTask, &out)) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(out, listEcho(2, {"Deleted mine.ini", "Can't delete old.ini"},
+                            "Deleted 1 useless INI files"));
+    EXPECT_NE(isolatedWithCauses.find("Can't delete old.ini: Operation not permitted\n"),
+              std::string::npos)
+        << isolatedWithCauses;
 }
 
 // ---- Folders that cannot be listed -------------------------------------------

@@ -263,6 +263,8 @@ TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
         GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out,
               makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
+    EXPECT_NE(isolatedWithCauses.find("a.ini: Read-only file system\n"), std::string::npos)
+        << isolatedWithCauses;
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -272,7 +274,7 @@ TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     card.file("mnt/sd/apps/a.gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left, 0))
+    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
     EXPECT_EQ(left, "filler 4096\n");
@@ -471,7 +473,7 @@ TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
         {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
     for (const auto& [change, listing] : fullCards) {
         std::string out, left;
-        if (!runIsolated(iconsTask, card, change, &out, &left, 0))
+        if (!runIsolated(iconsTask, card, change, &out, &left))
             GTEST_SKIP() << "no tmpfs mounts here";
         EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
         EXPECT_EQ(left, listing);

@@ -63,7 +63,8 @@ constexpr const char* kUsage = "usage: kestrom [--sd DIR] [--nand DIR] | --help\
 // Refuses a command line or a card folder that cannot be used, before
 // anything has started: a message, the usage, exit status 2.
 [[noreturn]] void refuse(const char* message) {
-    fprintf(stderr, "kestrom: %s\n%s%s", message, kUsage, CARD_OPTIONS_HELP);
+    fprintf(stderr, "kestrom: %s\n%s", message, kUsage);
+    cardOptions_writeHelp(stderr);
     exit(2);
 }
 
@@ -73,7 +74,8 @@ void takeCommandLine() {
     char message[512];
     for (int32_t at = 1; at < z_argsNum;) {
         if (strcmp(z_args[at], "--help") == 0) {
-            printf("%s%s", kUsage, CARD_OPTIONS_HELP);
+            fputs(kUsage, stdout);
+            cardOptions_writeHelp(stdout);
             exit(0);
         }
         const int32_t taken =

@@ -578,7 +578,13 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
         const clirun::CliRun cli = clirun::runCli(args, c.sdOnly ? nullptr : root.c_str());
 
         EXPECT_EQ(withHint(cli.out), echo);
-        EXPECT_EQ(cli.err, "");
+        // After a dry run that found something to do, standard error says
+        // nothing was changed (the count is the summary's second word).
+        const std::string summary = cli.out.substr(cli.out.rfind('\n', cli.out.size() - 2) + 1);
+        const bool found = summary.find(" 0 ") == std::string::npos;
+        EXPECT_EQ(cli.err, c.safetyOn && found ? "kestrom-cli: a dry run: nothing was changed; run "
+                                                 "it again with --write to make these changes\n"
+                                               : "");
         EXPECT_EQ(cli.status, c.status);
         EXPECT_EQ(cliCard.snapshot(), screenCard.snapshot()) << "the card afterwards";
     }

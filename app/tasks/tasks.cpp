@@ -5,16 +5,15 @@
 
 const Task TASKS[] = {
     {"make", "Make INI files", 1, "Wrote %d INI files",
-     "writes an INI file for every .gpe program that has none, searching the game\n"
-     "folder (game, the default), the entire SD card (sd) or the internal memory\n"
-     "(nand)\n",
+     "writes an INI file for every .gpe program that has none, searching the game folder "
+     "(game, the default), the entire SD card (sd) or the internal memory (nand)",
      task_planMake},
     {"icons", "Find missing icons", 0, "Found %d icons",
-     "appends an icon line to every INI file whose icon is missing, using a .png\n"
-     "found next to its program\n",
+     "appends an icon line to every INI file whose icon is missing, using a .png found next "
+     "to its program",
      task_planIcons},
     {"delete", "Delete unused INI files", 0, "Deleted %d useless INI files",
-     "deletes every INI file whose program is gone\n", task_planDelete},
+     "deletes every INI file whose program is gone", task_planDelete},
 };
 const int32_t TASK_COUNT = sizeof TASKS / sizeof TASKS[0];
 

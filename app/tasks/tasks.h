@@ -28,7 +28,7 @@ struct Task {
     const char* label;
     int32_t takesLocation;
     const char* summary;
-    const char* help;  // lines of help, each ending in a line feed
+    const char* help;  // one sentence, wrapped by the front end
     Planner plan;
 };
 

@@ -6,6 +6,8 @@
 // time as well).
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,7 +37,12 @@ const std::string kUsage =
     "usage: kestrom-cli [--sd DIR] [--nand DIR] [--write] make [game|sd|nand]\n"
     "       kestrom-cli [--sd DIR] [--nand DIR] [--write] icons\n"
     "       kestrom-cli [--sd DIR] [--nand DIR] [--write] delete\n"
-    "       kestrom-cli --help | --version\n";
+    "       kestrom-cli -h | --help | --version\n";
+
+// What standard error says after a dry run that found something to do.
+const std::string kDryRunNote =
+    "kestrom-cli: a dry run: nothing was changed; run it again with --write to make these "
+    "changes\n";
 
 // The sample card: a loose program without an INI file, a program in a
 // folder of its own with its INI file (no icon line) and its image, a stale
@@ -80,6 +87,7 @@ std::string placed(std::string text, const taskrig::Card& card) {
         {"{nand}", card.at("mnt/nand")},
         {"{file}", card.at(kGame + "a.gpe")},
         {"{missing}", card.at("nowhere")},
+        {"{real}", card.real},
     };
     for (const auto& [mark, path] : places)
         for (size_t at; (at = text.find(mark)) != std::string::npos;)
@@ -212,7 +220,15 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
         const CliRun run = runOnCard(card, c.args, c.root);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "");
+        // A dry run whose summary counts something says so on standard
+        // error: the summary is the last line, its count the second word.
+        const bool dry = std::find(c.args.begin(), c.args.end(), "--write") == c.args.end() &&
+                         c.out.find("\nDone!\n") != std::string::npos;
+        const std::string summary = c.out.substr(c.out.rfind('\n', c.out.size() - 2) + 1);
+        const size_t space = summary.find(' ');
+        const bool counted = space != std::string::npos && summary[space + 1] != '0' &&
+                             isdigit(static_cast<unsigned char>(summary[space + 1]));
+        EXPECT_EQ(run.err, dry && counted ? kDryRunNote : "");
         auto want = before;
         for (const auto& [rel, bytes] : c.changes) {
             if (bytes == "(missing)")
@@ -282,6 +298,25 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
          {"--write", "delete"},
          Root::kMissing,
          "kestrom-cli: KESTROM_ROOT {missing} does not exist"},
+        {"--sd with an empty folder name, KESTROM_ROOT set",
+         {"--write", "--sd=", "delete"},
+         Root::kCard,
+         "kestrom-cli: --sd names no folder (an empty name)"},
+        {"--nand with an empty folder name",
+         {"--write", "--nand", "", "make", "nand"},
+         Root::kCard,
+         "kestrom-cli: --nand names no folder (an empty name)"},
+        {"--sd of a folder without a game folder",
+         {"--write", "--sd", "{nand}", "delete"},
+         Root::kUnset,
+         "kestrom-cli: --sd {nand} holds no game folder ({nand}/game): --sd names the card's "
+         "root"},
+        {"--sd of the game folder itself",
+         {"--sd", "{sd}/game", "delete"},
+         Root::kUnset,
+         "kestrom-cli: --sd {sd}/game holds no game folder ({sd}/game/game): --sd names the "
+         "card's root; {sd}/game looks like the game folder itself, so the card's root is likely "
+         "{real}/mnt/sd"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -301,6 +336,7 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
 TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
     const std::vector<std::vector<std::string>> commandLines = {
         {"--help"},
+        {"-h"},
         {"make", "sd", "--help"},
         {"--sd", "/nowhere/at/all", "--help", "--version"},
     };
@@ -312,7 +348,7 @@ TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
         "\n  --sd DIR  ",
         "\n  --nand DIR  ",
         "\n  KESTROM_ROOT=DIR ",
-        "\n  --help  ",
+        "\n  -h, --help  ",
         "\n  --version  ",
         "without --write",
         "Exit status: 0 ",
@@ -359,6 +395,26 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
         written += shown.substr(0, shown.size() - 2) + "\n";
     }
     EXPECT_EQ(written, out);
+}
+
+// A failure line gives its cause, the system's error text: on an SD card
+// mounted read-only (in a mount namespace of the run's own), the INI file
+// that cannot be written says why.
+TEST(Cli, AFailureLineGivesItsCause) {
+    taskrig::Card card;
+    laySample(card, {}, false);
+    const std::string sd = card.at("mnt/sd");
+    const std::string out = card.base + "/out.txt";
+    const std::string command = "unshare -m sh -c \"mount --make-rprivate / && mount --bind '" +
+                                sd + "' '" + sd + "' && mount -o remount,bind,ro '" + sd +
+                                "' || exit 77; exec '" KESTROM_CLI_BIN "' --sd '" + sd +
+                                "' --write make\" >'" + out + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mounts here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(clirun::slurp(out),
+              makeEcho(1, {"Can't write /mnt/sd/game/a.ini: Read-only file system"}, 0));
 }
 
 // Lines that cannot all be written (a full disk behind a redirection) make

@@ -310,10 +310,18 @@ def parse_ppm(data):
     return pngio.Image(width, height, pixels)
 
 
-def snapshot(root):
-    """Every file under root: relative path -> bytes."""
+# The folder of the undo journals on the SD card, the tool's own
+# bookkeeping of real runs (compared apart, where a test is about undo).
+UNDO_FOLDER = "kestrom-undo"
+
+
+def snapshot(root, with_undo=False):
+    """Every file under root: relative path -> bytes; the undo journals'
+    folder is left out unless `with_undo`."""
     files = {}
-    for folder, _, names in os.walk(root):
+    for folder, subfolders, names in os.walk(root):
+        if not with_undo and UNDO_FOLDER in subfolders:
+            subfolders.remove(UNDO_FOLDER)
         for name in names:
             path = os.path.join(folder, name)
             with open(path, "rb") as f:

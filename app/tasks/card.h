@@ -17,6 +17,9 @@ constexpr const char* CARD_NAND = "/mnt/nand";
 constexpr const char* CARD_GAME = "/mnt/sd/game";
 // The game folder's name in the SD card's root.
 constexpr const char* CARD_GAME_NAME = "game";
+// The undo journals' folder, at the SD card's root beside the game folder
+// (so neither the firmware menu nor the tasks read it).
+constexpr const char* CARD_UNDO = "/mnt/sd/kestrom-undo";
 
 // The command-line options that name each card's folder on a PC, and the
 // environment variable that names the device's whole file system.

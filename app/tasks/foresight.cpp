@@ -1,9 +1,10 @@
 // The dry run's foresight: access(W_OK) for writable folders and files
 // (a read-only mount refuses it even to root), lstat and the sticky bit for
-// deletions, and statvfs for the room a card has left. The room is counted
-// down as the dry run would use it, block by block as the file system
-// allocates (a small file takes a whole block), so a card that fills up
-// during the real run fails it at the same file.
+// deletions, and statvfs for the room a card has left. A change's need is
+// counted in blocks as the file system allocates them (a small file takes
+// a whole block); the plan takes the needs from the room in the real run's
+// order, so a card that fills up during the real run fails it at the same
+// file.
 #include "foresight.h"
 
 #include <sys/stat.h>
@@ -17,17 +18,6 @@ namespace {
 // The error access() gives, or 0.
 int32_t accessError(const char* path, int mode) { return access(path, mode) == 0 ? 0 : errno; }
 
-// Takes `blocks` blocks (and `files` files) from the room; ENOSPC when they
-// do not fit.
-int32_t take(Space* space, uint64_t blocks, uint64_t files) {
-    if (!space->known) return 0;
-    if (blocks > space->freeBlocks || (space->filesKnown && files > space->freeFiles))
-        return ENOSPC;
-    space->freeBlocks -= blocks;
-    if (space->filesKnown) space->freeFiles -= files;
-    return 0;
-}
-
 uint64_t blocksFor(const Space* space, uint64_t bytes) {
     return (bytes + space->blockSize - 1) / space->blockSize;
 }
@@ -36,7 +26,9 @@ uint64_t blocksFor(const Space* space, uint64_t bytes) {
 
 Space foresight_space(const char* folder) {
     struct statvfs status;
-    Space space = {0, 1, 0, 0, 0};
+    struct stat folderStatus;
+    Space space = {0, 0, 1, 0, 0, 0};
+    if (stat(folder, &folderStatus) == 0) space.device = static_cast<uint64_t>(folderStatus.st_dev);
     if (statvfs(folder, &status) != 0 || status.f_blocks == 0) return space;
     const int32_t root = geteuid() == 0;
     space.known = 1;
@@ -47,20 +39,28 @@ Space foresight_space(const char* folder) {
     return space;
 }
 
-int32_t foresight_create(Space* space, const char* folder, size_t length) {
-    if (const int32_t error = accessError(folder, W_OK)) return error;
-    return take(space, blocksFor(space, length), 1);
+Need foresight_create(const Space* space, const char* folder, size_t length) {
+    return {accessError(folder, W_OK), blocksFor(space, length), 1};
 }
 
-int32_t foresight_append(Space* space, const char* file, size_t length) {
+Need foresight_append(const Space* space, const char* file, size_t length) {
     struct stat status;
-    if (stat(file, &status) != 0) return errno;
-    if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (const int32_t error = accessError(file, W_OK)) return error;
+    if (stat(file, &status) != 0) return {errno, 0, 0};
+    if (S_ISDIR(status.st_mode)) return {EISDIR, 0, 0};
     // The blocks already given to the file hold what fits in them.
     const uint64_t allocated = static_cast<uint64_t>(status.st_blocks) * 512u;
     const uint64_t needed = static_cast<uint64_t>(status.st_size) + length;
-    return needed <= allocated ? 0 : take(space, blocksFor(space, needed - allocated), 0);
+    return {accessError(file, W_OK), needed <= allocated ? 0 : blocksFor(space, needed - allocated),
+            0};
+}
+
+int32_t foresight_take(Space* space, const Need* need) {
+    if (!space->known) return 0;
+    if (need->blocks > space->freeBlocks || (space->filesKnown && need->files > space->freeFiles))
+        return ENOSPC;
+    space->freeBlocks -= need->blocks;
+    if (space->filesKnown) space->freeFiles -= need->files;
+    return 0;
 }
 
 int32_t foresight_delete(const char* folder, const char* entry) {

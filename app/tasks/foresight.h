@@ -11,6 +11,7 @@
 // (statvfs): blocks of `blockSize` bytes and files. A user-space file
 // system may tell nothing; then no shortage is foreseen there.
 struct Space {
+    uint64_t device;  // the file system's device
     int32_t known;  // 1 when the file system tells its free blocks
     uint64_t blockSize;
     uint64_t freeBlocks;
@@ -18,15 +19,26 @@ struct Space {
     uint64_t freeFiles;
 };
 
+// What a change needs of the card: the errno it is foreseen to meet
+// whatever the room (0 for none), and the blocks and files it takes.
+struct Need {
+    int32_t error;
+    uint64_t blocks;
+    uint64_t files;
+};
+
 // The room left on the file system holding the folder (the room root may
-// use when the run is root's).
+// use when the run is root's), and that file system's device.
 Space foresight_space(const char* folder);
-// A new file of `length` bytes in the folder: the folder must be writable
-// and the card must have room; the room is taken from `space` when it fits.
-int32_t foresight_create(Space* space, const char* folder, size_t length);
-// `length` bytes appended to the file: a writable regular file, and room
-// for the blocks it grows by (taken from `space`).
-int32_t foresight_append(Space* space, const char* file, size_t length);
+// A new file of `length` bytes in the folder: the folder must be writable;
+// the file takes a file and its blocks.
+Need foresight_create(const Space* space, const char* folder, size_t length);
+// `length` bytes appended to the file: a writable regular file; it takes
+// the blocks it grows by.
+Need foresight_append(const Space* space, const char* file, size_t length);
+// Takes what the change needs from the room: 0, or ENOSPC when it does not
+// fit (then nothing is taken).
+int32_t foresight_take(Space* space, const Need* need);
 // The entry removed from its folder: it must exist, be no folder, and its
 // folder must be writable, also under the sticky bit's rule (only the
 // entry's or the folder's owner, or root, may remove it there).

@@ -15,6 +15,7 @@
 #include "byte_set.h"
 #include "ini_format.h"
 #include "zel_pack_file.h"
+#include "zel_pack_mem.h"
 
 namespace {
 
@@ -114,4 +115,27 @@ int32_t iniFiles_contentsOf(int fd, Contents* contents, int32_t* error) {
         contents->hash = byteSet_hashMore(contents->hash, buffer, static_cast<size_t>(got));
         contents->last = buffer[got - 1];
     }
+}
+
+char* iniFiles_bytes(const char* path, size_t* length) {
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const size_t size = static_cast<size_t>(status.st_size);
+    auto* bytes = static_cast<char*>(z_mem_alloc(size + 1));
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t part = read(fd, bytes + got, size - got);
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += static_cast<size_t>(part);
+    }
+    close(fd);
+    bytes[got] = '\0';
+    *length = got;
+    return bytes;
 }

@@ -4,6 +4,7 @@
 // writer and a device such as /dev/zero never ends, so either would hang a
 // task; anything else reads as a file without lines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "zel_pack_list.h"
@@ -44,3 +45,6 @@ int32_t iniFiles_contents(const char* file, Contents* contents, int32_t* error);
 // The same of a file open for reading, read from its first byte whatever
 // the descriptor's offset.
 int32_t iniFiles_contentsOf(int fd, Contents* contents, int32_t* error);
+// The bytes of the regular file at the path (a link is not followed), as a
+// new block of `length` bytes (and a NUL); null when there is none.
+char* iniFiles_bytes(const char* path, size_t* length);

@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "card.h"
 #include "ini_files.h"
+#include "journal.h"
 #include "task_steps.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
@@ -165,6 +167,31 @@ int32_t reportOutcome(const Report* report, const PlanStep* step, int32_t error)
     return 0;
 }
 
+// The cause of a change not made since no undo journal could be kept.
+constexpr const char* kNoJournal = "no undo journal";
+
+// 1 when a real run of the plan journals its changes first.
+int32_t journaling(const Plan* plan) {
+    return plan->journaled && journal_enabled() && plan_changes(plan) > 0;
+}
+
+void reportNoJournal(const Report* report, int32_t error) {
+    report_failure(report, causeOf(error), "Can't keep the undo journal in %s", CARD_UNDO);
+}
+
+// The outcome foreseen for each change: the errno its need has whatever
+// the room, else whether the room taken so far leaves it enough. The
+// journal, written first, takes its room first.
+void foresee(Plan* plan) {
+    Space space = plan->space;
+    plan->journalForeseen = journaling(plan) ? journal_foresee(plan, &space) : 0;
+    for (int32_t i = 0; i < plan->count; i++) {
+        PlanStep& step = plan->steps[i];
+        if (step.kind == StepKind::Line) continue;
+        step.foreseen = step.need.error != 0 ? step.need.error : foresight_take(&space, &step.need);
+    }
+}
+
 void reportLineStep(const Report* report, const PlanStep* step) {
     if (step->lineKind != LineKind::Error)
         report_line(report, step->lineKind, "%s", step->done);
@@ -193,6 +220,7 @@ Plan* plan_make(const char* word, const char* summaryFormat) {
     auto* plan = static_cast<Plan*>(z_mem_calloc(1, sizeof(Plan)));
     plan->word = word;
     plan->summaryFormat = summaryFormat;
+    plan->journaled = 1;
     return plan;
 }
 
@@ -206,6 +234,7 @@ void plan_free(Plan* plan) {
     }
     free(plan->steps);
     free(plan->gameFolder);
+    free(plan->undoneJournal);
     free(plan);
 }
 
@@ -246,12 +275,16 @@ int32_t plan_changes(const Plan* plan) {
     return changes;
 }
 
-int32_t plan_show(const Plan* plan, const Report* report) {
+int32_t plan_show(Plan* plan, const Report* report) {
+    foresee(plan);
+    if (plan->journalForeseen != 0) reportNoJournal(report, plan->journalForeseen);
     int32_t count = 0;
     for (int32_t i = 0; i < plan->count; i++) {
         const PlanStep* step = &plan->steps[i];
         if (step->kind == StepKind::Line)
             reportLineStep(report, step);
+        else if (plan->journalForeseen != 0)
+            report_failure(report, kNoJournal, "%s", step->failed);
         else
             count += reportOutcome(report, step, step->foreseen);
     }
@@ -260,17 +293,24 @@ int32_t plan_show(const Plan* plan, const Report* report) {
 }
 
 int32_t plan_carryOut(Plan* plan, const Report* report) {
+    int32_t journalError = 0;
+    if (journaling(plan)) journalError = journal_write(plan);
+    if (journalError != 0) reportNoJournal(report, journalError);
     int32_t count = 0;
     for (int32_t i = 0; i < plan->count; i++) {
         const PlanStep* step = &plan->steps[i];
         if (step->kind == StepKind::Line) {
             reportLineStep(report, step);
-            continue;
+        } else if (journalError != 0) {
+            report_failure(report, kNoJournal, "%s", step->failed);
+        } else {
+            report_slowStep(report);
+            count += reportOutcome(report, step, change(plan, step));
         }
-        report_slowStep(report);
-        count += reportOutcome(report, step, change(plan, step));
     }
     if (count > 0) task_sync(report, plan->gameFolder);
+    if (journaling(plan) && journalError == 0) journal_prune();
+    if (plan->undoneJournal != nullptr) journal_markUndone(plan->undoneJournal);
     task_finish(report, plan->summaryFormat, count);
     return count;
 }

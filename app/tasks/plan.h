@@ -40,7 +40,8 @@ struct PlanStep {
     int64_t size;  // Append, Truncate, Delete: the file's size as read
     uint64_t hash;  // and the hash of its bytes
     int64_t keep;  // Truncate: the bytes kept
-    int32_t link;  // Delete, CreateLink: the entry is a symbolic link
+    int32_t link;  // Delete: the entry is a symbolic link
+    Need need;  // what the change needs of the card (foresight.h)
     int32_t foreseen;  // the errno the real run is foreseen to meet, 0 for none
                        // (Line: the errno that is a failure line's cause)
 };
@@ -50,7 +51,10 @@ struct Plan {
     const char* word;  // the task's word, named in the undo journal
     const char* summaryFormat;  // the closing count line, a format of one %d
     char* gameFolder;  // the game folder on this machine; null when not found
-    Space space;  // the room the dry run's foresight counts down
+    Space space;  // the room of the game folder's card when it was read
+    int32_t journaled;  // 1 (the default): a real run journals its changes first
+    int32_t journalForeseen;  // the errno the journal is foreseen to meet
+    char* undoneJournal;  // an undo's plan: the journal it takes back
     PlanStep* steps;
     int32_t count;
     int32_t capacity;
@@ -71,10 +75,13 @@ void plan_addFailure(Plan* plan, int32_t error, const char* format, ...)
 // The steps that change the card.
 int32_t plan_changes(const Plan* plan);
 // Reports the plan as a dry run does: each change with its foreseen
-// outcome, "Done!" and the count of changes foreseen to work.
-int32_t plan_show(const Plan* plan, const Report* report);
-// Carries the plan out as a real run: each step with its line, the card's
-// sync, "Done!" and the count of changes made.
+// outcome (the journal's need taken from the card's room first, then each
+// change's in order), "Done!" and the count of changes foreseen to work.
+int32_t plan_show(Plan* plan, const Report* report);
+// Carries the plan out as a real run: the undo journal first (journal.h;
+// when it cannot be kept, no change is made and each is reported so), then
+// each step with its line, the card's sync, "Done!" and the count of
+// changes made; an undo's journal is marked undone.
 int32_t plan_carryOut(Plan* plan, const Report* report);
 // The path of an entry of the game folder on this machine, a new string.
 char* plan_entryPath(const Plan* plan, const char* name);

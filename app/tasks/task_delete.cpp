@@ -85,7 +85,7 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status) 
     }
     step->size = contents.size;
     step->hash = contents.hash;
-    step->foreseen = foresight_delete(run->gameFolder, file->path);
+    step->need.error = foresight_delete(run->gameFolder, file->path);
 }
 
 // Plans the deletion of one INI file that names no existing program.

@@ -202,7 +202,7 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
         step->done = z_str_merge(4, "Updated ", file->name, " - ", need.icon);
         step->failed = z_str_merge(2, "Can't update ", file->name);
         char* path = plan_entryPath(run->plan, step->name);
-        step->foreseen = foresight_append(&run->plan->space, path, step->length);
+        step->need = foresight_append(&run->plan->space, path, step->length);
         free(path);
         byteSet_add(appended, id, sizeof id);
     }

@@ -125,7 +125,8 @@ char* freeName(MakeRun* run, const char* baseName) {
 }
 
 // Plans the program's INI file under the first free name. A name is taken
-// for the programs after it once its file is foreseen to be written.
+// for the programs after it unless its file is foreseen to fail whatever
+// the card's room (a read-only card, a folder that may not be written).
 int32_t planIni(MakeRun* run, const char* baseName, const char* relative) {
     char* name = freeName(run, baseName);
     if (!ini_nameAllowed(name, run->longestName)) {
@@ -140,8 +141,8 @@ int32_t planIni(MakeRun* run, const char* baseName, const char* relative) {
     step->length = strlen(step->bytes);
     step->done = z_str_merge(4, "Wrote ", CARD_GAME, "/", name);
     step->failed = z_str_merge(4, "Can't write ", CARD_GAME, "/", name);
-    step->foreseen = foresight_create(&run->plan->space, run->plan->gameFolder, step->length);
-    if (step->foreseen != 0) return 0;
+    step->need = foresight_create(&run->plan->space, run->plan->gameFolder, step->length);
+    if (step->need.error != 0) return 0;
     char* identity = identityInGame(run, name);
     byteSet_add(&run->taken, identity, strlen(identity));
     free(identity);
@@ -157,8 +158,7 @@ int32_t known(const MakeRun* run, const Program* program) {
     return fileId(program->place, id) && byteSet_has(&run->known.files, id, sizeof id);
 }
 
-// One program met by the walk. Returns 1 when it is given an INI file that
-// is foreseen to be written.
+// One program met by the walk. Returns 1 when it is given an INI file.
 int32_t handleProgram(void* context, const Program* program) {
     auto* run = static_cast<MakeRun*>(context);
     if (known(run, program)) return 0;

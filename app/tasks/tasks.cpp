@@ -14,6 +14,10 @@ const Task TASKS[] = {
      task_planIcons},
     {"delete", "Delete unused INI files", 0, "Deleted %d useless INI files",
      "deletes every INI file whose program is gone", task_planDelete},
+    {"undo", "Undo last run", 0, "Undid %d changes",
+     "takes back the last real run not taken back yet (each one keeps a journal in "
+     "/mnt/sd/kestrom-undo), keeping every file changed since",
+     task_planUndo},
 };
 const int32_t TASK_COUNT = sizeof TASKS / sizeof TASKS[0];
 
@@ -40,4 +44,8 @@ int32_t task_icons(int32_t dryRun, const Report* report) {
 
 int32_t task_delete(int32_t dryRun, const Report* report) {
     return task_run(task_named("delete"), nullptr, dryRun, report);
+}
+
+int32_t task_undo(int32_t dryRun, const Report* report) {
+    return task_run(task_named("undo"), nullptr, dryRun, report);
 }

@@ -53,6 +53,8 @@ Plan* task_planMake(const Task* task, const Location* location, const Report* re
 Plan* task_planIcons(const Task* task, const Location* location, const Report* report);
 // Delete unused INI files: every INI file that names no existing program.
 Plan* task_planDelete(const Task* task, const Location* location, const Report* report);
+// Undo last run: every change of the newest run not undone yet taken back.
+Plan* task_planUndo(const Task* task, const Location* location, const Report* report);
 
 // Make INI files in the location; returns the files written (or that would
 // be).
@@ -61,3 +63,5 @@ int32_t task_make(const Location* location, int32_t dryRun, const Report* report
 int32_t task_icons(int32_t dryRun, const Report* report);
 // Delete unused INI files; returns the files deleted (or that would be).
 int32_t task_delete(int32_t dryRun, const Report* report);
+// Undo last run; returns the changes taken back (or that would be).
+int32_t task_undo(int32_t dryRun, const Report* report);

@@ -37,6 +37,7 @@ const std::string kUsage =
     "usage: kestrom-cli [--sd DIR] [--nand DIR] [--write] make [game|sd|nand]\n"
     "       kestrom-cli [--sd DIR] [--nand DIR] [--write] icons\n"
     "       kestrom-cli [--sd DIR] [--nand DIR] [--write] delete\n"
+    "       kestrom-cli [--sd DIR] [--nand DIR] [--write] undo\n"
     "       kestrom-cli -h | --help | --version\n";
 
 // What standard error says after a dry run that found something to do.
@@ -255,7 +256,7 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
         {"unknown task",
          {"--write", "build"},
          Root::kCard,
-         "kestrom-cli: unknown task build (make, icons or delete)"},
+         "kestrom-cli: unknown task build (make, icons, delete or undo)"},
         {"unknown location",
          {"--write", "make", "usb"},
          Root::kCard,
@@ -344,6 +345,7 @@ TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
         "\n  make [game|sd|nand]  ",
         "\n  icons  ",
         "\n  delete  ",
+        "\n  undo  ",
         "\n  --write  ",
         "\n  --sd DIR  ",
         "\n  --nand DIR  ",
@@ -375,10 +377,12 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
     card.gameFile("a.gpe", "program");
     card.gameFile("gone.ini", "path=\"gone.gpe\"\n");
     const std::string trace = card.base + "/trace.txt";
-    const std::string command = "KESTROM_ROOT='" + card.base + "/link' '" + strace +
-                                "' -f -qq -s 4096 -e trace=write -e signal=none -o '" + trace +
-                                "' '" KESTROM_CLI_BIN "' --write make >'" + card.base +
-                                "/out.txt' 2>/dev/null";
+    // LeakSanitizer cannot work under a tracer: a sanitized build's leak
+    // check is left to the other tests.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 KESTROM_ROOT='" + card.base + "/link' '" + strace +
+        "' -f -qq -s 4096 -e trace=write -e signal=none -o '" + trace +
+        "' '" KESTROM_CLI_BIN "' --write make >'" + card.base + "/out.txt' 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -398,8 +402,9 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
 }
 
 // A failure line gives its cause, the system's error text: on an SD card
-// mounted read-only (in a mount namespace of the run's own), the INI file
-// that cannot be written says why.
+// mounted read-only (in a mount namespace of the run's own) not even the
+// undo journal can be kept, and its line says why; the INI file then not
+// written says why too.
 TEST(Cli, AFailureLineGivesItsCause) {
     taskrig::Card card;
     laySample(card, {}, false);
@@ -413,8 +418,12 @@ TEST(Cli, AFailureLineGivesItsCause) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mounts here";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(clirun::slurp(out),
-              makeEcho(1, {"Can't write /mnt/sd/game/a.ini: Read-only file system"}, 0));
+    EXPECT_EQ(
+        clirun::slurp(out),
+        makeEcho(1,
+                 {"Can't keep the undo journal in /mnt/sd/kestrom-undo: Read-only file system",
+                  "Can't write /mnt/sd/game/a.ini: no undo journal"},
+                 0));
 }
 
 // Lines that cannot all be written (a full disk behind a redirection) make

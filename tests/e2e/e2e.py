@@ -156,10 +156,17 @@ def drive_case(walker, program, case, card, fresh):
     return runs
 
 
+# What kestrom-cli says on standard error after a dry run that found
+# something to do.
+DRY_RUN_NOTE = (b"kestrom-cli: a dry run: nothing was changed; run it again with --write to "
+                b"make these changes\n")
+
+
 def compare_cli(cli, case, runs, scratch, slow):
     """kestrom-cli on a fresh demo card for each of the program's runs and
-    each way of naming the card: the program's lines, status 0, nothing on
-    standard error, and the card the program left."""
+    each way of naming the card: the program's lines, status 0, on standard
+    error only the note after a dry run (every case finds something to do),
+    and the card the program left."""
     for flags, (lines_want, card_want) in runs.items():
         for way in ("KESTROM_ROOT", "--sd"):
             card = os.path.join(scratch, f"cli{len(flags)}{way.strip('-')}")
@@ -175,7 +182,8 @@ def compare_cli(cli, case, runs, scratch, slow):
             result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=120 * slow)
             check_equal(result.returncode, 0, f"{what}: exit status")
-            check_equal(result.stderr, b"", f"{what}: standard error")
+            note = b"" if flags else DRY_RUN_NOTE
+            check_equal(result.stderr, note, f"{what}: standard error")
             text = result.stdout.decode("utf-8", "replace")
             check(text.endswith("\n"), f"{what}: the output does not end with a line feed: {text!r}")
             check_equal(text.split("\n")[:-1], lines_want, f"{what}: lines against the program's")

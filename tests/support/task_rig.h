@@ -175,6 +175,9 @@ struct FatMount {
     ~FatMount() { stop(); }
 };
 
+// The undo folder below a card's root.
+inline const std::string kUndoFolder = "mnt/sd/kestrom-undo";
+
 // A card in a temporary folder: real/ holds mnt/sd/game and mnt/nand, and
 // the prefix is given through the symbolic link link/ -> real/, so walked
 // paths and resolved targets only agree when the prefix is canonical. On
@@ -246,13 +249,19 @@ struct Card {
     std::string gameBytes(const std::string& rel) const { return readFile(game(rel)); }
 
     // Every entry below real/ with its kind and bytes (or link target); with
-    // `times`, also each entry's modification time to the nanosecond.
-    std::map<std::string, std::string> snapshot(bool times = false) const {
+    // `times`, also each entry's modification time to the nanosecond. The
+    // undo folder, the tool's own bookkeeping of real runs, is left out
+    // unless `withUndo` (the undo tests look at it themselves).
+    std::map<std::string, std::string> snapshot(bool times = false, bool withUndo = false) const {
         std::map<std::string, std::string> entries;
         std::vector<std::string> pending = {""};
         while (!pending.empty()) {
             std::string rel = pending.back();
             pending.pop_back();
+            if (!withUndo && rel == kUndoFolder) {
+                entries.erase(rel);
+                continue;
+            }
             DIR* folder = opendir(at(rel).c_str());
             if (folder == nullptr) continue;
             while (struct dirent* entry = readdir(folder)) {
@@ -330,12 +339,12 @@ inline TaskRun runTask(TaskCall task) {
     if (dryRun || onLine || onSlowStep) return runOnce(task);
     const Card* card = Card::newest;
     const auto before =
-        card != nullptr ? card->snapshot(true) : std::map<std::string, std::string>();
+        card != nullptr ? card->snapshot(true, true) : std::map<std::string, std::string>();
     dryRun = 1;
     const TaskRun dry = runOnce(task);
     dryRun = 0;
     if (card != nullptr) {
-        EXPECT_EQ(card->snapshot(true), before) << "the dry run changed the card";
+        EXPECT_EQ(card->snapshot(true, true), before) << "the dry run changed the card";
     }
     TaskRun real = runOnce(task);
     EXPECT_EQ(dry.withCauses, real.withCauses) << "the dry run did not foresee the real run";
@@ -517,6 +526,10 @@ inline std::string joined(const Lines& lines) {
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
+
+// The line of a real run that cannot keep its undo journal (a read-only
+// card): it then changes nothing.
+inline const std::string kNoJournal = "Can't keep the undo journal in /mnt/sd/kestrom-undo";
 
 // The lines of a make run: opening lines, the given lines, the closing ones.
 inline std::string makeEcho(int32_t good, const Lines& middle, int32_t written) {

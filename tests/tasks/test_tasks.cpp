@@ -254,18 +254,24 @@ TEST_F(TaskTest, MakeShowsPercentSignsAsTheyAre) {
               iniBytes("100%s%d%n", "/100%s%d%n.gpe", "/100%s%d%n.png"));
 }
 
+// On a read-only card not even the undo journal can be kept, so nothing is
+// written, and each file says so.
 TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
     card.gameFile("a.gpe", "program");
     card.gameFile("b/b.gpe", "program");
-    auto before = card.snapshot();
+    auto before = card.snapshot(true, true);
     std::string out, left;
     if (!runIsolated(makeTask, card, mountReadOnly, &out, &left))
         GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out,
-              makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
-    EXPECT_NE(isolatedWithCauses.find("a.ini: Read-only file system\n"), std::string::npos)
+    EXPECT_EQ(out, makeEcho(0,
+                            {kNoJournal, "Can't write /mnt/sd/game/a.ini",
+                             "Can't write /mnt/sd/game/b.ini"},
+                            0));
+    EXPECT_NE(isolatedWithCauses.find(kNoJournal + ": Read-only file system\n"), std::string::npos)
         << isolatedWithCauses;
-    EXPECT_EQ(card.snapshot(), before);
+    EXPECT_NE(isolatedWithCauses.find("a.ini: no undo journal\n"), std::string::npos)
+        << isolatedWithCauses;
+    EXPECT_EQ(card.snapshot(true, true), before);
 }
 
 // A file that could be created but not filled is reported and taken away
@@ -446,7 +452,7 @@ TEST_F(TaskTest, IconsOnAReadOnlyCardReportTheFile) {
     std::string out, left;
     if (!runIsolated(iconsTask, card, mountReadOnly, &out, &left))
         GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, listEcho(1, {"Can't update foo.ini"}, "Found 0 icons"));
+    EXPECT_EQ(out, listEcho(1, {kNoJournal, "Can't update foo.ini"}, "Found 0 icons"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -565,7 +571,7 @@ TEST_F(TaskTest, DeleteOnAReadOnlyCardReportsEachFile) {
     std::string out, left;
     if (!runIsolated(deleteTask, card, mountReadOnly, &out, &left))
         GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, listEcho(2, {"Can't delete gone.ini", "Can't delete none.ini"},
+    EXPECT_EQ(out, listEcho(2, {kNoJournal, "Can't delete gone.ini", "Can't delete none.ini"},
                             "Deleted 0 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
 }

@@ -1,0 +1,166 @@
+// Undo last run: takes back the newest real run not undone yet, from its
+// journal alone (journal.h), whatever point the run reached. Each change is
+// taken back only where the file is as the run left it: an INI file the run
+// wrote is removed while its bytes are those written or a beginning of them
+// (a run stopped while writing it); an appended line is cut off while the
+// file is its old bytes and that line, or a beginning of it; a deleted file
+// is written back while its name is free. A change the run never made
+// needs nothing; anything changed since is kept and reported, a failure.
+// Undo keeps no journal of its own; its run's journal is marked undone.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "byte_set.h"
+#include "card.h"
+#include "ini_files.h"
+#include "journal.h"
+#include "task_steps.h"
+#include "tasks.h"
+#include "zel_pack_mem.h"
+#include "zel_pack_str.h"
+
+namespace {
+
+constexpr const char* kChangedSince = "changed since";
+
+// An entry of the game folder as it is now: its kind and, for a regular
+// file, its bytes; for a link, its target.
+struct Entry {
+    int32_t exists;
+    mode_t mode;
+    char* bytes;
+    size_t length;
+};
+
+Entry entryAt(const char* path) {
+    Entry entry = {0, 0, nullptr, 0};
+    struct stat status;
+    if (lstat(path, &status) != 0) return entry;
+    entry.exists = 1;
+    entry.mode = status.st_mode;
+    if (S_ISLNK(status.st_mode)) {
+        char target[PATH_MAX];
+        const ssize_t got = readlink(path, target, sizeof target);
+        if (got >= 0) {
+            entry.bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
+            entry.length = static_cast<size_t>(got);
+        }
+    } else if (S_ISREG(status.st_mode)) {
+        entry.bytes = iniFiles_bytes(path, &entry.length);
+    }
+    return entry;
+}
+
+uint64_t hashOf(const char* bytes, size_t length) {
+    return byteSet_hashMore(BYTE_HASH_START, bytes, length);
+}
+
+// 1 when the entry is a regular file, or a link, holding `bytes`, or a
+// beginning of them when `beginning`.
+int32_t holds(const Entry& entry, int32_t link, const char* bytes, size_t length,
+              int32_t beginning) {
+    if (!entry.exists || entry.bytes == nullptr) return 0;
+    if (link ? !S_ISLNK(entry.mode) : !S_ISREG(entry.mode)) return 0;
+    if (beginning ? entry.length > length : entry.length != length) return 0;
+    return memcmp(entry.bytes, bytes, entry.length) == 0;
+}
+
+// A step taking back one change, its lines named after the entry.
+PlanStep* undoStep(Plan* plan, StepKind kind, const JournalEntry& change, const char* done) {
+    PlanStep* step = plan_addStep(plan, kind);
+    step->name = z_str_dup(change.name);
+    step->done = z_str_merge(3, done, " ", change.name);
+    step->failed = z_str_merge(2, "Can't undo ", change.name);
+    return step;
+}
+
+// The step that takes back one change, or a failure line where the entry
+// is no longer as the run left it; nothing where the run never made it.
+void takeBack(Plan* plan, const JournalEntry& change) {
+    char* path = plan_entryPath(plan, change.name);
+    Entry now = entryAt(path);
+    const uint64_t nowHash = now.bytes != nullptr ? hashOf(now.bytes, now.length) : 0;
+    int32_t changedSince = 0;
+    switch (change.kind) {
+        case JournalKind::Created:
+            if (!now.exists) break;
+            if (!holds(now, 0, change.bytes, change.length, 1)) {
+                changedSince = 1;
+                break;
+            }
+            {
+                PlanStep* step = undoStep(plan, StepKind::Delete, change, "Removed");
+                step->size = static_cast<int64_t>(now.length);
+                step->hash = nowHash;
+                step->need.error = foresight_delete(plan->gameFolder, path);
+            }
+            break;
+        case JournalKind::Appended: {
+            const size_t old = static_cast<size_t>(change.size);
+            const int32_t oldBytes = S_ISREG(now.mode) && now.bytes != nullptr &&
+                                     now.length >= old && hashOf(now.bytes, old) == change.hash;
+            if (oldBytes && now.length == old) break;
+            if (!oldBytes || now.length - old > change.length ||
+                memcmp(now.bytes + old, change.bytes, now.length - old) != 0) {
+                changedSince = 1;
+                break;
+            }
+            PlanStep* step = undoStep(plan, StepKind::Truncate, change, "Took the icon line off");
+            step->size = static_cast<int64_t>(now.length);
+            step->hash = nowHash;
+            step->keep = change.size;
+            step->need.error = foresight_append(&plan->space, path, 0).error;
+            break;
+        }
+        case JournalKind::Deleted:
+        case JournalKind::Unlinked: {
+            const int32_t link = change.kind == JournalKind::Unlinked;
+            if (now.exists) {
+                changedSince = !holds(now, link, change.bytes, change.length, 0);
+                break;
+            }
+            PlanStep* step =
+                undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, "Restored");
+            step->bytes = static_cast<char*>(z_mem_alloc(change.length + 1));
+            memcpy(step->bytes, change.bytes, change.length);
+            step->bytes[change.length] = '\0';
+            step->length = change.length;
+            step->need = foresight_create(&plan->space, plan->gameFolder, link ? 0 : change.length);
+            break;
+        }
+    }
+    if (changedSince)
+        plan_addLine(plan, LineKind::Error, kChangedSince, "Can't undo %s", change.name);
+    free(now.bytes);
+    free(path);
+}
+
+}  // namespace
+
+Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
+    Plan* plan = plan_make(task->word, task->summary);
+    plan->journaled = 0;
+    report_line(report, LineKind::Progress, "%s", "Reading the undo journal");
+    Identities identities = identities_make();
+    plan->gameFolder = task_gameFolder(report, &identities);
+    identities_free(&identities);
+    if (plan->gameFolder == nullptr) return plan;
+    Journal* journal = journal_latest();
+    if (journal == nullptr) {
+        plan_addLine(plan, LineKind::Normal, nullptr, "%s", "Nothing to undo");
+        return plan;
+    }
+    const Task* run = task_named(journal->word);
+    report_line(report, LineKind::Progress, "Taking back the last run: %s (%d changes)",
+                run != nullptr ? run->label : journal->word, journal->count);
+    plan->undoneJournal = z_str_dup(journal->path);
+    plan->space = foresight_space(plan->gameFolder);
+    for (int32_t i = 0; i < journal->count; i++) takeBack(plan, journal->entries[i]);
+    journal_free(journal);
+    return plan;
+}

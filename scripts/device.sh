@@ -394,12 +394,12 @@ for name in plain sound; do
     kill -0 "$pipeline" 2>/dev/null || break
     sleep 0.1
   done
-  pid=$(cat "$dir/pid")
+  pid=$(cat "$dir/pid" 2>/dev/null) || pid=""
   for _ in $(seq 60); do
-    kill -INT "$pid" 2>/dev/null || break
+    [ -n "$pid" ] && kill -INT "$pid" 2>/dev/null || break
     sleep 1
   done
-  if kill -0 "$pid" 2>/dev/null; then
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -KILL "$pid"
     echo "device: the program did not shut down on a quit" >&2
   fi

@@ -2,7 +2,9 @@
 // program, the location menu (iniMake) picks where the make task searches.
 // Both let SELECT flip the safety switch. Each visit builds a fresh menu and
 // releases it when the state ends.
-#include <iterator>
+// std::ssize through <array>, which also declares it: <iterator> brings in
+// libstdc++'s locale headers, which musl's headers (the device build's) lack.
+#include <array>
 
 #include "assets.h"
 #include "gui.h"

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Makes a root of Debian's armel SDL 1.2 libraries for the ARM build: the
-# headers, pkg-config files and link libraries of SDL, SDL_image and
-# SDL_mixer, and every shared library they need at run time, unpacked from
-# Debian's own .deb files (they cannot be installed beside the host's SDL).
-# What the cross toolchain already has in /usr/arm-linux-gnueabi (the C and
-# C++ libraries, libgcc) is left out.
-#   Usage: scripts/arm-sysroot.sh DIR
+# Makes a root of Debian's armel packages, unpacked from Debian's own .deb
+# files (they cannot be installed beside the host's packages). By default
+# the ARM build's: the headers, pkg-config files and link libraries of SDL
+# 1.2, SDL_image and SDL_mixer, and every shared library they need at run
+# time; what the cross toolchain already has in /usr/arm-linux-gnueabi (the
+# C and C++ libraries, libgcc) is left out. Given packages, exactly those,
+# without their dependencies (the device build's musl C library).
+#   Usage: scripts/arm-sysroot.sh DIR [PACKAGE ...]
 # DIR (e.g. build-arm/sysroot) is only made when it is not complete yet; the
 # .deb files are kept in DIR.debs so that an interrupted run downloads no
 # file twice. Exits with 2 when the armel packages cannot be had, 1 on any
 # other failure.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 DIR" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 DIR [PACKAGE ...]" >&2
   exit 1
 fi
 root=$(realpath -m "$1")
+shift
 arch=armel
 if [ -f "$root/.complete" ]; then
   echo "arm-sysroot: $root is complete ($(wc -l <"$root/.complete") packages)"
@@ -34,8 +36,13 @@ fi
 # The development packages whose files the build needs, and the run-time
 # libraries whose dependencies are followed (a development package's own
 # dependencies are more development packages, not needed for linking).
+# Packages given on the command line stand alone: none is followed.
 dev_packages=(libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev)
 runtime_seeds=(libsdl1.2debian libsdl-image1.2 libsdl-mixer1.2)
+if [ $# -gt 0 ]; then
+  dev_packages=("$@")
+  runtime_seeds=()
+fi
 
 if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   echo "arm-sysroot: adding the $arch architecture to dpkg"

@@ -16,10 +16,16 @@
 #                       never linked or run: its code touches the device's
 #                       hardware.
 # The artwork modules come from the host build's converter (build/).
+# "scripts/arm.sh cli" makes build-arm/ as above but builds only its
+# kestrom-cli, and runs nothing (scripts/device.sh compares the device
+# build's with it).
 # Exits with 2 when the cross packages or the armel SDL packages cannot be
 # had, 1 on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+only_cli=""
+if [ "${1:-}" = cli ]; then only_cli=1; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cross_packages=(g++-arm-linux-gnueabi qemu-user googletest)
@@ -51,6 +57,11 @@ cmake --build build --target kestrom_gfx -j"$jobs"
 echo "== arm: building the program, the framework and the tests (build-arm/)"
 cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZEL_ARM_SYSROOT="$sysroot" \
   -DZEL_GFX_DIR="$gfx" -DZEL_WERROR=ON >/dev/null
+if [ -n "$only_cli" ]; then
+  cmake --build build-arm --target kestrom-cli -j"$jobs"
+  echo "== arm: build-arm/kestrom-cli built"
+  exit 0
+fi
 cmake --build build-arm -j"$jobs"
 
 echo "== arm: building the SDL-free core alone (build-arm-core/)"

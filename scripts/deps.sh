@@ -30,5 +30,8 @@ if ! command -v apt-get >/dev/null 2>&1; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q || { echo "deps: apt-get update failed" >&2; exit 1; }
-$sudo apt-get install -y -q "${missing[@]}" || { echo "deps: could not install ${missing[*]}" >&2; exit 1; }
+# Another apt-get running at the same time holds dpkg's lock: wait for it
+# (up to ten minutes) instead of failing.
+$sudo apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}" ||
+  { echo "deps: could not install ${missing[*]}" >&2; exit 1; }
 echo "deps: done"

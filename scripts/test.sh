@@ -4,7 +4,9 @@
 # seconds of each fuzz target (skipped, and said so, without clang++ and
 # libFuzzer), then the whole program and its tests cross-built for ARM and
 # run under qemu-arm (skipped, and said so, when the cross packages or
-# Debian's armel SDL packages cannot be had).
+# Debian's armel SDL packages cannot be had), then the static build for the
+# Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
+# said so, when its packages cannot be had).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
@@ -66,16 +68,26 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/fuzz.sh)"
 scripts/fuzz.sh 5
 
+# Runs one cross step's script; its exit status 2 means that its packages
+# cannot be had here: the step is then skipped, and named at the end.
+cross_step() {
+  local what=$1 script=$2 packages=$3 status=0
+  "$script" || status=$?
+  if [ "$status" -eq 2 ]; then
+    echo "== $what SKIPPED: $packages cannot be had on this machine"
+    skipped+=("$what")
+  elif [ "$status" -ne 0 ]; then
+    echo "== $what FAILED" >&2
+    exit 1
+  fi
+}
+
 echo "== cross-building for ARM and running every test under qemu-arm (scripts/arm.sh)"
-arm_status=0
-scripts/arm.sh || arm_status=$?
-if [ "$arm_status" -eq 2 ]; then
-  echo "== ARM run SKIPPED: the cross packages or the armel SDL packages cannot be had on this machine"
-  skipped+=("the ARM build and its tests")
-elif [ "$arm_status" -ne 0 ]; then
-  echo "== the ARM build or its tests FAILED" >&2
-  exit 1
-fi
+cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or the armel SDL packages"
+
+echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
+cross_step "the device build and its checks" scripts/device.sh \
+  "the cross packages, Debian's armel musl or the libraries' source packages"
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "== all tests that could run passed; SKIPPED here:"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Kestrom's two artwork images from their hand-edited sources.
+"""Draws Kestrom's artwork images from their hand-edited sources.
 
 assets/ini.png      the interface sheet: the two font strips built from
                     assets/glyphs_caps.txt and assets/glyphs_full.txt, the
@@ -12,8 +12,13 @@ Edit a glyph table (or the drawing code below) and run
 from the repository root; the PNGs are rewritten in place and CMake turns
 them into the compiled-in modules on the next build. Pure standard library:
 zlib and struct write the PNG files.
+
+    python3 tools/make_art.py --icon FILE
+writes only the program's 32x32 launcher icon (the splash badge's emblem)
+to FILE; scripts/device.sh puts it on the card beside the program.
 """
 
+import argparse
 import math
 import os
 import struct
@@ -211,18 +216,31 @@ def text_width(text, font, zoom=1):
     return sum(4 if c == " " else len(font[c][0]) * zoom + 1 for c in text) - 1
 
 
-def draw_badge(caps_font):
-    """The white rounded badge with its emblem: a dark disc holding a K."""
-    badge = new_image(BADGE_W, BADGE_H, BLACK)
-    card = in_rounded_rect(BADGE_W, BADGE_H, 7)
-    disc = in_circle(14.0, 14.0, 10.5)
-    for y in range(BADGE_H):
-        for x in range(BADGE_W):
+def draw_emblem(width, height, centre, radius, caps_font, k_left, k_top, zoom):
+    """A white rounded card on black holding the emblem: a dark disc of the
+    given centre and radius with a white capital K, zoomed, at (k_left, k_top)."""
+    image = new_image(width, height, BLACK)
+    card = in_rounded_rect(width, height, 7)
+    disc = in_circle(centre, centre, radius)
+    for y in range(height):
+        for x in range(width):
             colour = mix(BLACK, WHITE, coverage(x, y, card))
-            badge[y][x] = mix(colour, INK, coverage(x, y, disc))
-    # The capital K, doubled, in white inside the disc.
-    stamp_text(badge, 8, 7, "K", caps_font, WHITE, zoom=2)
-    return badge
+            image[y][x] = mix(colour, INK, coverage(x, y, disc))
+    stamp_text(image, k_left, k_top, "K", caps_font, WHITE, zoom=zoom)
+    return image
+
+
+def draw_badge(caps_font):
+    """The white rounded badge with its emblem at the left: the K doubled."""
+    return draw_emblem(BADGE_W, BADGE_H, 14.0, 10.5, caps_font, 8, 7, zoom=2)
+
+
+ICON_SIZE = 32
+
+
+def draw_icon(caps_font):
+    """The launcher icon: the emblem alone, the K tripled (18x21) in the middle."""
+    return draw_emblem(ICON_SIZE, ICON_SIZE, 16.0, 14.0, caps_font, 7, 6, zoom=3)
 
 
 def make_splash_sheet(caps_font, full_font):
@@ -246,14 +264,21 @@ def make_splash_sheet(caps_font, full_font):
 # ---------------------------------------------------------------- main
 
 def main():
+    parser = argparse.ArgumentParser(description="Draws Kestrom's artwork.")
+    parser.add_argument("--icon", metavar="FILE",
+                        help="write only the 32x32 launcher icon, to FILE")
+    args = parser.parse_args()
     caps = read_glyphs("glyphs_caps.txt", CAPS_CHARS)
     full = read_glyphs("glyphs_full.txt", CHARS)
     for name, glyphs, expected in (("capitals", caps, 418), ("full", full, 505)):
         if strip_width(glyphs) != expected:
             sys.exit(f"the {name} strip is {strip_width(glyphs)} columns wide, not {expected}")
-    write_png(os.path.join(ASSETS, "ini.png"), make_interface_sheet(caps, full))
     caps_font = dict(zip(CAPS_CHARS, caps))
     full_font = dict(zip(CHARS, full))
+    if args.icon:
+        write_png(args.icon, draw_icon(caps_font))
+        return
+    write_png(os.path.join(ASSETS, "ini.png"), make_interface_sheet(caps, full))
     write_png(os.path.join(ASSETS, "loading.png"), make_splash_sheet(caps_font, full_font))
 
 

@@ -1,0 +1,422 @@
+#!/usr/bin/env bash
+# Builds Kestrom for the Wiz itself and checks it under emulation:
+#   build-device/prefix/         zlib, libpng, SDL 1.2 (frame buffer and dummy
+#                                video, OSS and dummy audio, Linux joystick),
+#                                SDL_image (PNG) and SDL_mixer (WAV), static,
+#                                for ARMv5TE against musl, from Debian's
+#                                source packages (cmake/arm-musl-static.cmake
+#                                holds the cross settings);
+#   build-device/kestrom/        the program and kestrom-cli, static, in the
+#                                device configuration (ZEL_DEVICE_WIZ=ON);
+#   build-device/card/game/      what goes into the card's game folder:
+#                                kestrom.ini, kestrom/kestrom.gpe and its icon
+#                                kestrom/kestrom.png;
+#   build-device/kestrom-wiz.zip that game/ folder, to unzip at a card's root;
+#   build-device/kestrom-cli     the static task program, for the checks.
+# Then the checks, all under qemu-arm as the Wiz's kernel (-r 2.6.24) and
+# core (-cpu arm926): the static kestrom-cli against the glibc ARM build's
+# (build-arm/, scripts/arm.sh) on sample cards, every task dry and written,
+# with the system calls 2.6.24 lacks refused where the emulator lets them be
+# (tools/enosys_run.cpp); every system call those runs and the program's
+# start-up make is one 2.6.24 has, or a first try that falls back
+# (scripts/device/newer-syscalls.txt); the program starts on SDL's dummy
+# drivers, prints the framework's lines and shuts down on a quit, in a
+# private mount namespace where the device's hardware is masked.
+# What is complete is reused: the musl root and each library carry a mark
+# (.complete, prefix/.complete-NAME) and are made again when their recipe
+# changes. Exits with 2 when the packages cannot be had, 1 on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+started=$SECONDS
+repo=$PWD
+out=$PWD/build-device
+prefix=$out/prefix
+toolchain=$PWD/cmake/arm-musl-static.cmake
+cross_packages=(gcc-arm-linux-gnueabi g++-arm-linux-gnueabi qemu-user)
+gfx=$PWD/build/app/gfx
+mkdir -p "$out"
+
+# The one way out for "cannot be had": scripts/test.sh then reports the
+# device build as skipped.
+cannot_be_had() {
+  echo "device: $1; no device build." >&2
+  exit 2
+}
+
+echo "== device: installing what is missing (host packages, then the cross packages)"
+scripts/deps.sh python3 dpkg-dev file patch
+scripts/deps.sh "${cross_packages[@]}" || cannot_be_had "the cross packages (${cross_packages[*]}) cannot be installed"
+
+echo "== device: Debian's armel musl C library (build-device/musl/)"
+musl_status=0
+scripts/arm-sysroot.sh "$out/musl" musl-dev || musl_status=$?
+[ "$musl_status" -eq 2 ] && cannot_be_had "Debian's musl-dev:armel cannot be had"
+[ "$musl_status" -ne 0 ] && exit 1
+
+# The cross settings for the libraries' configure scripts, from the
+# toolchain file: device_host, device_prefix, device_cc, device_ar,
+# device_ranlib, device_cflags, device_ldflags.
+eval "$(cmake -DZEL_DEVICE_ROOT="$out" -P "$toolchain")"
+
+# ---------------------------------------------------------------- sources
+
+# The source packages come through a private apt configuration under
+# build-device/apt/, one for each source of the machine's own package lists
+# (the same archives, as deb-src), so the machine's apt setup is never
+# touched. A package is taken from the first archive that hands out its
+# original tarball; Debian's patches are applied when its .dsc and
+# .debian.tar come too, else the original tarball serves alone (a snapshot
+# mirror may lack some of a version's files).
+sources=$out/sources
+mkdir -p "$sources" "$out/apt"
+mapfile -t archives < <(apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)' |
+  awk '$1 == "deb" { print "deb-src", $2, $3, $4 }' | sort -u)
+[ ${#archives[@]} -gt 0 ] || cannot_be_had "the machine's package lists name no archive"
+
+# The apt-get options of archive number $1, its lists fetched on first use.
+apt_options=()
+private_apt() {
+  local dir=$out/apt/$1
+  apt_options=(-o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/parts"
+    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
+  [ "$(id -u)" -eq 0 ] && apt_options+=(-o APT::Sandbox::User=root)
+  [ -f "$dir/.updated" ] && return 0
+  mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
+  echo "${archives[$1]}" >"$dir/sources.list"
+  apt-get "${apt_options[@]}" update -q >"$dir/update.log" 2>&1 || return 1
+  touch "$dir/.updated"
+}
+
+# Unpacks source package $1 into folder $2 (made anew); prints how. The
+# first archive that hands out the whole package is taken; failing that,
+# the first that hands out its original tarball.
+unpack_source() {
+  local package=$1 dest=$2 i uris f orig dsc debian tarball_only=""
+  for i in "${!archives[@]}"; do
+    private_apt "$i" || continue
+    uris=$(apt-get "${apt_options[@]}" source --print-uris -q "$package" 2>/dev/null | grep "^'") || continue
+    (cd "$sources" && apt-get "${apt_options[@]}" source --download-only -q "$package" >/dev/null 2>&1) || true
+    orig="" dsc="" debian=""
+    for f in $(awk '{ print $2 }' <<<"$uris"); do
+      [ -f "$sources/$f" ] || continue
+      case "$f" in
+        *.dsc) dsc=$f ;;
+        *.debian.tar.*) debian=$f ;;
+        *.orig.tar.*) orig=$f ;;
+      esac
+    done
+    [ -n "$orig" ] && [ -z "$tarball_only" ] && tarball_only=$orig
+    if [ -n "$orig" ] && [ -n "$dsc" ] && [ -n "$debian" ]; then
+      rm -rf "$dest"
+      dpkg-source --no-check -x "$sources/$dsc" "$dest" >/dev/null
+      echo "$dsc with Debian's patches"
+      return 0
+    fi
+  done
+  [ -n "$tarball_only" ] || return 1
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  tar -xf "$sources/$tarball_only" -C "$dest" --strip-components=1
+  echo "$tarball_only alone (Debian's patches could not be fetched)"
+}
+
+# ---------------------------------------------------------------- libraries
+
+# The libraries in build order (each may use the ones before it): Debian's
+# source package, how it is configured, and its configure arguments after
+# the common ones (static only, the cross compiler, the prefix). Nothing is
+# built that the program does not use: SDL without X11, OpenGL, ALSA,
+# PulseAudio, CD-ROM or shared-object loading; SDL_image with PNG alone;
+# SDL_mixer with its built-in WAV (and AIFF, VOC) reader alone.
+libraries=(zlib libpng sdl sdl_image sdl_mixer)
+declare -A source_of=([zlib]=zlib [libpng]=libpng1.6 [sdl]=libsdl1.2 [sdl_image]=sdl-image1.2
+  [sdl_mixer]=sdl-mixer1.2)
+declare -A configure_of=(
+  [zlib]="--static"
+  [libpng]="--enable-arm-neon=no"
+  [sdl]="--disable-video-x11 --without-x --disable-dga --disable-video-dga --disable-video-directfb
+    --disable-video-ps2gs --disable-video-ps3 --disable-video-ggi --disable-video-svga
+    --disable-video-vgl --disable-video-wscons --disable-video-aalib --disable-video-caca
+    --disable-video-qtopia --disable-video-picogui --disable-video-nanox --disable-video-opengl
+    --enable-video-fbcon --enable-video-dummy --disable-input-tslib
+    --enable-oss --disable-alsa --disable-esd --disable-pulseaudio --disable-arts --disable-nas
+    --disable-diskaudio --enable-dummyaudio --disable-cdrom --disable-loadso --disable-sdl-dlopen --disable-rpath
+    --enable-joystick --enable-input-events --enable-threads --enable-timers --disable-nasm"
+  [sdl_image]="--with-sdl-prefix=$prefix --disable-sdltest --disable-bmp --disable-gif --disable-jpg
+    --disable-lbm --disable-pcx --enable-png --disable-png-shared --disable-pnm --disable-tga
+    --disable-tif --disable-xcf --disable-xpm --disable-xv --disable-webp"
+  [sdl_mixer]="--with-sdl-prefix=$prefix --disable-sdltest --disable-music-cmd --disable-music-mod
+    --disable-music-mod-modplug --disable-music-mod-mikmod --disable-music-midi --disable-music-ogg
+    --disable-music-flac --disable-music-mp3 --disable-music-mp3-mad-gpl --disable-smpegtest"
+)
+# Patches of ours, applied to the unpacked source (scripts/device/).
+declare -A patches_of=([sdl]="sdl-1.2-wiz.patch")
+
+# Builds library $1 from the source in $2 into the prefix; its output goes
+# to build-device/logs/NAME.log.
+build_library() {
+  local name=$1 src=$2 log=$out/logs/$1.log p
+  # shellcheck disable=SC2206 # the arguments are split on purpose
+  local args=(${configure_of[$name]})
+  for p in ${patches_of[$name]:-}; do
+    patch -d "$src" -p1 --batch --forward <"scripts/device/$p" >>"$log"
+  done
+  if [ "$name" = zlib ]; then
+    # zlib's own configure script: the cross tools come by CHOST and CC.
+    (cd "$src" && CHOST=$device_host CC=$device_cc CFLAGS=$device_cflags LDFLAGS=$device_ldflags \
+      AR=$device_ar RANLIB=$device_ranlib \
+      ./configure --prefix="$prefix" "${args[@]}") >>"$log" 2>&1
+  else
+    (cd "$src" && ./configure --host="$device_host" --prefix="$prefix" --disable-shared --enable-static \
+      CC="$device_cc" CFLAGS="$device_cflags" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib $device_ldflags" \
+      AR="$device_ar" RANLIB="$device_ranlib" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH= \
+      "${args[@]}") >>"$log" 2>&1
+  fi
+  make -C "$src" -j"$jobs" >>"$log" 2>&1
+  make -C "$src" install >>"$log" 2>&1
+}
+
+# A library's recipe: its source package, its arguments, our patches, the
+# toolchain file and the recipes of the libraries before it. A library whose
+# mark holds another recipe is built again, and so is every one after it.
+echo "== device: the static libraries (build-device/prefix/)"
+mkdir -p "$prefix" "$out/src" "$out/logs"
+recipe=$(sha256sum "$toolchain" | cut -c1-16)
+rebuilt=""
+for name in "${libraries[@]}"; do
+  src=$out/src/$name
+  recipe="$recipe ${source_of[$name]} ${configure_of[$name]}"
+  for p in ${patches_of[$name]:-}; do recipe="$recipe $(sha256sum "scripts/device/$p" | cut -c1-16)"; done
+  mark=$prefix/.complete-$name
+  if [ -z "$rebuilt" ] && [ -f "$mark" ] && [ "$(head -n 1 "$mark")" = "$recipe" ]; then
+    echo "device: $name is complete ($(tail -n 1 "$mark"))"
+    continue
+  fi
+  how=$(unpack_source "${source_of[$name]}" "$src") ||
+    cannot_be_had "the source package ${source_of[$name]} cannot be had"
+  echo "device: building $name from $how"
+  rm -f "$mark" "$out/logs/$name.log"
+  if ! build_library "$name" "$src"; then
+    echo "device: building $name failed; the end of build-device/logs/$name.log:" >&2
+    tail -n 30 "$out/logs/$name.log" >&2
+    exit 1
+  fi
+  printf '%s\n%s\n' "$recipe" "$how" >"$mark"
+  rebuilt=1
+done
+
+# ---------------------------------------------------------------- programs
+
+echo "== device: the host build's artwork modules, kestrom-cli and enosys_run (build/)"
+cmake -S . -B build >/dev/null
+cmake --build build --target kestrom_gfx kestrom-cli enosys_run -j"$jobs"
+
+echo "== device: kestrom and kestrom-cli, static, device configuration (build-device/kestrom/)"
+cmake -S . -B "$out/kestrom" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZEL_DEVICE_ROOT="$out" \
+  -DZEL_DEVICE_WIZ=ON -DKESTROM_TESTS=OFF -DZEL_GFX_DIR="$gfx" -DZEL_WERROR=ON >/dev/null
+cmake --build "$out/kestrom" --target kestrom kestrom-cli syscall_probe -j"$jobs"
+
+echo "== device: checking the static programs"
+libstdcxx_symbols=$out/logs/libstdc++.symbols
+# Every global symbol the C++ run-time libraries define (weak template
+# instances aside: the headers instantiate those in our own objects too).
+arm-linux-gnueabi-nm --defined-only -g "$(arm-linux-gnueabi-g++ -print-file-name=libstdc++.a)" \
+  "$(arm-linux-gnueabi-g++ -print-file-name=libsupc++.a)" 2>/dev/null |
+  awk 'NF == 3 && $2 ~ /^[TDBR]$/ { print $3 }' | sort -u >"$libstdcxx_symbols"
+for program in kestrom kestrom-cli; do
+  binary=$out/kestrom/$program
+  file -b "$binary" | grep -q "statically linked" || { echo "device: $program is not statically linked: $(file -b "$binary")" >&2; exit 1; }
+  arch=$(readelf -A "$binary" | awk '/Tag_CPU_arch:/ { print $2 }')
+  [ "$arch" = v5TE ] || { echo "device: $program is built for $arch, not v5TE" >&2; exit 1; }
+  from_libstdcxx=$(arm-linux-gnueabi-nm --defined-only -g "$binary" | awk '$2 ~ /^[TDBR]$/ { print $3 }' |
+    sort -u | comm -12 - "$libstdcxx_symbols")
+  [ -z "$from_libstdcxx" ] || { echo "device: $program holds libstdc++ symbols: $from_libstdcxx" >&2; exit 1; }
+  echo "device: $program: statically linked, Tag_CPU_arch $arch, no libstdc++ symbol"
+done
+
+# ---------------------------------------------------------------- the card
+
+echo "== device: laying out the card (build-device/card/) and the zip"
+card=$out/card
+rm -rf "$card" "$out/kestrom-wiz.zip"
+mkdir -p "$card/game/kestrom"
+arm-linux-gnueabi-strip -o "$card/game/kestrom/kestrom.gpe" "$out/kestrom/kestrom"
+python3 tools/make_art.py --icon "$card/game/kestrom/kestrom.png"
+# The launcher INI file is the one the tool's own make task writes for a
+# program in the game folder, so its format lives in one place.
+build/kestrom-cli --sd "$card" --write make game >"$out/logs/card-make.log"
+expected_ini='[info]
+name="kestrom"
+path="/kestrom/kestrom.gpe"
+icon="/kestrom/kestrom.png"'
+if ! printf '%s\n' "$expected_ini" | cmp -s - "$card/game/kestrom.ini"; then
+  echo "device: the make task wrote another kestrom.ini:" >&2
+  cat "$card/game/kestrom.ini" >&2
+  exit 1
+fi
+cp "$out/kestrom/kestrom-cli" "$out/kestrom-cli"
+python3 tools/device_check.py zip "$card" game "$out/kestrom-wiz.zip"
+python3 -m zipfile -l "$out/kestrom-wiz.zip" | sed "s/^/device:   /"
+
+# ---------------------------------------------------------------- checks
+
+echo "== device: the glibc ARM build's kestrom-cli to compare with (build-arm/, scripts/arm.sh cli)"
+arm_status=0
+scripts/arm.sh cli >"$out/logs/arm-cli.log" 2>&1 || arm_status=$?
+if [ "$arm_status" -ne 0 ]; then
+  tail -n 20 "$out/logs/arm-cli.log" >&2
+  [ "$arm_status" -eq 2 ] && cannot_be_had "the glibc ARM build cannot be made"
+  exit 1
+fi
+
+checks=$out/checks
+work=$(mktemp -d /tmp/kestrom-device.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+rm -rf "$checks"
+mkdir -p "$checks" "$work/run" "$work/samples"
+newer=scripts/device/newer-syscalls.txt
+
+# The ENOSYS check: the host calls behind the newer calls listed "refused",
+# by this machine's numbers, answer ENOSYS for qemu-arm (tools/enosys_run).
+mapfile -t refused < <(python3 tools/device_check.py list "$newer" refused)
+refused_numbers=$({
+  echo '#include <sys/syscall.h>'
+  printf 'SYS_%s\n' "${refused[@]}"
+} | cc -E -P - | grep -E '^[0-9]+$' | paste -sd, -)
+if [ "$(tr ',' '\n' <<<"$refused_numbers" | grep -c .)" -ne ${#refused[@]} ]; then
+  echo "device: this machine has no host call for each of ${refused[*]} ($refused_numbers)" >&2
+  exit 1
+fi
+# How every device binary runs: in the masked namespace, through the ENOSYS
+# check, emulating the Wiz's kernel release and core; the caller adds -D LOG
+# -strace and the program.
+qemu_device=(qemu-arm -r 2.6.24 -cpu arm926)
+run_device=("$repo/scripts/device/masked.sh" "$repo/build/enosys_run" "$refused_numbers" "${qemu_device[@]}")
+
+echo "== device: which newer calls the ENOSYS check refuses (tools/syscall_probe)"
+mapfile -t listed < <(python3 tools/device_check.py list "$newer")
+(cd "$work/run" && "$repo/scripts/device/masked.sh" "${qemu_device[@]}" "$out/kestrom/syscall_probe" "${listed[@]}") \
+  >"$checks/probe-plain.txt"
+(cd "$work/run" && "${run_device[@]}" "$out/kestrom/syscall_probe" "${listed[@]}") >"$checks/probe-refused.txt"
+python3 tools/device_check.py probe "$newer" "$checks/probe-plain.txt" "$checks/probe-refused.txt"
+
+# The sample cards, each a root with mnt/sd and mnt/nand: the demo card;
+# a card holding only the package (on it every task must leave every file
+# as it was); a card without a game folder (every task reports a failure).
+python3 tools/demo_card.py "$work/samples/demo" >/dev/null
+mkdir -p "$work/samples/package/mnt/nand" "$work/samples/no-game/mnt/sd" "$work/samples/no-game/mnt/nand"
+cp -a "$card" "$work/samples/package/mnt/sd"
+
+# Every task invocation the two builds are compared on, each run dry and
+# with --write on every sample card.
+invocations=("make game" "make sd" "make nand" "icons" "delete")
+
+# Runs one side's kestrom-cli in the run folder on $work/card: glibc (the
+# tested ARM build) or device (the static build, strace to $2).
+run_cli() {
+  local side=$1 log=$2
+  shift 2
+  if [ "$side" = glibc ]; then
+    (cd "$work/run" && "$repo/build-arm/run-kestrom-cli" "$@")
+  else
+    (cd "$work/run" && "${run_device[@]}" -D "$log" -strace "$out/kestrom-cli" "$@")
+  fi
+}
+
+echo "== device: the static kestrom-cli against the glibc ARM build's, under the ENOSYS check"
+runs=0
+for sample in "$work"/samples/*; do
+  for invocation in "${invocations[@]}"; do
+    for write in "" --write; do
+      runs=$((runs + 1))
+      label="$(basename "$sample"): kestrom-cli ${write:+$write }$invocation"
+      for side in glibc device; do
+        rm -rf "$work/card"
+        cp -a "$sample" "$work/card"
+        status=0
+        # shellcheck disable=SC2086 # the invocation's words are split on purpose
+        run_cli "$side" "$checks/cli-$runs.strace" --sd "$work/card/mnt/sd" --nand "$work/card/mnt/nand" \
+          $write $invocation >"$work/$side.out" 2>"$work/$side.err" || status=$?
+        echo "$status" >"$work/$side.status"
+        rm -rf "$work/$side.card"
+        mv "$work/card" "$work/$side.card"
+      done
+      for part in out err status; do
+        if ! cmp -s "$work/glibc.$part" "$work/device.$part"; then
+          echo "device: $label: the two builds differ in their standard $part:" >&2
+          diff "$work/glibc.$part" "$work/device.$part" >&2 || true
+          exit 1
+        fi
+      done
+      if ! diff -r "$work/glibc.card" "$work/device.card" >"$work/card.diff"; then
+        echo "device: $label: the two builds left different cards:" >&2
+        cat "$work/card.diff" >&2
+        exit 1
+      fi
+      if { [ -z "$write" ] || [ "$(basename "$sample")" = package ]; } &&
+        ! diff -r "$sample" "$work/device.card" >"$work/card.diff"; then
+        echo "device: $label changed the card:" >&2
+        cat "$work/card.diff" >&2
+        exit 1
+      fi
+      echo "device: same: $label (exit $(cat "$work/device.status"), $(wc -l <"$work/device.out") lines)"
+    done
+  done
+done
+
+# The program's start-up on SDL's dummy drivers, in a fresh folder of its
+# own (which holds no mmuhack.ko), on the demo card: once as it starts, once
+# with sound on (zel.cfg), which starts SDL's audio and SDL_mixer too. Once
+# SDL has its SIGINT handler (it makes the signal a quit event, on which the
+# framework ends the state machine), a quit is sent every second: the run
+# must print the framework's start-up and shut-down lines and end by itself
+# with status 0. The frame pacing waits by reading the clock, millions of
+# calls a minute under qemu: the -strace log (qemu's standard error) keeps
+# the first 50 lines of each call.
+strace_cut='{ key = $2; sub(/\(.*/, "", key); if (count[key]++ < 50) { print; fflush() } }'
+declare -A startup_config=([plain]="" [sound]="sound=on")
+for name in plain sound; do
+  echo "== device: the program's start-up ($name), dummy drivers, masked, under the ENOSYS check"
+  dir=$work/start-$name
+  log=$checks/start-$name.strace
+  mkdir -p "$dir"
+  [ -n "${startup_config[$name]}" ] && echo "${startup_config[$name]}" >"$dir/zel.cfg"
+  # The first command of the pipeline becomes qemu by exec: its pid is the
+  # one to signal.
+  (cd "$dir" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTROM_ROOT="$work/samples/demo" \
+    sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$dir/pid" "${run_device[@]}" -strace "$out/kestrom/kestrom" \
+    2>&1 >"$checks/start-$name.out" | awk "$strace_cut" >"$log") &
+  pipeline=$!
+  for _ in $(seq 1200); do
+    grep -q "rt_sigaction(SIGINT,0x" "$log" 2>/dev/null && break
+    kill -0 "$pipeline" 2>/dev/null || break
+    sleep 0.1
+  done
+  pid=$(cat "$dir/pid" 2>/dev/null) || pid=""
+  for _ in $(seq 60); do
+    [ -n "$pid" ] && kill -INT "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    echo "device: the program did not shut down on a quit" >&2
+  fi
+  status=0
+  wait "$pipeline" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "device: the program's start-up ended with status $status; its output and log:" >&2
+    cat "$checks/start-$name.out" >&2
+    grep -v "^[0-9]* [a-z_0-9]*(" "$log" >&2 || true
+    exit 1
+  fi
+  python3 tools/device_check.py startup "$checks/start-$name.out"
+done
+
+echo "== device: only calls that Linux 2.6.24 has, or listed first tries ($newer)"
+python3 tools/device_check.py syscalls "$newer" /usr/arm-linux-gnueabi/include/asm/unistd-eabi.h \
+  "$checks"/*.strace
+
+echo "== device: all done in $((SECONDS - started)) s: build-device/card/, build-device/kestrom-wiz.zip, build-device/kestrom-cli"
+ls -l "$card/game/kestrom/kestrom.gpe" "$out/kestrom-cli" | awk '{ print "device:   " $5 " bytes  " $NF }'

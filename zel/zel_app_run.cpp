@@ -110,7 +110,7 @@ void z_app_stop() {
 
 // Standard output is flushed first because exec discards its buffer.
 void z_app_handOff() {
-    const FirmwareMenu& menu = z__platform_firmwareMenu;
+    const FirmwareMenu& menu = z__platform_firmwareMenu();
     logStep("Calling ", menu.program, "");
     fflush(stdout);
     if (chdir(menu.folder) != 0) return;

@@ -1,5 +1,6 @@
 // Named controls over the device's buttons. Owns the button registry (the
-// Wiz's 18 joystick buttons, then whatever keys the platform adds), the
+// buttons the platform registers: the Wiz's 18 joystick buttons, and on a
+// PC its keys), the
 // pointer state and joystick 0; each Input belongs to whoever made it. A
 // button's pressed flag is shared by every control that binds it.
 #include "zel_pack_input.h"
@@ -98,10 +99,7 @@ void z__input_register(List* registry, const char* name, int32_t code, int32_t i
 void z__input_set() {
     z__input = InputState{};
     z__input.registry = z_list_set();
-    // Registration order is also the order in which bindings match.
-    for (const WizButton& device : z__platform_wizButtons)
-        z__input_register(z__input.registry, device.name, device.code, 0);
-    z__platform_registerKeys(z__input.registry);
+    z__platform_registerButtons(z__input.registry);
     // Null when no joystick is present: then only pointer, key and quit
     // events arrive.
     z__input.joystick = SDL_JoystickOpen(0);

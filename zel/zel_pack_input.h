@@ -23,8 +23,8 @@ struct Input {
     int32_t bound;  // 1 when the binding named at least one button
 };
 
-// Start hook: registers the Wiz's 18 buttons, then the platform's keys, and
-// opens joystick 0.
+// Start hook: registers the platform's buttons (the Wiz's 18, then on a PC
+// its keys) and opens joystick 0.
 void z__input_set();
 // Stop hook: frees the registry and closes the joystick.
 void z__input_free();
@@ -49,5 +49,5 @@ int32_t z_input_touchedPoint(int32_t x, int32_t y);
 // 1 when a left click arrived this frame inside the w x h rectangle at (x, y).
 int32_t z_input_touchedRect(int32_t x, int32_t y, int32_t w, int32_t h);
 
-// Adds one button to the registry; the platform layer uses it for its keys.
+// Adds one button to the registry; the platform layer uses it for its buttons.
 void z__input_register(List* registry, const char* name, int32_t code, int32_t isKey);

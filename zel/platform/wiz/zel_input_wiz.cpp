@@ -1,5 +1,8 @@
-// Input on the GP2X Wiz: the 18 device buttons are all there is, so the
-// platform adds nothing to the registry.
+// Input on the GP2X Wiz: its 18 buttons, which arrive as SDL's joystick 0
+// button numbers, and the Wiz's volume controls.
 #include "zel_platform.h"
+#include "zel_wiz_facts.h"
 
-void z__platform_registerKeys(List*) {}
+void z__platform_registerButtons(List* registry) { z__wiz_registerButtons(registry); }
+
+const VolumeBindings& z__platform_volumeBindings() { return z__wiz_volumeBindings; }

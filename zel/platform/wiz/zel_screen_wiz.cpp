@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "zel_platform.h"
+#include "zel_wiz_device.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr unsigned long kTearFixRequest = 0x4008445A;
 // rotated copy regardless.
 void z__platform_tearFix() {
     uint32_t argument[2] = {6, 0};
-    const int fd = open("/dev/fb0", O_RDWR);
+    const int fd = open(Z__WIZ_FRAME_BUFFER, O_RDWR);
     if (fd < 0) return;
     ioctl(fd, kTearFixRequest, argument);
     close(fd);

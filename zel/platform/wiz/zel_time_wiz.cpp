@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "zel_platform.h"
+#include "zel_wiz_device.h"
+#include "zel_wiz_timer.h"
 
 namespace {
-
-constexpr const char* kMemoryDevice = "/dev/mem";
 
 // Word offsets of the timer registers inside the mapped block.
 constexpr uint32_t kCount = 0x1980 / 4;
@@ -22,7 +22,7 @@ TimerMap timer{-1, nullptr};  // regs null: the monotonic clock counts
 }  // namespace
 
 void z__platform_timeOpen() {
-    timer = z__platform_mapTimer(kMemoryDevice);
+    timer = z__wiz_mapTimer(Z__WIZ_MEMORY);
     if (timer.regs == nullptr) return;
     timer.regs[kClockGen] = 0x922;
     timer.regs[kClock] = 0x0C;

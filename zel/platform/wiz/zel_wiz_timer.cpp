@@ -1,13 +1,13 @@
-// Reaching the GP2X Wiz's timer block through a memory device, and the
-// system's monotonic clock that stands in for it. Built on both platforms:
-// the device's clock maps "/dev/mem" through this and falls back to the
-// monotonic clock when it cannot; the PC's clock is the monotonic clock, and
-// the PC's tests hand the mapping other paths. Nothing here writes to the
-// block; the register writes belong to the device's clock.
+// Reaching the GP2X Wiz's timer block through a memory device. Built on
+// both platforms: the device's clock maps "/dev/mem" through this and falls
+// back to the monotonic clock when it cannot; the PC's tests hand the
+// mapping other paths. Nothing here writes to the block; the register
+// writes belong to the device's clock.
+#include "zel_wiz_timer.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "zel_app_settings.h"
-#include "zel_platform.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ TimerMap notMapped(const char* path, int fd, const char* step, int error) {
 
 // A regular file is refused before the mapping: mapped past its end, it
 // would map without complaint and fault at the first register access.
-TimerMap z__platform_mapTimer(const char* path) {
+TimerMap z__wiz_mapTimer(const char* path) {
     const int fd = open(path, O_RDWR);
     if (fd < 0) return notMapped(path, fd, "cannot open", errno);
     struct stat info {};
@@ -47,12 +46,4 @@ TimerMap z__platform_mapTimer(const char* path) {
     void* block = mmap(nullptr, kTimerSpan, PROT_READ | PROT_WRITE, MAP_SHARED, fd, kTimerBase);
     if (block == MAP_FAILED) return notMapped(path, fd, "cannot map the timer block of", errno);
     return TimerMap{fd, static_cast<volatile uint32_t*>(block)};
-}
-
-uint32_t z__platform_monotonicMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t micros =
-        static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-    return static_cast<uint32_t>(micros);
 }

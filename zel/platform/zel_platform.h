@@ -15,7 +15,7 @@
 #include "zel_pack_list.h"
 
 // Clock: a free-running unsigned 32-bit microsecond count.
-// Opens the counter (on the Wiz: maps and starts the hardware timer).
+// Opens the counter (on the Wiz: maps, starts and checks the hardware timer).
 void z__platform_timeOpen();
 // The counter now, in microseconds; wraps every 2^32 us.
 uint32_t z__platform_timeMicros();

@@ -3,9 +3,9 @@
 // module under platform/<name>/, and CMake picks the folder. What the Wiz's
 // files hold that a PC needs too (the Wiz's buttons for a joystick, the
 // mmuhack module's commands and the firmware menu its tests check, the timer
-// mapping, tested here with paths that cannot be mapped) lives in
-// platform/wiz/zel_wiz_*.cpp, which CMake builds on both; the monotonic
-// clock in zel_monotonic.cpp, also on both.
+// mapping and the event-device reader, tested here with harmless paths)
+// lives in platform/wiz/zel_wiz_*.cpp, which CMake builds on both; the
+// monotonic clock in zel_monotonic.cpp, also on both.
 // Private to the zel library: no public header includes it and only the
 // library's build has this folder on its include path (tests name it by
 // its path).
@@ -51,10 +51,20 @@ const KernelModule& z__platform_kernelModule();
 // (/dev/fb0) or a terminal when there is no display.
 void z__platform_chooseVideo();
 
-// Input: the buttons' registry and the volume controls' bindings.
+// Input: the buttons' registry, the platform's own sources of presses, and
+// the volume controls' bindings.
 // Registers every button the platform names, in the order bindings match
 // them (through z__input_register).
 void z__platform_registerButtons(List* registry);
+// Opens the platform's own button sources once SDL's joystick 0 is open
+// (joystickButtons: its button count, 0 without one); 1 when the platform
+// has buttons of its own (a PC's keyboard, the device's event devices).
+int32_t z__platform_openButtons(int32_t joystickButtons);
+// Reads those sources once per input poll, without waiting; each change
+// reaches the registry through z__input_setButton.
+void z__platform_pollButtons();
+// Closes what z__platform_openButtons opened.
+void z__platform_closeButtons();
 
 // The bindings of the two volume controls.
 struct VolumeBindings {

@@ -1,7 +1,8 @@
 // Buttons on a PC: the Wiz's 18, for a joystick (and the tests), then the
 // keyboard's keys under "pc." names so the tool's "pc." bindings work: their
-// codes are SDL key symbols, set by key-down and key-up events. The volume
-// controls are the Wiz's.
+// codes are SDL key symbols, set by key-down and key-up events. The keyboard
+// is always there, and SDL's events bring everything, so there is nothing
+// of its own to open or read; the volume controls are the Wiz's.
 #include <SDL.h>
 
 #include "wiz/zel_wiz_facts.h"
@@ -38,5 +39,11 @@ void z__platform_registerButtons(List* registry) {
     registerRange(registry, 'a', 'z');
     registerRange(registry, '0', '9');
 }
+
+int32_t z__platform_openButtons(int32_t) { return 1; }
+
+void z__platform_pollButtons() {}
+
+void z__platform_closeButtons() {}
 
 const VolumeBindings& z__platform_volumeBindings() { return z__wiz_volumeBindings; }

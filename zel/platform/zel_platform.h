@@ -45,10 +45,11 @@ struct KernelModule {
 // The kernel module of the platform's hardware start-up.
 const KernelModule& z__platform_kernelModule();
 
-// SDL start-up: sets SDL's video driver where the platform has a rule,
-// before SDL starts. On a PC it is the X11 window unless SDL_VIDEODRIVER
-// names another, so SDL never falls back to the frame-buffer console
-// (/dev/fb0) or a terminal when there is no display.
+// SDL start-up: sets SDL's environment where the platform has a rule, before
+// SDL starts. On a PC the video driver is the X11 window unless
+// SDL_VIDEODRIVER names another, so SDL never falls back to the frame-buffer
+// console (/dev/fb0) or a terminal when there is no display; on the device
+// the frame-buffer driver is told there is no mouse, and its device.
 void z__platform_chooseVideo();
 
 // Input: the buttons' registry, the platform's own sources of presses, and

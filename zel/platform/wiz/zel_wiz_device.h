@@ -7,7 +7,7 @@
 #include "zel_wiz_events.h"
 #include "zel_wiz_timer.h"
 
-// The frame-buffer device: the tear fix's.
+// The frame-buffer device: SDL's and the tear fix's.
 inline constexpr const char* Z__WIZ_FRAME_BUFFER = "/dev/fb0";
 // The folder of the kernel's event devices.
 inline constexpr const char* Z__WIZ_INPUT_FOLDER = "/dev/input";

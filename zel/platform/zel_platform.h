@@ -3,9 +3,9 @@
 // module under platform/<name>/, and CMake picks the folder. What the Wiz's
 // files hold that a PC needs too (the Wiz's buttons for a joystick, the
 // mmuhack module's commands and the firmware menu its tests check, the timer
-// mapping and the event-device reader, tested here with harmless paths)
-// lives in platform/wiz/zel_wiz_*.cpp, which CMake builds on both; the
-// monotonic clock in zel_monotonic.cpp, also on both.
+// mapping, the event-device reader and the start report, tested here with
+// harmless paths) lives in platform/wiz/zel_wiz_*.cpp, which CMake builds on
+// both; the monotonic clock in zel_monotonic.cpp, also on both.
 // Private to the zel library: no public header includes it and only the
 // library's build has this folder on its include path (tests name it by
 // its path).
@@ -74,6 +74,12 @@ struct VolumeBindings {
 };
 // The platform's volume bindings, read by the sound module.
 const VolumeBindings& z__platform_volumeBindings();
+
+// Start report: called by z_app_start once every module has started, or when
+// a start step failed (failure: its cause), before anything is stopped. The
+// device writes what only it can show into a file in the program's folder; a
+// PC writes nothing.
+void z__platform_reportStart(const char* failure);
 
 // The firmware menu a run hands the device back to: the folder it runs in
 // and its program, taken relative to that folder.

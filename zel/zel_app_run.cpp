@@ -2,9 +2,10 @@
 // (start and stop order, which are not each other's reverse), the count of
 // modules started so far, the cause of a failed start, the platform's start
 // report once a start is complete or has failed, the report's file name,
-// and the firmware menu hand-off. The modules are always started as a prefix of the start
-// order, so that count says which ones a stop must reach; a module whose
-// hook fails is not counted, as its hook released what it had taken.
+// and the firmware menu hand-off. The modules are always started as a
+// prefix of the start order, so that count says which ones a stop must
+// reach; a module whose hook fails is not counted, as its hook released
+// what it had taken.
 #include "zel_app_run.h"
 
 #include <unistd.h>

@@ -1,10 +1,11 @@
 // The tool's first and last states. `load` plays the splash (fade in,
 // two cross-fades, a shake that fades out: 101 frames) and, between its
 // first and second phase, builds every asset the screens use: the six
-// controls, the nine fonts, the four sprites and the console. `unload`
-// fades the screen out and releases the controls and the console. Owns the
-// three splash sprites and the shake table; the sprites themselves belong
-// to the sprite registry like every sprite.
+// controls, the nine fonts, the four sprites and the console; then comes
+// the task menu, or the no-buttons screen when no button can be pressed.
+// `unload` fades the screen out and releases the controls and the console.
+// Owns the three splash sprites and the shake table; the sprites
+// themselves belong to the sprite registry like every sprite.
 #include "load.h"
 
 #include <cstdlib>
@@ -165,7 +166,7 @@ void load() {
     crossFade(sp1, sp2);
     crossFade(sp2, sp3);
     shakeAndFadeOut();
-    z_state_go(front);
+    z_state_go(z_input_hasButtons() ? front : noButtons);
 }
 
 void unload() {

@@ -1,6 +1,7 @@
 // The tool's states, each a screen run by the framework's state machine,
 // and the successors each one asks for:
-//   load (first) -> front
+//   load (first) -> front, or noButtons when no button can be pressed
+//   noButtons    -> unload (after five seconds)
 //   front        -> iniMake, iniIcons, iniDelete, unload
 //   iniMake      -> iniWork, front, unload
 //   iniWork, iniIcons, iniDelete -> front
@@ -12,6 +13,8 @@
 void load();
 // The fade-out that releases the assets.
 void unload();
+// The screen that says no buttons were found, in place of the task menu.
+void noButtons();
 // The task menu.
 void front();
 // The location menu of the make task.

@@ -190,6 +190,42 @@ TEST_F(InputTest, UnboundControlNeverReadsPressed) {
     EXPECT_EQ(z_input_getUnpress(none), 0);
 }
 
+// The platform's own sources (the device's event devices) report joystick
+// button numbers, which reach only the joystick buttons of that number.
+TEST_F(InputTest, PlatformSourcesPressJoystickButtonsOnly) {
+    Input* menu = control("wiz.Menu");
+    Input* b = control("wiz.B");
+    Input* enter = control("pc.Enter");  // key symbol 13, wiz.B's number
+    z__input_setButton(13, 1);
+    EXPECT_EQ(z_input_get(b), 1);
+    EXPECT_EQ(z_input_get(enter), 0);
+    EXPECT_EQ(z_input_get(menu), 0);
+    z__input_setButton(13, 0);
+    EXPECT_EQ(z_input_get(b), 0);
+}
+
+// ----- whether any button can be pressed ----------------------------------
+
+// A PC's keyboard always counts, joystick or not. The seam's answer holds
+// across a restart of the module until -1 gives the real one back.
+TEST_F(InputTest, APcAlwaysHasButtonsAndTheSeamOverridesIt) {
+    EXPECT_EQ(z_input_hasButtons(), 1);
+    const struct {
+        int32_t answer;
+        int32_t reads;
+    } cases[] = {{0, 0}, {1, 1}, {5, 1}, {-1, 1}, {0, 0}, {-7, 1}};
+    for (const auto& c : cases) {
+        z_input_setHasButtons(c.answer);
+        EXPECT_EQ(z_input_hasButtons(), c.reads) << c.answer;
+    }
+    z_input_setHasButtons(0);
+    z__input_free();
+    z__input_set();
+    EXPECT_EQ(z_input_hasButtons(), 0);
+    z_input_setHasButtons(-1);
+    EXPECT_EQ(z_input_hasButtons(), 1);
+}
+
 // ----- waiting ----------------------------------------------------------
 
 // Frame by frame, the screen hook feeds the events of a script.

@@ -440,6 +440,99 @@ TEST_F(AppRun, AFailedStepStopsWhatStartedAndSaysWhy) {
     EXPECT_NE(z_screen, nullptr);
 }
 
+// ----- the start report --------------------------------------------------
+
+// One call of the start report: its cause, and whether SDL was still
+// running then (what the modules found is still there to report). Each
+// call also leaves a line among the log lines.
+struct ReportCall {
+    std::string failure;  // "(none)" for null
+    bool sdlRunning;
+    bool operator==(const ReportCall&) const = default;
+};
+std::vector<ReportCall> reports;
+
+void recordReport(const char* failure) {
+    reports.push_back({failure ? failure : "(none)", SDL_WasInit(SDL_INIT_JOYSTICK) != 0});
+    printf("report (%s)\n", reports.back().failure.c_str());
+}
+
+class StartReport : public AppRun {
+protected:
+    void SetUp() override {
+        AppRun::SetUp();
+        reports.clear();
+        z_app_setReporter(recordReport);
+    }
+    void TearDown() override {
+        AppRun::TearDown();
+        z_app_setReporter(nullptr);
+    }
+};
+
+// Written once, by the call that starts the last module, after its line,
+// and never for a prefix of the modules.
+TEST_F(StartReport, FollowsTheStartOfTheLastModuleOnce) {
+    const struct {
+        const char* name;
+        std::vector<const char*> lastModules;
+        size_t reports;
+    } cases[] = {
+        {"a prefix", {"input"}, 0},
+        {"everything", {nullptr}, 1},
+        {"a prefix, then the rest", {"font", nullptr}, 1},
+        {"up to mem by name, then all again", {"mem", nullptr, "mem"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        std::string log;
+        for (const char* last : c.lastModules)
+            log += logOf([last] { EXPECT_EQ(z_app_start(last), 1); });
+        EXPECT_EQ(reports, std::vector<ReportCall>(c.reports, ReportCall{"(none)", true}));
+        if (c.reports > 0) {
+            EXPECT_EQ(log, startLines(kStartOrder) + "report ((none))\n");
+        }
+        logOf(z_app_stop);
+    }
+}
+
+// A failed step reports its cause before anything is stopped, in a prefix
+// too.
+TEST_F(StartReport, TellsAFailedStepsCauseBeforeTheStop) {
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    const std::string saved = driver != nullptr ? driver : "dummy";
+    setenv("SDL_VIDEODRIVER", "bogus", 1);
+    zelSet.window = 1;
+    zelSet.width = 320;
+    zelSet.height = 240;
+    const std::string log = logOf([] { EXPECT_EQ(z_app_start("input"), 0); });
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].failure, z_app_getFailure());
+    EXPECT_EQ(log, startLines({"conf", "sdl", "hw", "time"}) + logLine("Setting screen") +
+                       "report (" + z_app_getFailure() + ")\n" + stopLines({"time", "hw", "sdl"}));
+}
+
+// The report's name from the title: lower case, no folders in it.
+TEST_F(AppRun, LogNameIsTheTitleInLowerCase) {
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Kestrom", "kestrom.log"},
+        {"My Tool 2", "my tool 2.log"},
+        {"a/b\\C", "a_b\\c.log"},
+        {"", "zel.log"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOP",
+         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk.log"},
+    };
+    for (const auto& c : cases) {
+        zel_set("title", c.title);
+        EXPECT_STREQ(z_app_logName(), c.name) << c.title;
+    }
+}
+
 TEST_F(AppRun, QuietStartsAndStopsWithoutALine) {
     zelSet.quiet = 1;
     EXPECT_EQ(logOf([] { EXPECT_EQ(z_app_start(nullptr), 1); }), "");

@@ -1,18 +1,11 @@
 // The millisecond clock and frame pacing, driven by a fake microsecond
-// counter: absolute deadlines, late frames, the wrap, the measured rates;
-// and the Wiz timer block's mapping, given paths that cannot be mapped.
+// counter: absolute deadlines, late frames, the wrap, the measured rates.
+// (The Wiz timer block's mapping is tested in platform/test_wiz_timer.cpp.)
 #include "support/devices_rig.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/zel_platform.h"
 
 namespace {
 
@@ -68,56 +61,6 @@ TEST(Clock, PlatformCountAdvancesWithoutTheDevice) {
     const uint32_t later = z_time_getMilis();
     EXPECT_GE(later - first, 15u);
     EXPECT_LE(later - first, 1000u);
-}
-
-// ----- the Wiz's timer block, never from /dev/mem here -------------------
-
-// The lowest descriptor number free now: a descriptor left open shows as a
-// higher one afterwards.
-int lowestFreeDescriptor() {
-    const int fd = dup(STDIN_FILENO);
-    close(fd);
-    return fd;
-}
-
-TEST(WizTimer, APathThatDoesNotMapLeavesNothingOpenAndSaysWhy) {
-    char regular[] = "/tmp/zel_timer_XXXXXX";
-    const int made = mkstemp(regular);
-    ASSERT_GE(made, 0);
-    ASSERT_EQ(write(made, "sixteen bytes...", 16), 16);
-    close(made);
-    const std::string missing = "/nonexistent/zel/mem";
-    const struct {
-        const char* what;
-        std::string path;
-        std::string why;  // what the log line says failed
-    } cases[] = {
-        {"missing path", missing, "cannot open " + missing + " (" + strerror(ENOENT) + ")"},
-        // a regular file would map past its end and fault at the first write
-        {"regular file", regular,
-         "no memory device at " + std::string(regular) + " (" + strerror(ENODEV) + ")"},
-        {"character device that does not map", "/dev/null",
-         std::string("cannot map the timer block of /dev/null (") + strerror(ENODEV) + ")"},
-    };
-    zel_defaults();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int freeBefore = lowestFreeDescriptor();
-        testing::internal::CaptureStdout();
-        const TimerMap map = z__platform_mapTimer(c.path.c_str());
-        fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "zel: no hardware timer: " + c.why + "; the monotonic clock stands in for it\n");
-        EXPECT_EQ(map.fd, -1);
-        EXPECT_EQ(map.regs, nullptr);
-        EXPECT_EQ(lowestFreeDescriptor(), freeBefore) << "a descriptor was left open";
-    }
-    zelSet.quiet = 1;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(z__platform_mapTimer(missing.c_str()).regs, nullptr);
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the line is a progress line";
-    unlink(regular);
 }
 
 // ----- frame pacing -----------------------------------------------------

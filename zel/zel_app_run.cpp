@@ -1,13 +1,16 @@
 // Start-up and shut-down of the framework's modules: the two step tables
 // (start and stop order, which are not each other's reverse), the count of
-// modules started so far, the cause of a failed start, and the firmware
-// menu hand-off. The modules are always started as a prefix of the start
-// order, so that count says which ones a stop must reach; a module whose
-// hook fails is not counted, as its hook released what it had taken.
+// modules started so far, the cause of a failed start, the platform's start
+// report once a start is complete or has failed, the report's file name,
+// and the firmware menu hand-off. The modules are always started as a
+// prefix of the start order, so that count says which ones a stop must
+// reach; a module whose hook fails is not counted, as its hook released
+// what it had taken.
 #include "zel_app_run.h"
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +47,8 @@ int32_t started = 0;
 // The cause a failing start hook gave; empty while no step failed.
 char failure[256] = "";
 
+StartReporter reporter = z__platform_reportStart;
+
 // The module's place in the start order, or -1 for a name not in it.
 int32_t startIndexOf(const char* module) {
     for (int32_t i = 0; i < kModuleCount; i++) {
@@ -78,6 +83,8 @@ void stopModule(const Step& step) {
 
 }  // namespace
 
+// The report is written before a failed start stops anything, so it still
+// sees what the modules before the failing one found.
 int32_t z_app_start(const char* lastModule) {
     failure[0] = '\0';
     const int32_t last = lastModule == nullptr ? kModuleCount - 1 : startIndexOf(lastModule);
@@ -85,13 +92,20 @@ int32_t z_app_start(const char* lastModule) {
         snprintf(failure, sizeof failure, "no module named \"%s\"", lastModule);
         return 0;
     }
+    const int32_t before = started;
     for (; started <= last; started++) {
         if (!startModule(kStartSteps[started])) {
+            reporter(failure);
             z_app_stop();
             return 0;
         }
     }
+    if (before < kModuleCount && started == kModuleCount) reporter(nullptr);
     return 1;
+}
+
+void z_app_setReporter(StartReporter replacement) {
+    reporter = replacement != nullptr ? replacement : z__platform_reportStart;
 }
 
 // An empty cause still counts as a failure.
@@ -108,9 +122,21 @@ void z_app_stop() {
     started = 0;
 }
 
+// A title is a name, not a path: its slashes would name folders.
+const char* z_app_logName() {
+    static char name[sizeof zelSet.title + sizeof ".log"];
+    size_t at = 0;
+    for (const char* from = zelSet.title; *from != '\0'; from++) {
+        const unsigned char ch = static_cast<unsigned char>(*from);
+        name[at++] = ch == '/' ? '_' : static_cast<char>(tolower(ch));
+    }
+    snprintf(name + at, sizeof name - at, "%s.log", at == 0 ? "zel" : "");
+    return name;
+}
+
 // Standard output is flushed first because exec discards its buffer.
 void z_app_handOff() {
-    const FirmwareMenu& menu = z__platform_firmwareMenu;
+    const FirmwareMenu& menu = z__platform_firmwareMenu();
     logStep("Calling ", menu.program, "");
     fflush(stdout);
     if (chdir(menu.folder) != 0) return;

@@ -11,7 +11,15 @@
 // and "x set" around each. Returns 1; 0 for an unknown name (then nothing
 // starts) or for a step that fails (then its "x set" line is left out,
 // everything started before it is stopped, and z_app_getFailure says why).
+// The call that starts the last module, or whose step fails, first has the
+// platform write its start report (on the device, z_app_logName in the
+// program's folder; nothing on a PC).
 int32_t z_app_start(const char* lastModule);
+
+// Writes a start report: the cause of a failed start, or null.
+using StartReporter = void (*)(const char* failure);
+// Test seam: replaces the platform's start report (null restores it).
+void z_app_setReporter(StartReporter reporter);
 
 // Called by a start hook whose module cannot start, after it released what
 // it had taken: the cause, one line without a prefix (kept, at most 255
@@ -27,6 +35,11 @@ const char* z_app_getFailure();
 // nothing), logging "Freeing x" and "x freed" around each; afterwards none
 // counts as started, so a second call does nothing.
 void z_app_stop();
+
+// The file name of the device's start report: the title setting in lower
+// case, slashes made "_", and ".log" ("Kestrom": "kestrom.log"; an empty
+// title: "zel.log").
+const char* z_app_logName();
 
 // Logs "Calling gp2xmenu", flushes standard output and replaces the process
 // with the firmware menu, started in its own folder; returns only when the

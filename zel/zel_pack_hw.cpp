@@ -1,6 +1,7 @@
-// Hardware start-up: loads the GP2X Wiz mmuhack kernel module when the
-// program's folder holds it and unloads it at shut-down. The module's file,
-// node and commands are platform facts; the shell commands and the
+// Hardware start-up: loads the platform's kernel module (the GP2X Wiz's
+// mmuhack) when the program's folder holds it and unloads it at shut-down.
+// The module's file, node and commands are platform facts; the shell
+// commands and the
 // device-node probe go through the platform layer, or through the
 // replacements a test installs.
 #include "zel_pack_hw.h"
@@ -27,7 +28,7 @@ void z_hw_setPlatform(HwRunner runner, HwProbe probe) {
 // A copy left loaded by an earlier run is removed first; neither command's
 // outcome matters, only whether the device node opens afterwards.
 void z__hw_set() {
-    const MmuHack& hack = z__platform_mmuHack;
+    const KernelModule& hack = z__platform_kernelModule();
     if (!z_file_exists(hack.moduleFile)) return;
     commandRunner(hack.unloadCommand);
     commandRunner(hack.loadCommand);
@@ -36,6 +37,6 @@ void z__hw_set() {
 
 void z__hw_free() {
     if (!mmuHackOn) return;
-    commandRunner(z__platform_mmuHack.unloadCommand);
+    commandRunner(z__platform_kernelModule().unloadCommand);
     mmuHackOn = 0;
 }

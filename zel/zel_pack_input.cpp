@@ -1,7 +1,8 @@
 // Named controls over the device's buttons. Owns the button registry (the
-// Wiz's 18 joystick buttons, then whatever keys the platform adds), the
-// pointer state and joystick 0; each Input belongs to whoever made it. A
-// button's pressed flag is shared by every control that binds it.
+// buttons the platform registers: the Wiz's 18 joystick buttons, and on a
+// PC its keys), the pointer state, joystick 0 and whether any button can be
+// pressed at all; each Input belongs to whoever made it. A button's pressed
+// flag is shared by every control that binds it.
 #include "zel_pack_input.h"
 
 #include <SDL.h>
@@ -23,9 +24,11 @@ struct InputState {
     int32_t mouseY;
     int32_t touched;  // a left-button press arrived during this frame's poll
     SDL_Joystick* joystick;
+    int32_t hasButtons;  // joystick 0 has buttons, or the platform has its own
 };
 
 InputState z__input{};
+int32_t hasButtonsAnswer = -1;  // the test seam's answer; -1: the real one
 
 Button* contentOf(List* list) { return static_cast<Button*>(list->current->content); }
 
@@ -95,16 +98,19 @@ void z__input_register(List* registry, const char* name, int32_t code, int32_t i
     z_list_addLast(registry, button);
 }
 
+void z__input_setButton(int32_t code, int32_t pressed) { setPressed(0, code, pressed); }
+
 void z__input_set() {
     z__input = InputState{};
     z__input.registry = z_list_set();
-    // Registration order is also the order in which bindings match.
-    for (const WizButton& device : z__platform_wizButtons)
-        z__input_register(z__input.registry, device.name, device.code, 0);
-    z__platform_registerKeys(z__input.registry);
+    z__platform_registerButtons(z__input.registry);
     // Null when no joystick is present: then only pointer, key and quit
-    // events arrive.
+    // events arrive, and whatever the platform reads itself.
     z__input.joystick = SDL_JoystickOpen(0);
+    const int32_t joystickButtons =
+        z__input.joystick ? SDL_JoystickNumButtons(z__input.joystick) : 0;
+    const int32_t platformButtons = z__platform_openButtons(joystickButtons);
+    z__input.hasButtons = joystickButtons > 0 || platformButtons;
 }
 
 void z__input_free() {
@@ -114,13 +120,22 @@ void z__input_free() {
     z__input.registry = nullptr;
     if (z__input.joystick) SDL_JoystickClose(z__input.joystick);
     z__input.joystick = nullptr;
+    z__platform_closeButtons();
+    z__input.hasButtons = 0;
 }
 
 void z__input_get() {
     z__input.touched = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
+    z__platform_pollButtons();
 }
+
+int32_t z_input_hasButtons() {
+    return hasButtonsAnswer >= 0 ? hasButtonsAnswer : z__input.hasButtons;
+}
+
+void z_input_setHasButtons(int32_t answer) { hasButtonsAnswer = answer < 0 ? -1 : answer != 0; }
 
 Input* z_input_set(const char* binding) {
     Input* input = static_cast<Input*>(z_mem_alloc(sizeof(Input)));

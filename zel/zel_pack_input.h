@@ -23,13 +23,13 @@ struct Input {
     int32_t bound;  // 1 when the binding named at least one button
 };
 
-// Start hook: registers the Wiz's 18 buttons, then the platform's keys, and
-// opens joystick 0.
+// Start hook: registers the platform's buttons (the Wiz's 18, then on a PC
+// its keys), opens joystick 0 and the platform's own button sources.
 void z__input_set();
-// Stop hook: frees the registry and closes the joystick.
+// Stop hook: frees the registry and closes the joystick and those sources.
 void z__input_free();
-// Polls SDL's events once: presses, releases, the pointer, and quit (which
-// requests the null state).
+// Polls SDL's events once (presses, releases, the pointer, and quit, which
+// requests the null state), then the platform's own button sources.
 void z__input_get();
 // A new control bound to the buttons a binding names ("pc.Enter, wiz.Menu":
 // names separated by commas or spaces).
@@ -48,6 +48,15 @@ void z_input_waitFor(Input* input);
 int32_t z_input_touchedPoint(int32_t x, int32_t y);
 // 1 when a left click arrived this frame inside the w x h rectangle at (x, y).
 int32_t z_input_touchedRect(int32_t x, int32_t y, int32_t w, int32_t h);
+// 1 when some button can be pressed at all: joystick 0 has buttons, or the
+// platform has its own (a PC's keyboard, the device's event devices).
+int32_t z_input_hasButtons();
+// Test seam: makes z_input_hasButtons answer 0 or 1 whatever was found;
+// -1 restores the real answer.
+void z_input_setHasButtons(int32_t answer);
 
-// Adds one button to the registry; the platform layer uses it for its keys.
+// Adds one button to the registry; the platform layer uses it for its buttons.
 void z__input_register(List* registry, const char* name, int32_t code, int32_t isKey);
+// Sets the pressed flag (1 or 0) of the joystick button numbered code; the
+// platform layer's own button sources report through it.
+void z__input_setButton(int32_t code, int32_t pressed);

@@ -1,7 +1,8 @@
 // Sound on SDL_mixer: opens the audio device when the sound setting is on,
 // keeps the registries of loaded effects and music (so volume changes reach
 // all of them and shut-down frees them), the master volume, and the volume
-// buttons read once per frame. With sound off every call does nothing.
+// buttons read once per frame (bound as the platform names them). With
+// sound off every call does nothing.
 #include "zel_pack_sound.h"
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include "zel_pack_list.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_time.h"
+#include "zel_platform.h"
 
 int32_t z__volume = 8;
 int32_t z__volumeAdjust = -1000;
@@ -71,8 +73,9 @@ void z__sound_set() {
     z__volumeAdjust = -1000;
     deviceOpen = Mix_OpenAudio(44100, 0x8010, 2, 512) == 0;
     if (!deviceOpen) zelSet.sound = 0;
-    z__volUp = z_input_set("gp2x.VolUp, wiz.VolUp");
-    z__volDown = z_input_set("gp2x.VolDown, wiz.VolDown");
+    const VolumeBindings& volume = z__platform_volumeBindings();
+    z__volUp = z_input_set(volume.up);
+    z__volDown = z_input_set(volume.down);
 }
 
 // Also releases what set-up made when the device failed to open and the

@@ -1,8 +1,11 @@
-// Keyboard buttons on a PC, registered after the Wiz's 18 under "pc." names
-// so the tool's "pc." bindings work: their codes are SDL key symbols, set by
-// key-down and key-up events.
+// Buttons on a PC: the Wiz's 18, for a joystick (and the tests), then the
+// keyboard's keys under "pc." names so the tool's "pc." bindings work: their
+// codes are SDL key symbols, set by key-down and key-up events. The keyboard
+// is always there, and SDL's events bring everything, so there is nothing
+// of its own to open or read; the volume controls are the Wiz's.
 #include <SDL.h>
 
+#include "wiz/zel_wiz_facts.h"
 #include "zel_pack_input.h"
 #include "zel_platform.h"
 
@@ -30,8 +33,17 @@ void registerRange(List* registry, char first, char last) {
 
 }  // namespace
 
-void z__platform_registerKeys(List* registry) {
+void z__platform_registerButtons(List* registry) {
+    z__wiz_registerButtons(registry);
     for (const NamedKey& key : kNamedKeys) z__input_register(registry, key.name, key.key, 1);
     registerRange(registry, 'a', 'z');
     registerRange(registry, '0', '9');
 }
+
+int32_t z__platform_openButtons(int32_t) { return 1; }
+
+void z__platform_pollButtons() {}
+
+void z__platform_closeButtons() {}
+
+const VolumeBindings& z__platform_volumeBindings() { return z__wiz_volumeBindings; }

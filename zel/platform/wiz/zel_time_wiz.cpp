@@ -1,15 +1,19 @@
 // The clock's counter on the GP2X Wiz: the free-running hardware timer,
-// reached through a mapping of the timer block from /dev/mem. Owns the
-// descriptor and the mapping (left in place until the process ends). When
-// the block cannot be mapped (no rights to /dev/mem, say), the system's
-// monotonic clock counts instead, as on a PC; the mapping says so once.
+// reached through a mapping of the timer block from /dev/mem and checked
+// against the monotonic clock when it starts. Owns the descriptor and the
+// mapping (left in place until the process ends) and what was found, for
+// the start report. When the block cannot be mapped (no rights to
+// /dev/mem, say) or its count does not keep time, the system's monotonic
+// clock counts instead, as on a PC, and one log line says so.
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "zel_platform.h"
+#include "zel_wiz_device.h"
+#include "zel_wiz_timer.h"
 
 namespace {
-
-constexpr const char* kMemoryDevice = "/dev/mem";
 
 // Word offsets of the timer registers inside the mapped block.
 constexpr uint32_t kCount = 0x1980 / 4;
@@ -17,27 +21,17 @@ constexpr uint32_t kControl = 0x1988 / 4;
 constexpr uint32_t kClock = 0x19C0 / 4;
 constexpr uint32_t kClockGen = 0x19C4 / 4;
 
-TimerMap timer{-1, nullptr};  // regs null: the monotonic clock counts
-
-}  // namespace
-
-void z__platform_timeOpen() {
-    timer = z__platform_mapTimer(kMemoryDevice);
-    if (timer.regs == nullptr) return;
-    timer.regs[kClockGen] = 0x922;
-    timer.regs[kClock] = 0x0C;
-    timer.regs[kControl] = 0x6B;
-}
+TimerMap timer{-1, nullptr, ""};  // regs null: the monotonic clock counts
+TimerFacts facts{Z__WIZ_MEMORY, "not opened yet", {0, 0, 0}};
 
 // Latch the count, then read it.
-uint32_t z__platform_timeMicros() {
-    if (timer.regs == nullptr) return z__platform_monotonicMicros();
+uint32_t hardwareMicros() {
     timer.regs[kControl] = 0x4B;
     return timer.regs[kCount];
 }
 
-void z__platform_timeClose() {
-    if (timer.regs == nullptr) return;
+// Stops the timer and gives the block and its descriptor up.
+void release() {
     timer.regs[kClock] = 0x0C;
     timer.regs[kControl] = 0x23;
     timer.regs[kCount] = 0;
@@ -45,4 +39,37 @@ void z__platform_timeClose() {
     timer.regs[kClockGen] = 0;
     close(timer.fd);
     timer.fd = -1;
+    timer.regs = nullptr;
 }
+
+}  // namespace
+
+// A count that does not advance, or strays from the monotonic clock by
+// more than the tolerance, would pace every frame wrongly: the timer is
+// then given up before anything reads the clock.
+void z__platform_timeOpen() {
+    timer = z__wiz_mapTimer(Z__WIZ_MEMORY);
+    snprintf(facts.notMapped, sizeof facts.notMapped, "%s", timer.why);
+    if (timer.regs == nullptr) return;
+    timer.regs[kClockGen] = 0x922;
+    timer.regs[kClock] = 0x0C;
+    timer.regs[kControl] = 0x6B;
+    facts.rate = z__wiz_checkTimerRate(hardwareMicros, z__platform_monotonicMicros,
+                                       Z__WIZ_RATE_CHECK_MICROS);
+    if (facts.rate.steady) return;
+    char why[200];
+    z__wiz_describeRate(facts.rate, why, sizeof why);
+    z__wiz_logNoTimer(why);
+    release();
+}
+
+uint32_t z__platform_timeMicros() {
+    if (timer.regs == nullptr) return z__platform_monotonicMicros();
+    return hardwareMicros();
+}
+
+void z__platform_timeClose() {
+    if (timer.regs != nullptr) release();
+}
+
+const TimerFacts& z__wiz_timerFacts() { return facts; }

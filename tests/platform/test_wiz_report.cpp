@@ -1,0 +1,309 @@
+// The Wiz's start report, written on harmless paths: a regular file,
+// /dev/null and missing paths for the frame buffer, a folder of fake event
+// devices (a regular file, a FIFO, a dangling link) for /dev/input, and
+// facts of the clock and the joysticks as the device would gather them;
+// the text is checked line by line. Also where the report goes, and its
+// file written or refused.
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/wiz/zel_wiz_report.h"
+#include "support/key_mask.h"
+#include "support/scratch_dir.h"
+#include "zel.h"
+
+namespace {
+
+std::string textOf(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The report as text.
+std::string reportOf(const StartFacts& facts) {
+    FILE* out = tmpfile();
+    z__wiz_writeStartReport(out, facts);
+    std::string text;
+    rewind(out);
+    for (int ch; (ch = fgetc(out)) != EOF;) text += static_cast<char>(ch);
+    fclose(out);
+    return text;
+}
+
+// The report's line that starts with prefix, or "" when there is none.
+std::string lineOf(const std::string& report, const std::string& prefix) {
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+}
+
+std::string kernelLine() {
+    utsname system{};
+    uname(&system);
+    return std::string("kernel: ") + system.sysname + " " + system.release + " (" + system.machine +
+           ")";
+}
+
+const std::string kNoTty = strerror(ENOTTY);
+const std::string kNoKeys = strerror(keyQueryError());
+const std::string kNoEntry = strerror(ENOENT);
+
+// A scratch folder with a regular file standing for the frame buffer and a
+// folder of fake event devices, and facts of a clock that kept time and of
+// one joystick with the Wiz's 18 buttons.
+class ReportTest : public ScratchDirTest {
+protected:
+    ReportTest() : ScratchDirTest("zel_report") {}
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        zel_defaults();
+        zel_set("title", "Kestrom");
+        zel_set("version", "1.1");
+        zel_set("compiled", "2024-05-01 12:00");
+        frameBuffer = dir + "/fb0";
+        inputFolder = dir + "/input";
+        ASSERT_EQ(close(open(frameBuffer.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+        ASSERT_EQ(mkdir(inputFolder.c_str(), 0755), 0);
+        ASSERT_EQ(close(open((inputFolder + "/event0").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+        ASSERT_EQ(mkfifo((inputFolder + "/event1").c_str(), 0644), 0);
+        ASSERT_EQ(symlink((dir + "/gone").c_str(), (inputFolder + "/event3").c_str()), 0);
+        timer = TimerFacts{"/dev/mem", "", {50012, 50000, 1}};
+        joystick = JoystickFacts{"GP2X Wiz buttons", 18};
+        facts = StartFacts{nullptr,   "fbcon", frameBuffer.c_str(), &timer,
+                           &joystick, 1,       inputFolder.c_str(), nullptr,
+                           0};
+    }
+
+    std::string frameBuffer, inputFolder;
+    TimerFacts timer{};
+    JoystickFacts joystick{};
+    StartFacts facts{};
+};
+
+TEST_F(ReportTest, TellsEveryFactOneALine) {
+    const std::string expected =
+        "Kestrom 1.1, compiled 2024-05-01 12:00: start report\n" + kernelLine() +
+        "\n"
+        "start: every module started\n"
+        "video driver: fbcon\n"
+        "frame buffer " +
+        frameBuffer + ": no mode (" + kNoTty +
+        ")\n"
+        "hardware timer: mapped from /dev/mem; it counted 50012 us while the monotonic clock "
+        "counted 50000 us (100.0 %): the hardware timer serves\n"
+        "joysticks SDL found: 1\n"
+        "  joystick 0 \"GP2X Wiz buttons\": 18 buttons\n"
+        "event devices in " +
+        inputFolder +
+        ": 3\n"
+        "  event0: no key codes (" +
+        kNoKeys +
+        ")\n"
+        "  event1: no key codes (" +
+        kNoKeys +
+        ")\n"
+        "  event3: cannot open (" +
+        kNoEntry +
+        ")\n"
+        "buttons: SDL's joystick 0 (18 buttons)\n";
+    EXPECT_EQ(reportOf(facts), expected);
+}
+
+// The frame buffer is read unless SDL drives another video driver (then it
+// is not the screen's); with no driver started it is read, as the mode
+// tells why SDL could not start one.
+TEST_F(ReportTest, FrameBufferIsReadUnlessSdlDrivesAnotherDriver) {
+    const struct {
+        const char* driver;
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {"dummy", "/nonexistent/fb0",
+         "frame buffer /nonexistent/fb0: not read, as SDL's video driver is dummy"},
+        {nullptr, "/nonexistent/fb0",
+         "frame buffer /nonexistent/fb0: cannot open (" + kNoEntry + ")"},
+        {"fbcon", "/dev/null", "frame buffer /dev/null: no mode (" + kNoTty + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        facts.videoDriver = c.driver;
+        facts.frameBuffer = c.path.c_str();
+        const std::string report = reportOf(facts);
+        EXPECT_EQ(lineOf(report, "video driver: "),
+                  std::string("video driver: ") + (c.driver ? c.driver : "none started"));
+        EXPECT_EQ(lineOf(report, "frame buffer "), c.line);
+    }
+}
+
+TEST_F(ReportTest, TimerLineSaysWhichClockServesAndWhy) {
+    const struct {
+        TimerFacts timer;
+        const char* line;
+    } cases[] = {
+        {{"/dev/mem", "cannot open /dev/mem (Permission denied)", {0, 0, 0}},
+         "hardware timer: not mapped: cannot open /dev/mem (Permission denied); the monotonic "
+         "clock serves"},
+        {{"/dev/mem", "", {0, 50003, 0}},
+         "hardware timer: mapped from /dev/mem; it counted 0 us while the monotonic clock "
+         "counted 50003 us (0.0 %): off by more than 5 %, so the monotonic clock serves"},
+        {{"/dev/mem", "", {48100, 50000, 1}},
+         "hardware timer: mapped from /dev/mem; it counted 48100 us while the monotonic clock "
+         "counted 50000 us (96.2 %): the hardware timer serves"},
+    };
+    for (const auto& c : cases) {
+        timer = c.timer;
+        EXPECT_EQ(lineOf(reportOf(facts), "hardware timer: "), c.line);
+    }
+}
+
+// A joystick without buttons counts for nothing; the event devices read
+// for buttons are named in the order they were opened.
+TEST_F(ReportTest, ButtonsLineNamesTheirSourceOrThatThereIsNone) {
+    const EventReader readers[] = {{-1, 4, {}, 0}, {-1, 2, {}, 0}};
+    const struct {
+        const char* what;
+        int32_t joysticks, joystickButtons, readerCount;
+        const char* line;
+    } cases[] = {
+        {"joystick with buttons", 1, 18, 2, "buttons: SDL's joystick 0 (18 buttons)"},
+        {"event devices", 0, 0, 2, "buttons: read from event4 event2"},
+        {"joystick without buttons, event devices", 1, 0, 1, "buttons: read from event4"},
+        {"nothing", 0, 0, 0,
+         "buttons: none found (no joystick with buttons, no event device with keys of the Wiz's "
+         "buttons)"},
+        {"joystick without buttons alone", 1, 0, 0,
+         "buttons: none found (no joystick with buttons, no event device with keys of the Wiz's "
+         "buttons)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        joystick.buttons = c.joystickButtons;
+        facts.joystickCount = c.joysticks;
+        facts.readers = readers;
+        facts.readerCount = c.readerCount;
+        const std::string report = reportOf(facts);
+        EXPECT_EQ(lineOf(report, "buttons: "), c.line);
+        EXPECT_EQ(lineOf(report, "joysticks SDL found: "),
+                  "joysticks SDL found: " + std::to_string(c.joysticks));
+    }
+}
+
+TEST_F(ReportTest, AFailedStartAndAMissingInputFolderAreSaid) {
+    facts.failure = "no video mode 320x240x16: No available video device";
+    facts.videoDriver = nullptr;
+    const std::string missing = dir + "/no-input";
+    facts.inputFolder = missing.c_str();
+    const std::string report = reportOf(facts);
+    EXPECT_EQ(lineOf(report, "start: "),
+              "start: failed: no video mode 320x240x16: No available video device");
+    EXPECT_EQ(lineOf(report, "event devices in "),
+              "event devices in " + missing + ": cannot read the folder (" + kNoEntry + ")");
+    EXPECT_EQ(lineOf(report, "  event"), "");
+}
+
+TEST(ReportKeys, CodesAscendingThenTheButtonsInTableOrder) {
+    const struct {
+        KeyBits keys;
+        const char* text;
+    } cases[] = {
+        {maskOf({KEY_MENU, KEY_DOWN, KEY_UP, KEY_POWER, BTN_DPAD_UP}),
+         ": 5 key codes: 103 108 116 139 544; the Wiz's buttons: wiz.Up wiz.Down wiz.Menu"},
+        {maskOf({KEY_POWER}), ": 1 key codes: 116; none of the Wiz's buttons"},
+        {maskOf({}), ": 0 key codes; none of the Wiz's buttons"},
+    };
+    for (const auto& c : cases) {
+        FILE* out = tmpfile();
+        z__wiz_writeKeys(out, c.keys);
+        std::string text;
+        rewind(out);
+        for (int ch; (ch = fgetc(out)) != EOF;) text += static_cast<char>(ch);
+        fclose(out);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// ----- the report's file ------------------------------------------------
+
+TEST_F(ReportTest, FileIsWrittenOrTheLogSaysWhyNot) {
+    const std::string path = dir + "/kestrom.log";
+    const std::string unwritable = dir + "/missing/kestrom.log";
+    struct {
+        std::string path;
+        int32_t written;
+        std::string log;
+    } cases[] = {
+        {path, 1, "zel: start report written to " + path + "\n"},
+        {unwritable, 0,
+         "zel: cannot write the start report " + unwritable + " (" + kNoEntry + ")\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStdout();
+        const int32_t written = z__wiz_saveStartReport(c.path.c_str(), facts);
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(textOf(c.path), c.written ? reportOf(facts) : "");
+    }
+    // A write that fails only when the file is closed (a full card) is no
+    // report either.
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(z__wiz_saveStartReport("/dev/full", facts), 0);
+    fflush(stdout);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "zel: cannot write the start report /dev/full (" + std::string(strerror(ENOSPC)) + ")\n");
+}
+
+// The program's folder from the link to it, else from argument zero,
+// else the working folder.
+TEST_F(ReportTest, GoesToTheProgramsFolder) {
+    const std::string link = dir + "/exe";
+    const std::string rootLink = dir + "/root-exe";
+    const std::string missing = dir + "/no-exe";
+    ASSERT_EQ(symlink("/mnt/sd/game/kestrom/kestrom.gpe", link.c_str()), 0);
+    ASSERT_EQ(symlink("/kestrom.gpe", rootLink.c_str()), 0);
+    const struct {
+        std::string selfLink;
+        const char* argv0;
+        std::string path;
+    } cases[] = {
+        {link, "elsewhere/kestrom.gpe", "/mnt/sd/game/kestrom/kestrom.log"},
+        {rootLink, nullptr, "/kestrom.log"},
+        {missing, "game/kestrom/kestrom.gpe", "game/kestrom/kestrom.log"},
+        {missing, "./kestrom.gpe", "./kestrom.log"},
+        {missing, "/kestrom.gpe", "/kestrom.log"},
+        {missing, "kestrom.gpe", "kestrom.log"},
+        {missing, nullptr, "kestrom.log"},
+        {frameBuffer, "game/kestrom.gpe", "game/kestrom.log"},  // not a link
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selfLink + " " + (c.argv0 ? c.argv0 : "(none)"));
+        char path[256];
+        z__wiz_reportPath(c.selfLink.c_str(), c.argv0, "kestrom.log", path, sizeof path);
+        EXPECT_EQ(std::string(path), c.path);
+    }
+}
+
+TEST(ReportJoysticks, NoneWhileSdlsJoystickIsNotStarted) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    JoystickFacts joysticks[Z__WIZ_JOYSTICKS];
+    EXPECT_EQ(z__wiz_sdlJoysticks(joysticks, Z__WIZ_JOYSTICKS), 0);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The start report on the GP2X Wiz: gathers what the device's clock, input
+// and SDL found and writes it, with what the device's nodes tell, to
+// "<title>.log" in the program's folder, the one place a Wiz owner can read
+// it afterwards. The only file that hands the report the device's nodes.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "zel_app_run.h"
+#include "zel_app_settings.h"
+#include "zel_platform.h"
+#include "zel_wiz_device.h"
+#include "zel_wiz_report.h"
+
+void z__platform_reportStart(const char* failure) {
+    char path[1100];
+    z__wiz_reportPath(Z__WIZ_SELF, z_argsNum > 0 ? z_args[0] : nullptr, z_app_logName(), path,
+                      sizeof path);
+    JoystickFacts joysticks[Z__WIZ_JOYSTICKS];
+    const int32_t joystickCount = z__wiz_sdlJoysticks(joysticks, Z__WIZ_JOYSTICKS);
+    int32_t readerCount = 0;
+    const EventReader* readers = z__wiz_buttonReaders(&readerCount);
+    char driver[32];
+    const StartFacts facts = {
+        failure,
+        SDL_VideoDriverName(driver, sizeof driver),
+        Z__WIZ_FRAME_BUFFER,
+        &z__wiz_timerFacts(),
+        joysticks,
+        joystickCount,
+        Z__WIZ_INPUT_FOLDER,
+        readers,
+        readerCount,
+    };
+    z__wiz_saveStartReport(path, facts);
+}

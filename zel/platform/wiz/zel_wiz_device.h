@@ -1,0 +1,22 @@
+// What the GP2X Wiz's own platform files share, and only they (the device
+// build alone compiles them): the device's nodes, which no other file
+// names, and what the clock and the input tell the start report.
+#pragma once
+#include <cstdint>
+
+#include "zel_wiz_events.h"
+#include "zel_wiz_timer.h"
+
+// The frame-buffer device: SDL's, the tear fix's and the report's.
+inline constexpr const char* Z__WIZ_FRAME_BUFFER = "/dev/fb0";
+// The folder of the kernel's event devices.
+inline constexpr const char* Z__WIZ_INPUT_FOLDER = "/dev/input";
+// The memory device the timer block is mapped from.
+inline constexpr const char* Z__WIZ_MEMORY = "/dev/mem";
+// The link to the running program, whose folder holds the report.
+inline constexpr const char* Z__WIZ_SELF = "/proc/self/exe";
+
+// What the clock found of the hardware timer when it opened.
+const TimerFacts& z__wiz_timerFacts();
+// The event devices the input reads for buttons, and their count.
+const EventReader* z__wiz_buttonReaders(int32_t* count);

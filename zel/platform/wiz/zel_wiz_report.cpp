@@ -1,0 +1,227 @@
+// The GP2X Wiz's start report: gathers what SDL tells of its joysticks,
+// reads the frame buffer's mode (FBIOGET_VSCREENINFO) and the event devices'
+// keys (EVIOCGBIT) from the paths it is given, and writes it all one fact a
+// line. Built on both platforms; only the device's report gives it the
+// device's nodes. It only reads: the frame buffer and the event devices are
+// opened read-only and without waiting.
+#include "zel_wiz_report.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <sys/ioctl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "zel_app_settings.h"
+#include "zel_wiz_facts.h"
+
+namespace {
+
+void writeFrameBuffer(FILE* out, const char* path, const char* driver) {
+    if (driver != nullptr && strcmp(driver, Z__WIZ_FRAME_BUFFER_DRIVER) != 0) {
+        fprintf(out, "frame buffer %s: not read, as SDL's video driver is %s\n", path, driver);
+        return;
+    }
+    const int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        fprintf(out, "frame buffer %s: cannot open (%s)\n", path, strerror(errno));
+        return;
+    }
+    fb_var_screeninfo mode{};
+    const int asked = ioctl(fd, FBIOGET_VSCREENINFO, &mode);
+    const int error = errno;
+    close(fd);
+    if (asked != 0) {
+        fprintf(out, "frame buffer %s: no mode (%s)\n", path, strerror(error));
+        return;
+    }
+    fprintf(out,
+            "frame buffer %s: %ux%u, virtual %ux%u, %u bits per pixel; red %u bits at %u, green "
+            "%u at %u, blue %u at %u, transparency %u at %u\n",
+            path, mode.xres, mode.yres, mode.xres_virtual, mode.yres_virtual, mode.bits_per_pixel,
+            mode.red.length, mode.red.offset, mode.green.length, mode.green.offset,
+            mode.blue.length, mode.blue.offset, mode.transp.length, mode.transp.offset);
+}
+
+void writeTimer(FILE* out, const TimerFacts& timer) {
+    if (timer.notMapped[0] != '\0') {
+        fprintf(out, "hardware timer: not mapped: %s; the monotonic clock serves\n",
+                timer.notMapped);
+        return;
+    }
+    char rate[200];
+    z__wiz_describeRate(timer.rate, rate, sizeof rate);
+    if (timer.rate.steady) {
+        fprintf(out, "hardware timer: mapped from %s; %s: the hardware timer serves\n",
+                timer.device, rate);
+        return;
+    }
+    fprintf(out,
+            "hardware timer: mapped from %s; %s: off by more than %d %%, so the monotonic clock "
+            "serves\n",
+            timer.device, rate, static_cast<int>(Z__WIZ_RATE_TOLERANCE));
+}
+
+void writeJoysticks(FILE* out, const JoystickFacts* joysticks, int32_t count) {
+    fprintf(out, "joysticks SDL found: %d\n", static_cast<int>(count));
+    for (int32_t i = 0; i < count; i++) {
+        fprintf(out, "  joystick %d \"%s\": %d buttons\n", static_cast<int>(i), joysticks[i].name,
+                static_cast<int>(joysticks[i].buttons));
+    }
+}
+
+int32_t isRead(const StartFacts& facts, int32_t number) {
+    for (int32_t i = 0; i < facts.readerCount; i++) {
+        if (facts.readers[i].number == number) return 1;
+    }
+    return 0;
+}
+
+void writeEventDevice(FILE* out, const StartFacts& facts, int32_t number) {
+    EventDevice device;
+    const int fd = z__wiz_openEventDevice(facts.inputFolder, number, &device);
+    fprintf(out, "  event%d", static_cast<int>(number));
+    if (fd < 0) {
+        fprintf(out, ": %s (%s)\n", device.opened ? "no key codes" : "cannot open",
+                strerror(device.error));
+        return;
+    }
+    close(fd);
+    if (device.name[0] != '\0') fprintf(out, " \"%s\"", device.name);
+    z__wiz_writeKeys(out, device.keys);
+    if (isRead(facts, number)) fputs("; read for the buttons", out);
+    fputc('\n', out);
+}
+
+void writeEventDevices(FILE* out, const StartFacts& facts) {
+    int32_t numbers[Z__WIZ_EVENT_DEVICES];
+    const int32_t found = z__wiz_listEventDevices(facts.inputFolder, numbers, Z__WIZ_EVENT_DEVICES);
+    if (found < 0) {
+        fprintf(out, "event devices in %s: cannot read the folder (%s)\n", facts.inputFolder,
+                strerror(-found));
+        return;
+    }
+    fprintf(out, "event devices in %s: %d\n", facts.inputFolder, static_cast<int>(found));
+    for (int32_t i = 0; i < found; i++) writeEventDevice(out, facts, numbers[i]);
+}
+
+// The same rule as the device's input: SDL's joystick 0 when it has
+// buttons, else the event devices read for them.
+void writeButtons(FILE* out, const StartFacts& facts) {
+    if (facts.joystickCount > 0 && facts.joysticks[0].buttons > 0) {
+        fprintf(out, "buttons: SDL's joystick 0 (%d buttons)\n",
+                static_cast<int>(facts.joysticks[0].buttons));
+        return;
+    }
+    if (facts.readerCount == 0) {
+        fputs(
+            "buttons: none found (no joystick with buttons, no event device with keys of the "
+            "Wiz's buttons)\n",
+            out);
+        return;
+    }
+    fputs("buttons: read from", out);
+    for (int32_t i = 0; i < facts.readerCount; i++)
+        fprintf(out, " event%d", static_cast<int>(facts.readers[i].number));
+    fputc('\n', out);
+}
+
+}  // namespace
+
+int32_t z__wiz_sdlJoysticks(JoystickFacts* joysticks, int32_t max) {
+    int32_t count = SDL_NumJoysticks();
+    if (count < 0) count = 0;
+    if (count > max) count = max;
+    for (int32_t i = 0; i < count; i++) {
+        const char* name = SDL_JoystickName(i);
+        snprintf(joysticks[i].name, sizeof joysticks[i].name, "%s", name ? name : "");
+        // An index already open (the input's joystick 0) is shared, not
+        // opened twice, and stays open after this close.
+        SDL_Joystick* joystick = SDL_JoystickOpen(i);
+        joysticks[i].buttons = joystick ? SDL_JoystickNumButtons(joystick) : 0;
+        if (joystick) SDL_JoystickClose(joystick);
+    }
+    return count;
+}
+
+void z__wiz_writeKeys(FILE* out, const KeyBits& keys) {
+    int32_t count = 0;
+    for (uint32_t code = 0; code < Z__WIZ_KEY_CODES; code++) count += z__wiz_hasKey(keys, code);
+    fprintf(out, ": %d key codes", static_cast<int>(count));
+    const char* separator = ": ";
+    for (uint32_t code = 0; code < Z__WIZ_KEY_CODES; code++) {
+        if (!z__wiz_hasKey(keys, code)) continue;
+        fprintf(out, "%s%u", separator, static_cast<unsigned>(code));
+        separator = " ";
+    }
+    const uint32_t buttons = z__wiz_buttonsOffered(keys);
+    if (buttons == 0) {
+        fputs("; none of the Wiz's buttons", out);
+        return;
+    }
+    fputs("; the Wiz's buttons:", out);
+    for (const WizButton& button : z__wiz_buttons) {
+        if (buttons & (1u << button.code)) fprintf(out, " %s", button.name);
+    }
+}
+
+void z__wiz_writeStartReport(FILE* out, const StartFacts& facts) {
+    fprintf(out, "%s %s, compiled %s: start report\n", zelSet.title, zelSet.version,
+            zelSet.compiled);
+    utsname system{};
+    if (uname(&system) == 0)
+        fprintf(out, "kernel: %s %s (%s)\n", system.sysname, system.release, system.machine);
+    if (facts.failure != nullptr)
+        fprintf(out, "start: failed: %s\n", facts.failure);
+    else
+        fputs("start: every module started\n", out);
+    fprintf(out, "video driver: %s\n", facts.videoDriver ? facts.videoDriver : "none started");
+    writeFrameBuffer(out, facts.frameBuffer, facts.videoDriver);
+    writeTimer(out, *facts.timer);
+    writeJoysticks(out, facts.joysticks, facts.joystickCount);
+    writeEventDevices(out, facts);
+    writeButtons(out, facts);
+}
+
+int32_t z__wiz_saveStartReport(const char* path, const StartFacts& facts) {
+    char line[600];
+    FILE* out = fopen(path, "w");
+    if (out != nullptr) {
+        z__wiz_writeStartReport(out, facts);
+        const int32_t failed = ferror(out);
+        if (fclose(out) == 0 && !failed) {
+            snprintf(line, sizeof line, "start report written to %s", path);
+            z__log(line);
+            return 1;
+        }
+    }
+    snprintf(line, sizeof line, "cannot write the start report %s (%s)", path, strerror(errno));
+    z__log(line);
+    return 0;
+}
+
+// A link whose target fills the whole buffer may have been cut, so it does
+// not count.
+void z__wiz_reportPath(const char* selfLink, const char* argv0, const char* name, char* path,
+                       size_t size) {
+    char program[1024];
+    const ssize_t length = readlink(selfLink, program, sizeof program - 1);
+    const char* from = nullptr;
+    if (length > 0 && static_cast<size_t>(length) < sizeof program - 1) {
+        program[length] = '\0';
+        from = program;
+    } else if (argv0 != nullptr && strchr(argv0, '/') != nullptr) {
+        from = argv0;
+    }
+    const char* slash = from ? strrchr(from, '/') : nullptr;
+    if (slash == nullptr)
+        snprintf(path, size, "%s", name);
+    else if (slash == from)
+        snprintf(path, size, "/%s", name);
+    else
+        snprintf(path, size, "%.*s/%s", static_cast<int>(slash - from), from, name);
+}

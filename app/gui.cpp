@@ -291,16 +291,19 @@ int32_t gui_scrollInput(ConsoleScroll* scroll, Input* up, Input* down) {
 }
 
 // A key already held when the wait begins counts only once it has been
-// released and pressed again, as in z_input_waitFor.
-void gui_waitScrolling(Input* proceed, Input* up, Input* down) {
+// released and pressed again, as in z_input_waitFor; a quit leaves at once,
+// whatever keys the same poll brought.
+int32_t gui_waitScrolling(Input* proceed, Input* up, Input* down) {
     z_input_unpress(proceed);
     ConsoleScroll scroll = gui_makeScroll();
     do {
         z_fps_start();
+        if (z_input_quitRequested()) return 0;
         if (gui_scrollInput(&scroll, up, down)) gui_draw(nullptr);
         z_fps_end();
     } while (!z_input_get(proceed));
     z_input_unpress(proceed);
+    return 1;
 }
 
 void gui_setCurrentTask(const char* text) {

@@ -70,10 +70,11 @@ ConsoleScroll gui_makeScroll();
 // first line) wins over down. Returns 1 when the screen must be drawn again
 // (a key moved the view or brought up the scroll bar).
 int32_t gui_scrollInput(ConsoleScroll* scroll, Input* up, Input* down);
-// The finished screen's wait: runs frames until `proceed` is pressed anew,
-// as z_input_waitFor does, meanwhile scrolling the console with up and down
-// and drawing it again when they act.
-void gui_waitScrolling(Input* proceed, Input* up, Input* down);
+// The finished screen's wait: runs frames until `proceed` is pressed anew
+// (returns 1) or a quit is requested (returns 0), as z_input_waitFor does,
+// meanwhile scrolling the console with up and down and drawing it again
+// when they act.
+int32_t gui_waitScrolling(Input* proceed, Input* up, Input* down);
 // Stores a copy of the text as the current task title.
 void gui_setCurrentTask(const char* text);
 // A new menu item with a copy of the label and highlight 0.

@@ -3,7 +3,8 @@
 // screen presented at most once a frame period and before each slow step
 // once one is due), adds the hint line, shows the finished screen, waits for
 // MENU (Up and Down scroll the whole report meanwhile) and returns to the
-// task menu. Owns the chosen location.
+// task menu, or, after a quit request, lets the program end. Owns the chosen
+// location.
 #include "ini.h"
 
 #include "assets.h"
@@ -34,7 +35,8 @@ constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep, consoleCardW
 
 // The task screen around one task: the working title and an empty console
 // while it runs, then the finished screen, scrolled by Up and Down, until
-// MENU.
+// MENU. A quit during the task (its event waits in the queue) or on the
+// finished screen ends the wait, and the null state it requested stands.
 template <class Task>
 void runTask(Task task) {
     gui_setCurrentTask("Working, do not turn off...");
@@ -44,8 +46,8 @@ void runTask(Task task) {
     gui_showPendingConsole();
     gui_setCurrentTask("Finished");
     gui_draw(nullptr);
-    gui_waitScrolling(controls[CONTROL_MENU], controls[CONTROL_UP], controls[CONTROL_DOWN]);
-    z_state_go(front);
+    if (gui_waitScrolling(controls[CONTROL_MENU], controls[CONTROL_UP], controls[CONTROL_DOWN]))
+        z_state_go(front);
 }
 
 }  // namespace

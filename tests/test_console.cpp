@@ -20,6 +20,7 @@ namespace {
 
 using namespace gui_rig;
 using rig::pushJoy;
+using rig::pushQuit;
 
 constexpr int32_t kButtonUp = 0, kButtonDown = 4, kButtonMenu = 8;
 constexpr int32_t kTrackTop = 31, kTrackRows = 180;
@@ -308,6 +309,7 @@ struct WaitScript {
         int32_t frame, button, down;
     };
     std::vector<Act> acts;
+    int32_t quitAt = -1;  // the presentation after which a quit is pushed
     int32_t frames = 0;
     std::vector<int32_t> views;  // the view's first line index at each presentation
     std::vector<int32_t> shownRow0Glyphs;  // glyphs on row 0 at each presentation
@@ -320,6 +322,7 @@ void actInWait(void* item) {
     script->shownRow0Glyphs.push_back(static_cast<int32_t>(glyphsInRow(31, 0, 311, 0).size()));
     for (const WaitScript::Act& act : script->acts)
         if (act.frame == script->frames) pushJoy(act.button, act.down);
+    if (script->frames == script->quitAt) pushQuit();
     if (script->frames == 200) {  // a wait that does not end: end it
         ADD_FAILURE() << "the wait did not end";
         pushJoy(kButtonMenu, 0);
@@ -339,7 +342,7 @@ TEST_F(ConsoleTest, WaitScrollsUntilMenuIsPressedAnew) {
     z_fps_start();
     ASSERT_EQ(z_input_get(menuKey), 1);
     z_screen_custom(actInWait, &script);
-    gui_waitScrolling(menuKey, up, down);
+    EXPECT_EQ(gui_waitScrolling(menuKey, up, down), 1) << "ended by MENU";
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.frames, 11) << "the new press is polled in the frame after it";
     EXPECT_EQ(z_input_get(menuKey), 0) << "the press is taken";
@@ -363,20 +366,35 @@ TEST_F(ConsoleTest, WaitWithoutKeysLeavesTheFrameAsItWas) {
     EXPECT_TRUE(frame() == before);
 }
 
-// A quit request during the wait does not end it: the caller's next request
-// replaces it.
-TEST_F(ConsoleTest, QuitDuringTheWaitDoesNotEndIt) {
-    addLines(1, 20);
-    WaitScript script;
-    script.acts = {{3, kButtonMenu, 1}};
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
-    z_screen_custom(actInWait, &script);
-    gui_waitScrolling(menuKey, up, down);
-    z_screen_custom(nullptr, nullptr);
-    EXPECT_EQ(script.frames, 4);
-    EXPECT_EQ(z_state_current(), nullptr) << "the quit was requested";
+// A quit request ends the wait at the poll that brings it, before the keys
+// of that poll act or the frame is presented, and the wait says so.
+TEST_F(ConsoleTest, QuitEndsTheWaitAtOnce) {
+    addLines(1, 40);
+    struct QuitCase {
+        const char* what;
+        int32_t quitAfter;  // presentations before the quit is pushed
+        std::vector<int32_t> views;  // the view at each presentation
+    };
+    // Up pressed at presentation 1 moves the view in frame 2; the quit
+    // pushed with a press of Up after presentation 3 leaves it where it was.
+    const QuitCase cases[] = {{"before the wait", 0, {}}, {"after three frames", 3, {22, 21, 21}}};
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        scrollTo(22);
+        z_input_forgetQuit();
+        WaitScript script;
+        script.acts = {{1, kButtonUp, 1}, {2, kButtonUp, 0}, {c.quitAfter, kButtonUp, 1}};
+        if (c.quitAfter == 0) pushQuit();
+        script.quitAt = c.quitAfter;
+        z_screen_custom(actInWait, &script);
+        EXPECT_EQ(gui_waitScrolling(menuKey, up, down), 0);
+        z_screen_custom(nullptr, nullptr);
+        EXPECT_EQ(script.views, c.views);
+        EXPECT_EQ(gui_consoleViewTop(), c.views.empty() ? 22 : c.views.back());
+        EXPECT_EQ(z_state_current(), nullptr) << "the quit was requested";
+        pushJoy(kButtonUp, 0);
+        z__input_get();
+    }
 }
 
 // ----- presentations while a task runs -------------------------------------

@@ -15,6 +15,7 @@
 namespace {
 
 using rig::pushJoy;
+using rig::pushQuit;
 
 void pushKey(SDLKey key, int32_t down) {
     SDL_Event event{};
@@ -212,7 +213,7 @@ TEST_F(InputTest, WaitForAHeldButtonNeedsAReleaseAndANewPress) {
     // Held through frames 1 and 2, released at the end of 3, pressed at 5.
     Script script{{{}, {}, {{8, 0}}, {}, {{8, 1}}}};
     z_screen_custom(playScript, &script);
-    z_input_waitFor(menu);
+    EXPECT_EQ(z_input_waitFor(menu), 1) << "ended by the press";
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.shown, 6u);  // the press of frame 5 is seen by poll 6
     EXPECT_EQ(z_input_get(menu), 0);
@@ -257,11 +258,41 @@ void frameLoopState() {
     }
 }
 
+// Counts presentations; pushes a quit after the third.
+void quitAfterThreeFrames(void* item) {
+    if (++*static_cast<int32_t*>(item) == 3) pushQuit();
+}
+
+// A quit ends a wait at the poll that brings it, before that frame is
+// presented, and every wait after it at once, until it is forgotten; it
+// wins over a press that comes with it.
+TEST_F(InputTest, QuitEndsEveryWaitUntilItIsForgotten) {
+    Input* menu = control("wiz.Menu");
+    int32_t shown = 0;
+    z_screen_custom(quitAfterThreeFrames, &shown);
+    EXPECT_EQ(z_input_waitFor(menu), 0);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(z_input_quitRequested(), 1);
+    EXPECT_EQ(z_state_current(), nullptr);
+    EXPECT_EQ(z_input_waitFor(menu), 0) << "a later wait";
+    EXPECT_EQ(shown, 3) << "a later wait ends at its first poll";
+    z_input_forgetQuit();
+    EXPECT_EQ(z_input_quitRequested(), 0);
+    pushJoy(8, 1);
+    pushQuit();
+    EXPECT_EQ(z_input_waitFor(menu), 0) << "the quit wins over the press";
+    z_input_forgetQuit();
+    pushJoy(8, 0);
+    pushJoy(8, 1);
+    EXPECT_EQ(z_input_waitFor(menu), 1) << "a forgotten quit no longer ends a wait";
+    z_screen_custom(nullptr, nullptr);
+    pushJoy(8, 0);
+    poll();
+}
+
 TEST_F(InputTest, QuitEndsTheFrameLoopAndTheRun) {
     framesRun = 0;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    pushQuit();
     z_state_go(frameLoopState);
     z__state_run();
     EXPECT_EQ(framesRun, 1);

@@ -57,6 +57,13 @@ inline void pushJoy(int32_t button, int32_t down) {
     ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
+// Pushes a quit event, as closing the window or SIGINT gives.
+inline void pushQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+}
+
 // The settings every device test starts from: a plain 320x240 window, no
 // sound, direct drawing, 60 frames per second without tracking, nothing
 // logged, and no configuration file (whatever the working folder holds).

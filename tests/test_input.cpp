@@ -15,15 +15,8 @@
 namespace {
 
 using rig::pushJoy;
+using rig::pushKey;
 using rig::pushQuit;
-
-void pushKey(SDLKey key, int32_t down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
 
 void pushMouse(Uint8 type, int32_t x, int32_t y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event event{};
@@ -99,15 +92,22 @@ constexpr const char* kEveryButton =
     "wiz.Up wiz.Down wiz.Left wiz.Right wiz.UpLeft wiz.UpRight wiz.DownLeft wiz.DownRight "
     "wiz.L wiz.R wiz.A wiz.B wiz.X wiz.Y wiz.Menu wiz.Select wiz.VolUp wiz.VolDown "
     "pc.Enter pc.Escape pc.Space pc.Up pc.Down pc.Left pc.Right "
+    "pc.PageUp pc.PageDown pc.Home pc.End "
     "pc.a pc.b pc.c pc.d pc.e pc.f pc.g pc.h pc.i pc.j pc.k pc.l pc.m "
     "pc.n pc.o pc.p pc.q pc.r pc.s pc.t pc.u pc.v pc.w pc.x pc.y pc.z "
     "pc.0 pc.1 pc.2 pc.3 pc.4 pc.5 pc.6 pc.7 pc.8 pc.9";
 
 TEST_F(InputTest, RegistryHoldsTheWizButtonsThenThePcKeys) {
-    std::vector<int32_t> expected{
-        0,           4,           2,          6,       1,         7,         3,         5,  10,
-        11,          12,          13,         14,      15,        8,         9,         16, 17,
-        SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
+    std::vector<int32_t> expected{0,           4,           2,
+                                  6,           1,           7,
+                                  3,           5,           10,
+                                  11,          12,          13,
+                                  14,          15,          8,
+                                  9,           16,          17,
+                                  SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE,
+                                  SDLK_UP,     SDLK_DOWN,   SDLK_LEFT,
+                                  SDLK_RIGHT,  SDLK_PAGEUP, SDLK_PAGEDOWN,
+                                  SDLK_HOME,   SDLK_END};
     for (int32_t ch = 'a'; ch <= 'z'; ch++) expected.push_back(ch);
     for (int32_t ch = '0'; ch <= '9'; ch++) expected.push_back(ch);
     EXPECT_EQ(codesOf(control(kEveryButton)), expected);

@@ -57,6 +57,15 @@ inline void pushJoy(int32_t button, int32_t down) {
     ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
+// Pushes a key event, as a PC's keyboard gives.
+inline void pushKey(SDLKey key, int32_t down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
 // Pushes a quit event, as closing the window or SIGINT gives.
 inline void pushQuit() {
     SDL_Event quit{};

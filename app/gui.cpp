@@ -5,10 +5,12 @@
 // while the task runs, presented at most once a frame period, any of them
 // once the finished screen scrolls it.
 // Owns the console, its lines, its view, the current task title and the
-// menu items; fonts and sprites are made by load and only read here.
+// menu items; fonts, sprites and controls are made by load and only read
+// here (the footer names the controls' keys by their labels).
 #include "gui.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,18 +77,23 @@ constexpr auto kProgramTitle = [] {
     return title;
 }();
 
-struct Label {
-    const char* text;
-    int32_t font;
+// One part of the footer: a control's key name (white) and what it does
+// on the menus (blue); green separators stand between the parts.
+struct FooterPart {
+    int32_t control;
+    const char* role;
 };
 
-// The footer's key names (white), explanations (blue) and separators (green).
-constexpr Label kFooter[] = {
-    {"B", FONT_WHITE},      {" select", FONT_BLUE},        {" / ", FONT_GREEN},
-    {"X", FONT_WHITE},      {" cancel ", FONT_BLUE},       {" / ", FONT_GREEN},
-    {"MENU", FONT_WHITE},   {" exit", FONT_BLUE},          {" / ", FONT_GREEN},
-    {"SELECT", FONT_WHITE}, {" toggle safety", FONT_BLUE},
+constexpr FooterPart kFooter[] = {
+    {CONTROL_B, " select"},
+    {CONTROL_X, " cancel "},
+    {CONTROL_MENU, " exit"},
+    {CONTROL_SELECT, " toggle safety"},
 };
+
+// A key name's longest text, the terminator included; button names are
+// a few letters.
+constexpr size_t kKeyNameSize = 16;
 
 int32_t text(int32_t x, int32_t y, int32_t font, const char* value) {
     return z_font_text(Z_FONT_LEFT, x, y, fonts[font], kTextBlitter, value);
@@ -242,12 +249,30 @@ int32_t endInput(const ConsoleKeys* keys) {
     return way != 0 ? gui_scrollConsole(way * lines->items) : 0;
 }
 
+// The name of the key that plays a control's role: its label (the first
+// registered button of its binding) in capitals, so "B" and "MENU" on the
+// device, "Z" and "ENTER" on a PC, where its keys come first in the
+// bindings; empty for a control that is missing or bound to nothing.
+void keyName(const Input* control, char* name) {
+    const char* label = control != nullptr && control->label != nullptr ? control->label : "";
+    size_t i = 0;
+    for (; label[i] != '\0' && i + 1 < kKeyNameSize; i++)
+        name[i] = static_cast<char>(toupper(static_cast<unsigned char>(label[i])));
+    name[i] = '\0';
+}
+
 void drawFooter() {
     const int32_t barHeight = sprites[SPRITE_BAR]->height;
     z_blit_NCNT_plain(sprites[SPRITE_BAR], kBarX, z_height - barHeight - 5);
     const int32_t y = z_height - barHeight + 3;
     int32_t x = kTextX;
-    for (const Label& label : kFooter) x = text(x, y, label.font, label.text);
+    for (const FooterPart& part : kFooter) {
+        if (&part != kFooter) x = text(x, y, FONT_GREEN, " / ");
+        char name[kKeyNameSize];
+        keyName(controls[part.control], name);
+        x = text(x, y, FONT_WHITE, name);
+        x = text(x, y, FONT_BLUE, part.role);
+    }
 }
 
 }  // namespace

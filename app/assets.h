@@ -2,6 +2,7 @@
 // each does, the nine fonts and the four sprites that load makes and every
 // screen uses. The indices here are the only names of the table entries.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "zel_pack_blit.h"
@@ -31,8 +32,8 @@ inline constexpr const char* CONTROL_BINDINGS[CONTROL_COUNT] = {
 // report, on its screen until MENU).
 inline constexpr const char* CONTROL_ROLES[CONTROL_COUNT] = {
     "leave the program from a menu; continue after a task",
-    "move the selection up; a report's line up (held: repeats)",
-    "move the selection down; a report's line down (held: repeats)",
+    "move the selection, or a report, up a line (held: repeats)",
+    "move the selection, or a report, down a line (held: repeats)",
     "choose the selected item",
     "back from the location menu to the task menu",
     "flip the safety switch (in either menu)",
@@ -64,6 +65,10 @@ constexpr int32_t SPRITE_COUNT = 4;
 
 // The tool's controls, made by load and freed by unload.
 extern Input* controls[CONTROL_COUNT];
+// A key's name as the footer and the help show it: a button's name after its
+// last "." (all of it without one) in capitals, cut to size - 1 characters
+// ("wiz.Menu" and "Menu" give "MENU"); size at least 1.
+void control_keyName(const char* buttonName, char* name, size_t size);
 // The tool's font ids, loaded by load.
 extern int32_t fonts[FONT_COUNT];
 // The tool's bar and item sprites, made by load (the sprite registry owns them).

@@ -10,7 +10,6 @@
 #include "gui.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -255,10 +254,7 @@ int32_t endInput(const ConsoleKeys* keys) {
 // bindings; empty for a control that is missing or bound to nothing.
 void keyName(const Input* control, char* name) {
     const char* label = control != nullptr && control->label != nullptr ? control->label : "";
-    size_t i = 0;
-    for (; label[i] != '\0' && i + 1 < kKeyNameSize; i++)
-        name[i] = static_cast<char>(toupper(static_cast<unsigned char>(label[i])));
-    name[i] = '\0';
+    control_keyName(label, name, kKeyNameSize);
 }
 
 void drawFooter() {

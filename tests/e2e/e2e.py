@@ -406,8 +406,13 @@ def drive_quit(walker, program, where, how):
     check_equal(lines[1:], expected.start_lines() + [t for _, t in task] + expected.end_lines(),
                 "standard output of the whole run")
     with open(program.stderr_path, "rb") as err:
-        check_equal(err.read(), b"", "standard error")
+        check_equal(LSAN_SUPPRESSIONS.sub(b"", err.read()), b"", "standard error")
 
+
+# In the sanitizer build LeakSanitizer lists, on standard error at the exit,
+# the system libraries' own allocations that tests/lsan.supp lets pass; that
+# list is no message of the program's.
+LSAN_SUPPRESSIONS = re.compile(rb"-+\nSuppressions used:\n.*?-+\n\n?", re.S)
 
 QUIT_DRIVES = {"quit_splash": ("splash", "interrupt"), "quit_finished": ("finished", "interrupt"),
                "close_finished": ("finished", "close")}

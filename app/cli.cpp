@@ -1,10 +1,13 @@
-// kestrom-cli: the three tasks from a PC's command line, over the task
-// library alone (no SDL, no window, no framework start-up). It reads the
-// command line, sets the card folders by the same options and rules as the
-// screen program, runs the one task asked for, the safety switch on unless
-// --write is given, and prints the task's lines on standard output as they
-// come; its exit status says whether a line reported a failure. Owns the
-// usage and help texts and the words that name the tasks and locations.
+// kestrom-cli: the tasks from a PC's command line, over the task library
+// alone (no SDL, no window, no framework start-up). It reads the command
+// line, sets the card folders by the same options and rules as the screen
+// program, runs the one task asked for, the safety switch on unless --write
+// is given, and prints the task's lines on standard output as they come, a
+// failure with its cause; its exit status says whether a line reported a
+// failure, and after a dry run that found something to do standard error
+// says that nothing was changed. The tasks, their words and help come from
+// the task table; this file owns the usage and help texts around them and
+// the words that name the locations.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,59 +25,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitRefused = 2;
 
-constexpr const char* kUsage =
-    "usage: kestrom-cli [--sd DIR] [--nand DIR] [--write] make [game|sd|nand]\n"
-    "       kestrom-cli [--sd DIR] [--nand DIR] [--write] icons\n"
-    "       kestrom-cli [--sd DIR] [--nand DIR] [--write] delete\n"
-    "       kestrom-cli --help | --version\n";
-
-constexpr const char* kHelpTasks =
-    "\n"
-    "Keeps the launcher INI files of the game folder (/mnt/sd/game) in order, as\n"
-    "Kestrom's task menu does, and prints the lines the task shows on its console.\n"
-    "\n"
-    "Tasks:\n"
-    "  make [game|sd|nand]  writes an INI file for every .gpe program that has none,\n"
-    "                       searching the game folder (game, the default), the entire\n"
-    "                       SD card (sd) or the internal memory (nand)\n"
-    "  icons                appends an icon line to every INI file whose icon is\n"
-    "                       missing, using a .png found next to its program\n"
-    "  delete               deletes every INI file whose program is gone\n"
-    "\n"
-    "Nothing on the card is written, appended to or deleted without --write: the\n"
-    "task then only reports what it would do, with the same lines (the screen\n"
-    "program's safety switch, on).\n"
-    "\n"
-    "Options:\n"
-    "  --write     write, append to and delete INI files (the safety switch off)\n";
-
-constexpr const char* kHelpEnd =
-    "  --help      prints this help\n"
-    "  --version   prints the program's name and version\n"
-    "\n"
-    "Exit status: 0 the task ran and no line reported a failure; 1 it ran and at\n"
-    "least one line reported a failure (\"Can't ...\"); 2 the command line or a card\n"
-    "folder cannot be used (nothing is touched).\n";
-
-// A task as the command line names it.
-struct Task {
-    const char* word;
-    int32_t takesLocation;
-    int32_t (*run)(const Location* location, int32_t dryRun, const Report* report);
-};
-
-constexpr Task kTasks[] = {
-    {"make", 1, task_make},
-    {"icons", 0,
-     [](const Location*, int32_t dryRun, const Report* report) {
-         return task_icons(dryRun, report);
-     }},
-    {"delete", 0,
-     [](const Location*, int32_t dryRun, const Report* report) {
-         return task_delete(dryRun, report);
-     }},
-};
-
 // The make task's locations as the command line names them.
 struct LocationWord {
     const char* word;
@@ -83,6 +33,101 @@ struct LocationWord {
 
 constexpr LocationWord kLocationWords[] = {
     {"game", LOCATION_GAME}, {"sd", LOCATION_SD}, {"nand", LOCATION_NAND}};
+
+constexpr const char* kOptionsBefore = "[--sd DIR] [--nand DIR] [--write]";
+// The width of the first column of the help's lists, and of the page.
+constexpr int kColumn = 23;
+constexpr int kPage = 80;
+
+// The task with its location words, as the usage and the help show it:
+// "make [game|sd|nand]". Returns its length.
+int taskForm(const Task& task, char* form, size_t size) {
+    int used = snprintf(form, size, "%s", task.word);
+    if (!task.takesLocation) return used;
+    const char* separator = " [";
+    for (const LocationWord& location : kLocationWords) {
+        used += snprintf(form + used, size - used, "%s%s", separator, location.word);
+        separator = "|";
+    }
+    return used + snprintf(form + used, size - used, "]");
+}
+
+void writeUsage(FILE* out) {
+    char form[128];
+    for (int32_t i = 0; i < TASK_COUNT; i++) {
+        taskForm(TASKS[i], form, sizeof form);
+        fprintf(out, "%s kestrom-cli %s %s\n", i == 0 ? "usage:" : "      ", kOptionsBefore, form);
+    }
+    fputs("       kestrom-cli -h | --help | --version\n", out);
+}
+
+// Writes the text in the second column of a list, its words wrapped to the
+// page; the first line goes on after `used` columns already written.
+void writeWrapped(FILE* out, const char* text, int used) {
+    int at = used;
+    for (; at < kColumn; at++) fputc(' ', out);
+    const char* word = text;
+    int lineStart = 1;
+    while (*word != '\0') {
+        const char* end = strchr(word, ' ');
+        const int length =
+            end != nullptr ? static_cast<int>(end - word) : static_cast<int>(strlen(word));
+        if (!lineStart && at + 1 + length > kPage) {
+            fputc('\n', out);
+            for (at = 0; at < kColumn; at++) fputc(' ', out);
+            lineStart = 1;
+        }
+        if (!lineStart) {
+            fputc(' ', out);
+            at++;
+        }
+        fwrite(word, 1, static_cast<size_t>(length), out);
+        at += length;
+        lineStart = 0;
+        word = end != nullptr ? end + 1 : word + length;
+    }
+    fputc('\n', out);
+}
+
+void writeHelp(FILE* out) {
+    writeUsage(out);
+    fputs(
+        "\n"
+        "Keeps the launcher INI files of the game folder (/mnt/sd/game) in order, as\n"
+        "Kestrom's task menu does, and prints the lines the task shows on its console.\n"
+        "\n"
+        "Tasks:\n",
+        out);
+    char form[128];
+    for (int32_t i = 0; i < TASK_COUNT; i++) {
+        int used = 2 + taskForm(TASKS[i], form, sizeof form);
+        fprintf(out, "  %s", form);
+        // A form too wide for the column puts its help on the next line.
+        if (used + 2 > kColumn) {
+            fputc('\n', out);
+            used = 0;
+        }
+        writeWrapped(out, TASKS[i].help, used);
+    }
+    fputs(
+        "\n"
+        "Nothing on the card is written, appended to or deleted without --write: the\n"
+        "task then only reports what it would do, with the same lines (the screen\n"
+        "program's safety switch, on).\n"
+        "\n"
+        "Options:\n"
+        "  --write     write, append to and delete INI files (the safety switch off)\n",
+        out);
+    cardOptions_writeHelp(out);
+    fputs(
+        "  -h, --help  prints this help\n"
+        "  --version   prints the program's name and version\n"
+        "\n"
+        "Exit status: 0 the task ran and no line reported a failure; 1 it ran and at\n"
+        "least one line reported a failure (\"Can't ...\"); 2 the command line or a card\n"
+        "folder cannot be used (nothing is touched).\n",
+        out);
+}
 
 // What the command line asked for.
 struct Request {
@@ -95,20 +140,28 @@ struct Request {
 // Refuses a command line or a card folder that cannot be used, before any
 // task has run: a message, the usage, exit status 2.
 [[noreturn, gnu::format(printf, 1, 2)]] void refuse(const char* format, ...) {
-    char message[512];
+    char message[1024];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    fprintf(stderr, "kestrom-cli: %s\n%s", message, kUsage);
+    fprintf(stderr, "kestrom-cli: %s\n", message);
+    writeUsage(stderr);
     exit(kExitRefused);
 }
 
 // The task the word names; refuses any other word.
 const Task* taskNamed(const char* word) {
-    for (const Task& task : kTasks)
-        if (strcmp(task.word, word) == 0) return &task;
-    refuse("unknown task %s (make, icons or delete)", word);
+    if (const Task* task = task_named(word)) return task;
+    char words[256] = "";
+    for (int32_t i = 0; i < TASK_COUNT; i++) {
+        const size_t used = strlen(words);
+        snprintf(words + used, sizeof words - used, "%s%s", TASKS[i].word,
+                 i + 2 < TASK_COUNT    ? ", "
+                 : i + 2 == TASK_COUNT ? " or "
+                                       : "");
+    }
+    refuse("unknown task %s (%s)", word, words);
 }
 
 // The location the word names; refuses any other word.
@@ -123,8 +176,8 @@ const Location* locationNamed(const char* word) {
 void takeWord(const char* word, Request* request) {
     if (strcmp(word, "--write") == 0) {
         request->dryRun = 0;
-    } else if (strcmp(word, "--help") == 0) {
-        printf("%s%s%s%s", kUsage, kHelpTasks, CARD_OPTIONS_HELP, kHelpEnd);
+    } else if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+        writeHelp(stdout);
         exit(kExitDone);
     } else if (strcmp(word, "--version") == 0) {
         printf("%s %s\n", KESTROM_NAME, KESTROM_VERSION);
@@ -145,7 +198,7 @@ void takeWord(const char* word, Request* request) {
 // Reads the whole command line; options may come before or after the task.
 Request takeCommandLine(int32_t argc, char** argv) {
     Request request = {{nullptr, nullptr}, nullptr, nullptr, 1};
-    char message[512];
+    char message[1024];
     for (int32_t at = 1; at < argc;) {
         const int32_t taken =
             cardOptions_take(argc, argv, &at, &request.cards, message, sizeof message);
@@ -158,10 +211,15 @@ Request takeCommandLine(int32_t argc, char** argv) {
     return request;
 }
 
-// Prints each line as it comes, flushed, so a pipe or a terminal sees it
-// at once; counts the lines that report a failure.
-void printLine(void* context, LineKind kind, const char* text) {
+// Prints each line as it comes, a failure with its cause, flushed, so a
+// pipe or a terminal sees it at once; counts the lines that report a
+// failure.
+void printLine(void* context, LineKind kind, const char* text, const char* cause) {
     fputs(text, stdout);
+    if (cause != nullptr) {
+        fputs(": ", stdout);
+        fputs(cause, stdout);
+    }
     fputc('\n', stdout);
     fflush(stdout);
     if (kind == LineKind::Error) *static_cast<int32_t*>(context) += 1;
@@ -173,12 +231,18 @@ int main(int argc, char** argv) {
     const Request request = takeCommandLine(argc, argv);
     int32_t failures = 0;
     const Report report = {printLine, &failures};
-    request.task->run(request.location, request.dryRun, &report);
+    const int32_t count = task_run(request.task, request.location, request.dryRun, &report);
     // Lines that could not be written (a full disk behind a redirection) are
     // a failure too: the report the user keeps is not whole.
     if (ferror(stdout) || fflush(stdout) != 0) {
         fprintf(stderr, "kestrom-cli: the lines could not all be written to standard output\n");
         return kExitFailures;
     }
+    // The lines read like a real run's: say, apart from them, that they
+    // were not one.
+    if (request.dryRun && count > 0)
+        fprintf(stderr,
+                "kestrom-cli: a dry run: nothing was changed; run it again with --write to "
+                "make these changes\n");
     return failures > 0 ? kExitFailures : kExitDone;
 }

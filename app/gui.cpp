@@ -169,13 +169,16 @@ void drawScrollBar() {
     z_draw_rectangle(left, top + offset, right, top + offset + thumb - 1, kScrollThumbColour);
 }
 
+// The console's lines are cut with "..." beyond this width.
+int32_t consoleWidth() { return z_width - 16; }
+
 void drawConsole() {
     int32_t y = contentTop();
     const ListNode* node = viewTop;
     for (int32_t row = 0; row < CONSOLE_LINES && node != lines->last; row++, node = node->next) {
         const ConsoleLine* line = static_cast<const ConsoleLine*>(node->content);
         z_font_fixed(Z_FONT_LEFT | Z_FONT_SAFE, kConsoleX, y, line->font, kTextBlitter,
-                     z_width - 16, line->text);
+                     consoleWidth(), line->text);
         y += kConsoleLineStep;
     }
     if (scrollBarShown && lines->items > CONSOLE_LINES) drawScrollBar();
@@ -310,6 +313,10 @@ void gui_consoleLine(int32_t font, const char* text) {
     }
     gui_draw(nullptr);
     presentWhenDue();
+}
+
+int32_t gui_consoleFits(int32_t font, const char* text) {
+    return z_font_width(font, text) <= consoleWidth();
 }
 
 void gui_consoleSlowStep() {

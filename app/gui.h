@@ -68,6 +68,8 @@ void gui_freeConsole();
 // since the console was emptied, and otherwise leaves it pending for the
 // next line or slow step.
 void gui_consoleLine(int32_t font, const char* text);
+// 1 when the text, drawn in the font id, fits the console's width.
+int32_t gui_consoleFits(int32_t font, const char* text);
 // Before a step that may take long: presents the pending console screen
 // when a frame period has passed since the last presentation.
 void gui_consoleSlowStep();

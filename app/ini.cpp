@@ -7,12 +7,15 @@
 // the program end. Owns the chosen location.
 #include "ini.h"
 
+#include <cstdlib>
+
 #include "assets.h"
 #include "gui.h"
 #include "safety.h"
 #include "states.h"
 #include "tasks.h"
 #include "zel_pack_state.h"
+#include "zel_pack_str.h"
 
 const Location* startPath = &locations[LOCATION_GAME];
 
@@ -21,8 +24,13 @@ namespace {
 // The console font of each kind of line, in LineKind's order.
 constexpr int32_t kFontOfKind[] = {FONT_GREEN, FONT_WHITE, FONT_RED, FONT_CAPS_ORANGE, FONT_ORANGE};
 
-void consoleLine(void*, LineKind kind, const char* text) {
-    gui_consoleLine(fonts[kFontOfKind[static_cast<int32_t>(kind)]], text);
+// A failure's cause follows its line where both fit the console's width;
+// a line that would not fit with it is shown as it is.
+void consoleLine(void*, LineKind kind, const char* text, const char* cause) {
+    const int32_t font = fonts[kFontOfKind[static_cast<int32_t>(kind)]];
+    char* full = cause != nullptr ? z_str_merge(3, text, ": ", cause) : nullptr;
+    gui_consoleLine(font, full != nullptr && gui_consoleFits(font, full) ? full : text);
+    free(full);
 }
 
 void consoleSlowStep(void*) { gui_consoleSlowStep(); }

@@ -106,7 +106,8 @@ void printKeys() {
 // Refuses a command line or a card folder that cannot be used, before
 // anything has started: a message, the usage, exit status 2.
 [[noreturn]] void refuse(const char* message) {
-    fprintf(stderr, "kestrom: %s\n%s%s", message, kUsage, CARD_OPTIONS_HELP);
+    fprintf(stderr, "kestrom: %s\n%s", message, kUsage);
+    cardOptions_writeHelp(stderr);
     exit(2);
 }
 
@@ -116,9 +117,11 @@ void takeCommandLine() {
     char message[512];
     for (int32_t at = 1; at < z_argsNum;) {
         if (strcmp(z_args[at], "--help") == 0 || strcmp(z_args[at], "-h") == 0) {
-            printf("%s%s%s", kUsage, CARD_OPTIONS_HELP, kHelpOptions);
+            fputs(kUsage, stdout);
+            cardOptions_writeHelp(stdout);
+            fputs(kHelpOptions, stdout);
             printKeys();
-            printf("%s", kHelpEnd);
+            fputs(kHelpEnd, stdout);
             exit(0);
         }
         if (strcmp(z_args[at], "--version") == 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Kestrom and starts it on a fresh demo SD
-# card (made by tools/demo_card.py in a scratch folder, given to the program
-# through KESTROM_ROOT). With a display (DISPLAY set) it opens a window and,
+# Installs what is missing, builds Kestrom and kestrom-cli (what cmake
+# --install installs) and starts Kestrom on a fresh demo SD card (made by
+# tools/demo_card.py in a scratch folder, given to the program through
+# KESTROM_ROOT). With a display (DISPLAY set) it opens a window and,
 # when the program ends, prints the INI files it wrote, changed and deleted;
 # without one it runs the scripted tour under Xvfb (scripts/tour.sh).
 # Usage: scripts/run.sh [screenshot-folder for the tour]
@@ -14,7 +15,7 @@ fi
 scripts/deps.sh python3
 echo "== building (build/)"
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kestrom
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kestrom kestrom-cli
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrom-demo.XXXXXX")
 python3 tools/demo_card.py "$scratch/card"
 cp -a "$scratch/card" "$scratch/card-before"

@@ -180,17 +180,24 @@ TEST(TaskScreens, EveryLineReachesStandardOutputAtOnce) {
     EXPECT_STREQ(seen, "first line\n");
 }
 
-// A failed item is shown in red.
-TEST(TaskScreens, FailuresAreRed) {
+// A failed item is shown in red, with its cause where the line and the
+// cause fit the console's width together, else as it is.
+TEST(TaskScreens, FailuresAreRedWithTheirCauseWhereItFits) {
     taskrig::Card card;
+    const std::string longName = "a\"" + std::string(40, 'x');
+    card.gameFile(longName + ".gpe", "program");
     card.gameFile("q\"t.gpe", "program");
     dryRun = 1;
     startPath = &locations[LOCATION_GAME];
     runCaptured(iniWork);
-    ASSERT_EQ(lines->items, 6);
+    ASSERT_EQ(lines->items, 7);
     auto* third = static_cast<ConsoleLine*>(lines->first->next->next->next->content);
-    EXPECT_STREQ(third->text, "Can't write /mnt/sd/game/q\"t.ini");
+    auto* fourth = static_cast<ConsoleLine*>(lines->first->next->next->next->next->content);
+    EXPECT_EQ(std::string(third->text), "Can't write /mnt/sd/game/" + longName + ".ini");
+    EXPECT_STREQ(fourth->text,
+                 "Can't write /mnt/sd/game/q\"t.ini: the name cannot stand in an INI file");
     EXPECT_EQ(fontIndex(third->font), FONT_RED);
+    EXPECT_EQ(fontIndex(fourth->font), FONT_RED);
 }
 
 // A user at a long report's task screen: one act after each presentation
@@ -591,7 +598,13 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
         const clirun::CliRun cli = clirun::runCli(args, c.sdOnly ? nullptr : root.c_str());
 
         EXPECT_EQ(withHint(cli.out), echo);
-        EXPECT_EQ(cli.err, "");
+        // After a dry run that found something to do, standard error says
+        // nothing was changed (the count is the summary's second word).
+        const std::string summary = cli.out.substr(cli.out.rfind('\n', cli.out.size() - 2) + 1);
+        const bool found = summary.find(" 0 ") == std::string::npos;
+        EXPECT_EQ(cli.err, c.safetyOn && found ? "kestrom-cli: a dry run: nothing was changed; run "
+                                                 "it again with --write to make these changes\n"
+                                               : "");
         EXPECT_EQ(cli.status, c.status);
         EXPECT_EQ(cliCard.snapshot(), screenCard.snapshot()) << "the card afterwards";
     }

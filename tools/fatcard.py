@@ -4,10 +4,13 @@ The Wiz's SD card and internal memory are FAT file systems. This machine's
 kernel may have no FAT driver, so a card is an image made by mkfs.vfat and
 mounted in user space by fusefat, a process of our own: it runs in a session
 of its own (signals meant for the caller's process group do not stop it
-early) and is told to stop when its parent dies, however that happens, so a
-mount never outlives the test or tour that made it. Stopping it unmounts the
-card and writes the image.
+early) and is told to stop when its parent dies, however that happens.
+Stopping it unmounts the card and writes the image. The mounts are made in
+a mount namespace of the caller's own (private_mounts), so that no mount
+outlives the test or tour that made it, even one killed before it could
+unmount: the namespace goes with its last process.
 
+    private_mounts()                # once, before any thread is started
     with FatCard(folder, image):    # folder now holds an empty FAT32 file system
         ...
 """
@@ -19,6 +22,17 @@ import subprocess
 import time
 
 PR_SET_PDEATHSIG = 1
+CLONE_NEWNS = 0x00020000
+MS_REC, MS_PRIVATE = 0x4000, 0x40000
+
+
+def private_mounts():
+    """Moves this process into a mount namespace of its own whose mounts
+    reach no other: True when it could (as root, before any thread)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(CLONE_NEWNS) != 0:
+        return False
+    return libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None) == 0
 
 
 def find_program(name):

@@ -55,8 +55,12 @@ void readMore(FileReader* reader) {
 }  // namespace
 
 FileReader* z_file_makeReader(const char* path) {
+    return z_file_adoptReader(open(path, O_RDONLY | O_CLOEXEC));
+}
+
+FileReader* z_file_adoptReader(int32_t fd) {
     auto* reader = static_cast<FileReader*>(z_mem_alloc(sizeof(FileReader)));
-    reader->fd = open(path, O_RDONLY | O_CLOEXEC);
+    reader->fd = fd;
     reader->line = nullptr;
     reader->eof = reader->fd < 0 ? 1 : 0;
     reader->capacity = kFirstRead;

@@ -34,6 +34,9 @@ using FileFilter = int (*)(const struct dirent*);
 
 // A reader over the file at path; a file that does not open reads as empty.
 FileReader* z_file_makeReader(const char* path);
+// A reader over a descriptor opened for reading (-1 reads as empty), which
+// the reader owns from then on and closes with itself.
+FileReader* z_file_adoptReader(int32_t fd);
 // Reads the next non-empty line into reader->line: 1, or 0 when none is
 // left. Any control character (0..31, 127) ends a line.
 int32_t z_file_readLine(FileReader* reader);

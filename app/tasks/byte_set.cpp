@@ -13,12 +13,7 @@ namespace {
 constexpr size_t kInitialCapacity = 64;
 
 uint64_t hashBytes(const void* bytes, size_t length) {
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < length; i++) {
-        hash ^= static_cast<const unsigned char*>(bytes)[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return byteSet_hashMore(BYTE_HASH_START, bytes, length);
 }
 
 ByteSetSlot* newSlots(size_t capacity) {
@@ -47,6 +42,14 @@ void grow(ByteSet* set) {
 }
 
 }  // namespace
+
+uint64_t byteSet_hashMore(uint64_t hash, const void* bytes, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        hash ^= static_cast<const unsigned char*>(bytes)[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 ByteSet byteSet_make() { return {newSlots(kInitialCapacity), kInitialCapacity, 0}; }
 

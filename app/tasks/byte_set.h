@@ -20,6 +20,11 @@ struct ByteSet {
     size_t used;
 };
 
+// The FNV-1a hash of no bytes, and the hash continued over more bytes, so
+// that a file's hash can be taken piece by piece.
+constexpr uint64_t BYTE_HASH_START = 14695981039346656037ull;
+uint64_t byteSet_hashMore(uint64_t hash, const void* bytes, size_t length);
+
 // A new empty set.
 ByteSet byteSet_make();
 // Releases every member and the table.

@@ -3,13 +3,13 @@
 // the rest of the device, each null while unseen.
 #include "card.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "ini_format.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
@@ -24,8 +24,10 @@ struct Folders {
 };
 
 Folders folders = {z_str_dup(CARD_SD), z_str_dup(CARD_NAND), z_str_dup("")};
+// 1 while the device's own paths are used as they are (nothing was given).
+int32_t onDevice = 1;
 
-int32_t given(const char* folder) { return folder != nullptr && folder[0] != '\0'; }
+int32_t given(const char* folder) { return folder != nullptr; }
 
 // A given folder without its trailing slashes ("/" becomes "").
 char* trimmed(const char* folder) {
@@ -44,13 +46,76 @@ char* rootPrefix(const char* root) {
     return text;
 }
 
-// 1 when the folder exists and is a folder; else the message names it.
-int32_t usable(const char* what, const char* folder, char* message, size_t size) {
+int32_t isFolder(const char* path) {
     struct stat status;
-    if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) return 1;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// 1 when the folder is named and exists and is a folder; else the message
+// names it. An empty name ("--sd=") names no folder at all: it is refused,
+// never taken for "not given".
+int32_t usable(const char* what, const char* folder, char* message, size_t size) {
+    if (folder[0] == '\0') {
+        snprintf(message, size, "%s names no folder (an empty name)", what);
+        return 0;
+    }
+    if (isFolder(folder)) return 1;
+    struct stat status;
     snprintf(message, size, "%s %s %s", what, folder,
              stat(folder, &status) == 0 ? "is not a folder" : "does not exist");
     return 0;
+}
+
+int32_t lowerEquals(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; a++, b++) {
+        const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (x != y) return 0;
+    }
+    return *a == *b;
+}
+
+// 1 when the folder holds a file whose name ends in ".ini", in any letters.
+int32_t holdsIniFiles(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) return 0;
+    int32_t found = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        const size_t length = strlen(entry->d_name);
+        if (length > 4 && entry->d_name[0] != '.' &&
+            lowerEquals(entry->d_name + length - 4, ".ini")) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// The SD card's folder must hold the game folder: a folder given that does
+// not is most often the game folder itself, named instead of the card's
+// root, and the message then names the parent as the likely root.
+int32_t holdsGameFolder(const char* sd, char* message, size_t size) {
+    char* game = z_str_merge(3, sd, "/", CARD_GAME_NAME);
+    const int32_t holds = isFolder(game);
+    if (!holds) {
+        char* resolved = realpath(sd, nullptr);
+        const char* name = resolved != nullptr ? strrchr(resolved, '/') : nullptr;
+        const int32_t isGame =
+            name != nullptr && (lowerEquals(name + 1, CARD_GAME_NAME) || holdsIniFiles(resolved));
+        const int written =
+            snprintf(message, size, "%s %s holds no game folder (%s): %s names the card's root",
+                     CARD_OPTION_SD, sd, game, CARD_OPTION_SD);
+        if (isGame && written >= 0 && static_cast<size_t>(written) < size) {
+            const int parentLength = name == resolved ? 1 : static_cast<int>(name - resolved);
+            snprintf(message + written, size - written,
+                     "; %s looks like the game folder itself, so the card's root is likely %.*s",
+                     sd, parentLength, resolved);
+        }
+        free(resolved);
+    }
+    free(game);
+    return holds;
 }
 
 // The part of a device path below a card's own path, or null when the path
@@ -72,11 +137,14 @@ void freeFolders() {
 
 int32_t card_configure(const char* root, const char* sd, const char* nand, char* message,
                        size_t size) {
-    if ((given(root) && !usable("KESTROM_ROOT", root, message, size)) ||
-        (given(sd) && !usable("--sd", sd, message, size)) ||
-        (given(nand) && !usable("--nand", nand, message, size)))
+    if (root != nullptr && root[0] == '\0') root = nullptr;
+    if ((given(root) && !usable(CARD_ROOT_VARIABLE, root, message, size)) ||
+        (given(sd) && !usable(CARD_OPTION_SD, sd, message, size)) ||
+        (given(sd) && !holdsGameFolder(sd, message, size)) ||
+        (given(nand) && !usable(CARD_OPTION_NAND, nand, message, size)))
         return 0;
     freeFolders();
+    onDevice = !given(root) && !given(sd) && !given(nand);
     if (given(root)) {
         folders.rest = rootPrefix(root);
         folders.sd = z_str_merge(2, folders.rest, CARD_SD);
@@ -98,10 +166,12 @@ int32_t card_configure(const char* root, const char* sd, const char* nand, char*
     return 1;
 }
 
-// Components are taken one at a time into the result: "" and "." add
-// nothing, ".." drops the last one (never above "/"), others are appended.
-char* card_valueDevicePath(const char* value) {
-    char* path = z_str_merge(3, INI_GAME_FOLDER, "/", value);
+namespace {
+
+// An absolute path with its components taken one at a time into the
+// result: "" and "." add nothing, ".." drops the last one (never above
+// "/"), others are appended.
+char* resolvedText(const char* path) {
     char* out = static_cast<char*>(z_mem_alloc(strlen(path) + 2));
     size_t used = 0;
     for (const char* from = path; *from != '\0';) {
@@ -121,8 +191,16 @@ char* card_valueDevicePath(const char* value) {
     }
     if (used == 0) out[used++] = '/';
     out[used] = '\0';
-    free(path);
     return out;
+}
+
+}  // namespace
+
+char* card_valueDevicePath(const char* value) {
+    char* path = z_str_merge(3, CARD_GAME, "/", value);
+    char* devicePath = resolvedText(path);
+    free(path);
+    return devicePath;
 }
 
 char* card_onPc(const char* devicePath) {
@@ -133,9 +211,29 @@ char* card_onPc(const char* devicePath) {
     return folders.rest != nullptr ? z_str_merge(2, folders.rest, devicePath) : nullptr;
 }
 
+const char* card_optionFor(const char* devicePath) {
+    if (below(devicePath, CARD_SD) != nullptr) return CARD_OPTION_SD;
+    if (below(devicePath, CARD_NAND) != nullptr) return CARD_OPTION_NAND;
+    return CARD_ROOT_VARIABLE;
+}
+
 char* card_valueOnPc(const char* value) {
     char* devicePath = card_valueDevicePath(value);
     char* pc = card_onPc(devicePath);
     free(devicePath);
     return pc;
+}
+
+// On the device itself the target is its own path already. Elsewhere the
+// device's meaning comes first, as the device would follow the link; a
+// target with nothing at its device place is a folder of this PC.
+char* card_linkOnPc(const char* target) {
+    if (onDevice) return z_str_dup(target);
+    char* devicePath = resolvedText(target);
+    char* pc = card_onPc(devicePath);
+    free(devicePath);
+    struct stat status;
+    if (pc != nullptr && lstat(pc, &status) == 0) return pc;
+    free(pc);
+    return z_str_dup(target);
 }

@@ -3,22 +3,37 @@
 // they are; on a PC a root folder may stand for the device's whole file
 // system (KESTROM_ROOT) and a folder of its own for each card (--sd,
 // --nand, a mounted card's root). A path on a card, or a part of the device,
-// that was not given cannot be checked from the PC.
+// that was not given cannot be checked from the PC. This header holds the
+// device's paths and the names of the options that place them: every
+// message and table takes them from here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// The device's two cards.
+// The device's two cards, and the SD card's game folder, where every
+// launcher INI file lives.
 constexpr const char* CARD_SD = "/mnt/sd";
 constexpr const char* CARD_NAND = "/mnt/nand";
+constexpr const char* CARD_GAME = "/mnt/sd/game";
+// The game folder's name in the SD card's root.
+constexpr const char* CARD_GAME_NAME = "game";
+
+// The command-line options that name each card's folder on a PC, and the
+// environment variable that names the device's whole file system.
+constexpr const char* CARD_OPTION_SD = "--sd";
+constexpr const char* CARD_OPTION_NAND = "--nand";
+constexpr const char* CARD_ROOT_VARIABLE = "KESTROM_ROOT";
 
 // Sets where the device's folders are: `root` stands for the device's whole
-// file system, `sd` and `nand` for the root of one card each (null or ""
-// for not given; a card's own folder wins over the root's). Without any of
-// them the device's own paths are used. A card given without a root leaves
-// the rest of the device unseen, and the other card too unless it is given.
-// Returns 1; or 0 when a given folder does not exist or is not a folder,
-// with a one-line message naming it in `message`, and nothing changes.
+// file system, `sd` and `nand` for the root of one card each (null for not
+// given; a card's own folder wins over the root's). Without any of them the
+// device's own paths are used. A card given without a root leaves the rest
+// of the device unseen, and the other card too unless it is given. Returns
+// 1; or 0 when a given folder is empty, does not exist or is not a folder,
+// or the SD card's folder holds no game folder, with a message naming it
+// in `message` (and, for --sd naming the game folder itself, its parent as
+// the likely card root), and nothing changes. An empty root counts as not
+// given (an unset variable).
 int32_t card_configure(const char* root, const char* sd, const char* nand, char* message,
                        size_t size);
 
@@ -30,5 +45,14 @@ char* card_valueDevicePath(const char* value);
 // lies on a card or a part of the device that was not given. The device
 // path must be absolute and resolved (no "." or ".." components).
 char* card_onPc(const char* devicePath);
+// The option that gives the device path's place on a PC: --sd or --nand
+// for a path on a card, KESTROM_ROOT for the rest of the device.
+const char* card_optionFor(const char* devicePath);
 // card_onPc of an INI value's device path.
 char* card_valueOnPc(const char* value);
+// Where a symbolic link whose target is the absolute path `target` leads on
+// this machine: a link on the device's tree means the device's path, so
+// the target's place on this machine (card_onPc) when something is there;
+// otherwise the target itself (a link a PC's user made to a folder of the
+// PC). A new string.
+char* card_linkOnPc(const char* target);

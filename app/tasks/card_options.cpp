@@ -15,9 +15,20 @@ struct Option {
     const char* CardOptions::*folder;
 };
 
-constexpr Option kOptions[] = {{"--sd", &CardOptions::sd}, {"--nand", &CardOptions::nand}};
+constexpr Option kOptions[] = {{CARD_OPTION_SD, &CardOptions::sd},
+                               {CARD_OPTION_NAND, &CardOptions::nand}};
 
 }  // namespace
+
+void cardOptions_writeHelp(FILE* out) {
+    fprintf(out,
+            "  %s DIR    the folder that stands for the SD card (%s), a mounted card's\n"
+            "              root, which holds the game folder\n"
+            "  %s DIR  the folder that stands for the internal memory (%s)\n"
+            "  %s=DIR in the environment: DIR stands for the device's whole\n"
+            "              file system\n",
+            CARD_OPTION_SD, CARD_SD, CARD_OPTION_NAND, CARD_NAND, CARD_ROOT_VARIABLE);
+}
 
 int32_t cardOptions_take(int32_t argc, char** argv, int32_t* at, CardOptions* options,
                          char* message, size_t size) {
@@ -43,5 +54,5 @@ int32_t cardOptions_take(int32_t argc, char** argv, int32_t* at, CardOptions* op
 }
 
 int32_t cardOptions_apply(const CardOptions* options, char* message, size_t size) {
-    return card_configure(getenv("KESTROM_ROOT"), options->sd, options->nand, message, size);
+    return card_configure(getenv(CARD_ROOT_VARIABLE), options->sd, options->nand, message, size);
 }

@@ -5,14 +5,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
-// The card options' lines of a usage text, the same in every front end.
-constexpr const char* CARD_OPTIONS_HELP =
-    "  --sd DIR    the folder that stands for the SD card (/mnt/sd), a mounted\n"
-    "              card's root\n"
-    "  --nand DIR  the folder that stands for the internal memory (/mnt/nand)\n"
-    "  KESTROM_ROOT=DIR in the environment: DIR stands for the device's whole\n"
-    "              file system\n";
+// Writes the card options' lines of a usage text, the same in every front
+// end.
+void cardOptions_writeHelp(FILE* out);
 
 // The card folders a command line gave (null: not given).
 struct CardOptions {

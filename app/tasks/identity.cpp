@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "card.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
@@ -69,45 +71,96 @@ char flipped(char c) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// 1 when the folder lists an entry of exactly this name.
-int32_t listsExactly(const char* folder, const char* name) {
+// The visible names a folder lists ("." and ".." left out), or null when
+// it cannot be listed; `count` receives how many.
+char** listedNames(const char* folder, int32_t* count) {
     DIR* dir = opendir(folder[0] != '\0' ? folder : "/");
-    if (dir == nullptr) return 0;
-    int32_t found = 0;
+    *count = 0;
+    if (dir == nullptr) return nullptr;
+    int32_t capacity = 16;
+    auto** names = static_cast<char**>(z_mem_alloc(sizeof(char*) * capacity));
     while (const struct dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, name) == 0) {
-            found = 1;
-            break;
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        if (*count == capacity) {
+            capacity *= 2;
+            auto** grown = static_cast<char**>(z_mem_alloc(sizeof(char*) * capacity));
+            memcpy(grown, names, sizeof(char*) * *count);
+            free(names);
+            names = grown;
         }
+        names[(*count)++] = z_str_dup(entry->d_name);
     }
     closedir(dir);
-    return found;
+    return names;
 }
 
-// Asks the file system holding `folder` whether it ignores letter case,
-// using `name`, an existing entry with a letter in it: the name with its
-// letters' case flipped must be found although the folder lists no entry of
-// that spelling. (Comparing inode numbers would not do: some user-space FAT
-// drivers number each spelling apart, and a hard link shares the number.)
-int32_t askIgnoresCase(const char* folder, const char* name) {
-    char* other = z_str_dup(name);
-    for (char* c = other; *c != '\0'; c++) *c = flipped(*c);
-    char* otherPath = z_str_merge(3, folder, "/", other);
-    struct stat status;
-    const int32_t ignores = lstat(otherPath, &status) == 0 && !listsExactly(folder, other);
-    free(otherPath);
-    free(other);
-    return ignores;
+void freeNames(char** names, int32_t count) {
+    for (int32_t i = 0; i < count; i++) free(names[i]);
+    free(names);
 }
 
-// The device's letter-case rule, asked with this entry when not known yet;
-// a name without letters cannot ask, and needs no answer.
-int32_t ignoresCase(Identities* identities, uint64_t device, const char* folder, const char* name) {
+int32_t hasLetter(const char* name) {
+    for (const char* c = name; *c != '\0'; c++)
+        if (isLetter(*c)) return 1;
+    return 0;
+}
+
+// The folder a path's last component lives in ("" for "/").
+char* parentOf(const char* folder) {
+    const char* slash = strrchr(folder, '/');
+    return slash == nullptr ? z_str_dup("")
+                            : z_str_sub(folder, 0, static_cast<int32_t>(slash - folder));
+}
+
+// Asks the file system holding `folder` whether it ignores letter case:
+// a name the folder lists, with its letters' case flipped, must be found
+// although the folder lists no entry of that spelling. The name comes from
+// the listing, so it exists as spelled there (a FAT short name such as
+// GAME is listed so on a PC although a path may spell it "game"). A folder
+// without a lettered name asks its parent on the same device. Returns 1 or
+// 0, or -1 when no folder of the device could answer. (Comparing inode
+// numbers would not do: some user-space FAT drivers number each spelling
+// apart, and a hard link shares the number.)
+int32_t askIgnoresCase(const char* folder, uint64_t device) {
+    for (char* at = z_str_dup(folder);;) {
+        int32_t count = 0;
+        char** names = listedNames(at, &count);
+        int32_t answer = -1;
+        for (int32_t i = 0; i < count && answer < 0; i++) {
+            if (!hasLetter(names[i])) continue;
+            char* other = z_str_dup(names[i]);
+            for (char* c = other; *c != '\0'; c++) *c = flipped(*c);
+            int32_t listed = 0;
+            for (int32_t j = 0; j < count && !listed; j++) listed = strcmp(names[j], other) == 0;
+            char* otherPath = z_str_merge(3, at, "/", other);
+            struct stat status;
+            answer = !listed && lstat(otherPath, &status) == 0;
+            free(otherPath);
+            free(other);
+        }
+        freeNames(names, count);
+        struct stat status;
+        char* parent = parentOf(at);
+        const int32_t climb = answer < 0 && at[0] != '\0' &&
+                              lstat(parent[0] != '\0' ? parent : "/", &status) == 0 &&
+                              static_cast<uint64_t>(status.st_dev) == device;
+        free(at);
+        if (!climb) {
+            free(parent);
+            return answer;
+        }
+        at = parent;
+    }
+}
+
+// The device's letter-case rule, asked in `folder` (on that device) when
+// not known yet. A device no folder could answer for counts as heeding
+// case, and is asked again next time.
+int32_t ignoresCase(Identities* identities, uint64_t device, const char* folder) {
     for (int32_t i = 0; i < identities->deviceCount; i++)
         if (identities->devices[i].device == device) return identities->devices[i].ignoresCase;
-    int32_t hasLetter = 0;
-    for (const char* c = name; *c != '\0'; c++) hasLetter |= isLetter(*c);
-    if (!hasLetter) return 0;
+    const int32_t answer = askIgnoresCase(folder, device);
+    if (answer < 0) return 0;
     if (identities->deviceCount == identities->deviceCapacity) {
         const int32_t capacity = identities->deviceCapacity * 2 + 4;
         auto* devices = static_cast<DeviceCase*>(z_mem_alloc(sizeof(DeviceCase) * capacity));
@@ -117,9 +170,35 @@ int32_t ignoresCase(Identities* identities, uint64_t device, const char* folder,
         identities->devices = devices;
         identities->deviceCapacity = capacity;
     }
-    const int32_t answer = askIgnoresCase(folder, name);
     identities->devices[identities->deviceCount++] = {device, answer};
     return answer;
+}
+
+// 1 when the folder lists the name, in its own letters or, where the file
+// system ignores case, in any.
+int32_t listsName(const char* folder, const char* name, int32_t anyCase) {
+    int32_t count = 0;
+    char** names = listedNames(folder, &count);
+    int32_t found = 0;
+    for (int32_t i = 0; i < count && !found; i++) {
+        if (!anyCase) {
+            found = strcmp(names[i], name) == 0;
+            continue;
+        }
+        const char* a = names[i];
+        const char* b = name;
+        while (*a != '\0' && lower(*a) == lower(*b)) a++, b++;
+        found = *a == '\0' && *b == '\0';
+    }
+    freeNames(names, count);
+    return found;
+}
+
+// A lookup that failed with this errno: nothing there, or not known.
+Lookup failedLookup(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP
+               ? Lookup::Missing
+               : Lookup::Unknown;
 }
 
 // One level of the path resolved so far: where it ends in the spelled path
@@ -172,14 +251,23 @@ void identities_free(Identities* identities) {
     *identities = {};
 }
 
+// 1 when nothing but slashes follows `at` in the path.
+int32_t lastComponent(const char* left, size_t at) {
+    while (left[at] == '/') at++;
+    return left[at] == '\0';
+}
+
 // The path is consumed one component at a time. A link's target takes the
 // link's place in what is left to resolve (from the top when it is
-// absolute); ".." goes back one level. Every folder reached is cached under
-// its spelled path, so a later path through it starts from the cache.
-char* identity_of(Identities* identities, const char* path) {
+// absolute, at the place the device's path has on this machine); ".." goes
+// back one level. Every folder reached is cached under its spelled path,
+// so a later path through it starts from the cache. A last name that may
+// not be looked up (a folder that can be listed but not entered) is there
+// when its folder lists it: the device, which may look, would find it.
+Resolved identity_resolve(Identities* identities, const char* path) {
     struct stat status;
     if (identities->rootDevice < 0) {
-        if (lstat("/", &status) != 0) return nullptr;
+        if (lstat("/", &status) != 0) return {failedLookup(errno), nullptr, nullptr};
         identities->rootDevice = static_cast<int64_t>(status.st_dev);
     }
     Levels levels = {};
@@ -189,9 +277,9 @@ char* identity_of(Identities* identities, const char* path) {
     append(&identity, "", 0);
     char* left = absolute(path);
     int32_t links = 0;
-    int32_t found = 1;
+    Lookup lookup = Lookup::Found;
     size_t at = 0;
-    while (found && left[at] != '\0') {
+    while (lookup == Lookup::Found && left[at] != '\0') {
         while (left[at] == '/') at++;
         if (left[at] == '\0') break;
         const char* from = left + at;
@@ -216,19 +304,37 @@ char* identity_of(Identities* identities, const char* path) {
             push(&levels, {spelled.length, identity.length, known->device});
             continue;
         }
+        char* name = z_str_sub(from, 0, static_cast<int32_t>(length));
         if (lstat(spelled.bytes, &status) != 0) {
-            found = 0;
+            const int error = errno;
+            spelled.bytes[parentLength] = '\0';
+            const char* folder = spelled.bytes[0] != '\0' ? spelled.bytes : "/";
+            lookup = failedLookup(error);
+            if (error == EACCES && lastComponent(left, at) &&
+                listsName(folder, name, ignoresCase(identities, top.device, folder))) {
+                char* own =
+                    identity_ofEntry(identities, spelled.bytes, identity.bytes, top.device, name);
+                cut(&identity, 0);
+                append(&identity, own, strlen(own));
+                free(own);
+                lookup = Lookup::Found;
+            }
+            spelled.bytes[parentLength] = '/';
+            free(name);
             break;
         }
         if (S_ISLNK(status.st_mode)) {
+            free(name);
             char target[PATH_MAX];
             const ssize_t got = readlink(spelled.bytes, target, sizeof target - 1);
             if (got <= 0 || ++links > kMaxLinks) {
-                found = 0;
+                lookup = got <= 0 ? failedLookup(errno) : Lookup::Missing;
                 break;
             }
             target[got] = '\0';
-            char* rest = z_str_merge(3, target, "/", left + at);
+            char* leadsTo = target[0] == '/' ? card_linkOnPc(target) : z_str_dup(target);
+            char* rest = z_str_merge(3, leadsTo, "/", left + at);
+            free(leadsTo);
             free(left);
             left = rest;
             at = 0;
@@ -242,18 +348,13 @@ char* identity_of(Identities* identities, const char* path) {
         }
         // A name that is not a folder ends the path; anything after it
         // cannot be reached.
-        if (!S_ISDIR(status.st_mode)) {
-            size_t after = at;
-            while (left[after] == '/') after++;
-            if (left[after] != '\0') {
-                found = 0;
-                break;
-            }
+        if (!S_ISDIR(status.st_mode) && !lastComponent(left, at)) {
+            free(name);
+            lookup = Lookup::Missing;
+            break;
         }
         spelled.bytes[parentLength] = '\0';
-        const char* folder = spelled.bytes;
-        char* name = z_str_sub(from, 0, static_cast<int32_t>(length));
-        char* own = identity_ofEntry(identities, folder, identity.bytes, top.device, name);
+        char* own = identity_ofEntry(identities, spelled.bytes, identity.bytes, top.device, name);
         spelled.bytes[parentLength] = '/';
         free(name);
         cut(&identity, 0);
@@ -267,14 +368,27 @@ char* identity_of(Identities* identities, const char* path) {
         }
     }
     free(left);
-    free(spelled.bytes);
     free(levels.levels);
-    if (!found) {
+    if (lookup != Lookup::Found) {
         free(identity.bytes);
-        return nullptr;
+        free(spelled.bytes);
+        return {lookup, nullptr, nullptr};
     }
     if (identity.length == 0) append(&identity, "/", 1);
-    return identity.bytes;
+    if (spelled.length == 0) append(&spelled, "/", 1);
+    return {Lookup::Found, identity.bytes, spelled.bytes};
+}
+
+void identity_freeResolved(Resolved* resolved) {
+    free(resolved->identity);
+    free(resolved->place);
+    *resolved = {};
+}
+
+char* identity_of(Identities* identities, const char* path) {
+    Resolved resolved = identity_resolve(identities, path);
+    free(resolved.place);
+    return resolved.identity;
 }
 
 // The folder's identity, "/", the name folded when the folder's file
@@ -282,8 +396,18 @@ char* identity_of(Identities* identities, const char* path) {
 char* identity_ofEntry(Identities* identities, const char* folder, const char* folderIdentity,
                        uint64_t device, const char* name) {
     char* identity = z_str_merge(3, folderIdentity, "/", name);
-    if (ignoresCase(identities, device, folder, name)) {
+    if (hasLetter(name) && ignoresCase(identities, device, folder[0] != '\0' ? folder : "/")) {
         for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = lower(*c);
     }
     return identity;
+}
+
+int32_t identities_ignoresCase(Identities* identities, const char* folder) {
+    struct stat status;
+    if (stat(folder, &status) != 0) return 0;
+    return ignoresCase(identities, static_cast<uint64_t>(status.st_dev), folder);
+}
+
+int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device) {
+    return ignoresCase(identities, device, folder);
 }

@@ -4,7 +4,9 @@
 // repeated slashes gone, and the letters of every name folded to lower case
 // where the file system holding it ignores letter case (FAT). Whether a
 // file system ignores case is asked of the file system itself, once per
-// device, by looking a name up with its letters' case flipped.
+// device, with a name its own listing gave, looked up with its letters'
+// case flipped. A link that leads to an absolute path means the device's
+// path wherever that path is on this machine (card.h).
 #pragma once
 #include <cstdint>
 
@@ -26,12 +28,33 @@ struct Identities {
     int64_t rootDevice;  // the device of "/", -1 until asked
 };
 
+// How looking a path up ended.
+enum class Lookup : int32_t {
+    Found,  // the file is there
+    Missing,  // nothing is there: the device would not find it either
+    Unknown,  // this machine may not look (no permission, an I/O error)
+};
+
+// The file a path names: how the lookup ended and, when found, the file's
+// identity and its place on this machine (the path with every link replaced
+// by where it leads, as spelled on the way: it opens the file without
+// following any link). Both strings owned, null unless found.
+struct Resolved {
+    Lookup lookup;
+    char* identity;
+    char* place;
+};
+
 // An empty cache.
 Identities identities_make();
 // Releases the cache.
 void identities_free(Identities* identities);
-// The identity of the file a path names (relative paths start at the
-// working folder), as a new string; null when the file does not exist.
+// Looks the path up (relative paths start at the working folder).
+Resolved identity_resolve(Identities* identities, const char* path);
+// Releases a lookup's strings.
+void identity_freeResolved(Resolved* resolved);
+// The identity of the file a path names, as a new string; null when it is
+// not found.
 char* identity_of(Identities* identities, const char* path);
 // The identity of the entry `name` that a listing of `folder` gave, when
 // the folder's identity and device are known and the entry is no link: no
@@ -39,3 +62,8 @@ char* identity_of(Identities* identities, const char* path);
 // new string.
 char* identity_ofEntry(Identities* identities, const char* folder, const char* folderIdentity,
                        uint64_t device, const char* name);
+// 1 when the file system holding the folder ignores letter case in the
+// names inside it.
+int32_t identities_ignoresCase(Identities* identities, const char* folder);
+// The same for a folder whose device is known (no lookup once asked).
+int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device);

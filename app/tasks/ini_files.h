@@ -1,16 +1,46 @@
 // The launcher INI files of the game folder as the tasks read them: the
-// folder's listing and the values a file's lines give for a key.
+// folder's listing and the values a file's lines give for a key. Only
+// regular files are read, opened without blocking: a FIFO would wait for a
+// writer and a device such as /dev/zero never ends, so either would hang a
+// task; anything else reads as a file without lines.
 #pragma once
+#include <cstdint>
+
 #include "zel_pack_list.h"
 
+// What reading an INI file found: whether it is a regular file that was
+// read, and which file it is (device and inode).
+struct IniFacts {
+    int32_t regular;
+    uint64_t device;
+    uint64_t inode;
+};
+
+// A file's bytes as read: their number, their hash (byte_set.h) and the
+// last of them (a line feed for an empty file).
+struct Contents {
+    int64_t size;
+    uint64_t hash;
+    char last;
+};
+
 // The INI files of the game folder (its place on this machine), a List of
-// FilePath in alphabetical order (empty when it cannot be listed).
-List* iniFiles_list(const char* gameFolder);
+// FilePath in alphabetical order (empty when it cannot be listed): names
+// ending in ".ini", in any letters where `anyCase` (the folder's file
+// system ignores case).
+List* iniFiles_list(const char* gameFolder, int32_t anyCase);
 // Releases a listing made by z_file_list and every FilePath in it.
 void iniFiles_freeListing(List* listing);
 // The first value the file's lines give for the key, or null; reading
-// stops at that line. A new string.
-char* iniFiles_firstValue(const char* file, const char* key);
+// stops at that line. A new string. `facts`, when given, receives what the
+// reading found.
+char* iniFiles_firstValue(const char* file, const char* key, IniFacts* facts);
 // The last values the file's lines give for "path" and "icon" (null when
-// none), as new strings.
-void iniFiles_lastValues(const char* file, char** path, char** icon);
+// none), as new strings, and what the reading found.
+void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* facts);
+// The whole file's contents (size, hash, last byte): 1, or 0 when it is no
+// regular file that can be read (`error` then receives why, an errno).
+int32_t iniFiles_contents(const char* file, Contents* contents, int32_t* error);
+// The same of a file open for reading, read from its first byte whatever
+// the descriptor's offset.
+int32_t iniFiles_contentsOf(int fd, Contents* contents, int32_t* error);

@@ -3,28 +3,32 @@
 // the name filters. Owns the locations table.
 #include "ini_format.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "card.h"
+#include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
 const Location locations[LOCATION_COUNT] = {
-    {"/mnt/sd/game", "path=\"%s.gpe\"\n", "icon=\"%s.png\"\n"},
-    {"/mnt/sd", "path=\"/..%s.gpe\"\n", "icon=\"/..%s.png\"\n"},
-    {"/mnt/nand", "path=\"/../../nand%s.gpe\"\n", "icon=\"/../../nand%s.png\"\n"},
+    {CARD_GAME, "path=\"%s.gpe\"\n", "icon=\"%s.png\"\n"},
+    {CARD_SD, "path=\"/..%s.gpe\"\n", "icon=\"/..%s.png\"\n"},
+    {CARD_NAND, "path=\"/../../nand%s.gpe\"\n", "icon=\"/../../nand%s.png\"\n"},
 };
 
-namespace {
-
-// A visible name longer than its four-byte ending, which it ends with in
-// lower case.
-int32_t hasEnding(const char* name, const char* ending) {
+int32_t ini_endsWith(const char* name, const char* ending, int32_t anyCase) {
     const size_t length = strlen(name);
     if (length == 0 || name[0] == '.' || length <= 4) return 0;
-    return strcmp(name + length - 4, ending) == 0;
+    const char* tail = name + length - 4;
+    if (!anyCase) return strcmp(tail, ending) == 0;
+    for (int32_t i = 0; i < 4; i++) {
+        const char c =
+            tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+        if (c != ending[i]) return 0;
+    }
+    return 1;
 }
-
-}  // namespace
 
 char* extractArg(const char* line, const char* key) {
     char* left = z_str_getPrefixFirstFind(line, '=');
@@ -52,9 +56,9 @@ char* extractArg(const char* line, const char* key) {
     return result;
 }
 
-int isIni(const struct dirent* entry) { return hasEnding(entry->d_name, ".ini"); }
-int isPng(const struct dirent* entry) { return hasEnding(entry->d_name, ".png"); }
-int32_t isGpeName(const char* name) { return hasEnding(name, ".gpe"); }
+int isIni(const struct dirent* entry) { return ini_endsWith(entry->d_name, INI_ENDING, 0); }
+int isPng(const struct dirent* entry) { return ini_endsWith(entry->d_name, PNG_ENDING, 0); }
+int32_t isGpeName(const char* name) { return ini_endsWith(name, GPE_ENDING, 0); }
 
 int32_t ini_fitsInValue(const char* text) {
     for (const char* c = text; *c != '\0'; c++) {
@@ -75,13 +79,19 @@ int32_t ini_nameAllowed(const char* name, long longest) {
     return 1;
 }
 
-int32_t ini_writeLines(FILE* out, const Location* location, const char* baseName,
-                       const char* relative) {
-    int failed = fprintf(out, "[info]\n") < 0;
-    failed |= fprintf(out, "name=\"%s\"\n", baseName) < 0;
-    failed |= fprintf(out, location->pathFormat, relative) < 0;
-    failed |= fprintf(out, location->iconFormat, relative) < 0;
-    return !failed;
+// Each template has the one %s of the program's relative path.
+char* ini_fileBytes(const Location* location, const char* baseName, const char* relative) {
+    const char* formats[] = {location->pathFormat, location->iconFormat};
+    char* lines[2];
+    for (int32_t i = 0; i < 2; i++) {
+        const int length = snprintf(nullptr, 0, formats[i], relative);
+        lines[i] = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
+        snprintf(lines[i], static_cast<size_t>(length) + 1, formats[i], relative);
+    }
+    char* bytes = z_str_merge(5, "[info]\nname=\"", baseName, "\"\n", lines[0], lines[1]);
+    free(lines[0]);
+    free(lines[1]);
+    return bytes;
 }
 
 char* ini_iconLine(const char* icon, char lastByte) {

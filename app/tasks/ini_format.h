@@ -2,11 +2,11 @@
 // found in with the templates of the lines written for it, the lines the
 // tool writes and appends, reading a key back from a line, and the name
 // filters for INI files, images and programs. Only text rules: nothing here
-// touches a file except through a stream the caller gives.
+// touches a file.
 #pragma once
 #include <dirent.h>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 // A location root (a device path) and the templates of the path and icon
 // lines written for a program found under it; each template takes the
@@ -16,9 +16,6 @@ struct Location {
     const char* pathFormat;
     const char* iconFormat;
 };
-
-// The folder every launcher INI file lives in; the base of every value.
-constexpr const char* INI_GAME_FOLDER = "/mnt/sd/game";
 
 // Indices into `locations`: the game folder, the whole SD card, the NAND.
 constexpr int32_t LOCATION_GAME = 0;
@@ -32,11 +29,20 @@ extern const Location locations[LOCATION_COUNT];
 // The value of `key` in one line, as a new string, or null when the line
 // does not set the key or the value is not usable (quoting rules).
 char* extractArg(const char* line, const char* key);
+// The endings of INI files, images and programs.
+constexpr const char* INI_ENDING = ".ini";
+constexpr const char* PNG_ENDING = ".png";
+constexpr const char* GPE_ENDING = ".gpe";
+
 // Listing filters: 1 for a visible name ending in ".ini" / ".png".
 int isIni(const struct dirent* entry);
 int isPng(const struct dirent* entry);
 // 1 for a visible name ending in ".gpe", the program test.
 int32_t isGpeName(const char* name);
+// 1 for a visible name longer than its four-byte ending that ends with it:
+// in lower case as written, or, where the card's file system ignores
+// letter case (`anyCase`, FAT), in any letters ("FCEU.INI").
+int32_t ini_endsWith(const char* name, const char* ending, int32_t anyCase);
 
 // 1 when the text can stand inside a quoted value: no control character
 // (the line reader would end the line there) and no double quote.
@@ -45,11 +51,9 @@ int32_t ini_fitsInValue(const char* text);
 // the characters FAT refuses ("*:<>?\| and control characters), no dot or
 // space at its end, and at most `longest` bytes.
 int32_t ini_nameAllowed(const char* name, long longest);
-// Writes the four lines of a new INI file for the program named `baseName`
-// whose path relative to the location's root is `relative`; 1 when every
-// write worked.
-int32_t ini_writeLines(FILE* out, const Location* location, const char* baseName,
-                       const char* relative);
+// The four lines of a new INI file for the program named `baseName` whose
+// path relative to the location's root is `relative`, as a new string.
+char* ini_fileBytes(const Location* location, const char* baseName, const char* relative);
 // The line appended for an icon (its path relative to the game folder),
 // after a line feed when the file's last byte `lastByte` is not one. A new
 // string.

@@ -1,7 +1,8 @@
 // Formatting the lines a task reports. A line is formatted whole: into a
 // short stack buffer, or into a heap block of its exact size when it is
 // longer, so long names are never cut. Control characters (only names can
-// bring them) are shown escaped, so every line stays one line.
+// bring them) are shown escaped, so every line stays one line; causes are
+// the system's texts and pass as they are.
 #include "report.h"
 
 #include <cstdarg>
@@ -17,12 +18,12 @@ int32_t isControl(unsigned char byte) { return byte < 32 || byte == 127; }
 
 // Hands the line to the report with each control character written as
 // \xNN (two lower-case hex digits).
-void deliver(const Report* report, LineKind kind, const char* text) {
+void deliver(const Report* report, LineKind kind, const char* text, const char* cause) {
     size_t controls = 0;
     for (const char* c = text; *c != '\0'; c++)
         controls += isControl(static_cast<unsigned char>(*c));
     if (controls == 0) {
-        report->line(report->context, kind, text);
+        report->line(report->context, kind, text, cause);
         return;
     }
     auto* shown = static_cast<char*>(z_mem_alloc(strlen(text) + 3 * controls + 1));
@@ -35,8 +36,25 @@ void deliver(const Report* report, LineKind kind, const char* text) {
             *out++ = *c;
     }
     *out = '\0';
-    report->line(report->context, kind, shown);
+    report->line(report->context, kind, shown, cause);
     free(shown);
+}
+
+void deliverFormatted(const Report* report, LineKind kind, const char* cause, const char* format,
+                      va_list args) {
+    char shortLine[256];
+    va_list again;
+    va_copy(again, args);
+    const int length = vsnprintf(shortLine, sizeof shortLine, format, args);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof shortLine) {
+        deliver(report, kind, shortLine, cause);
+    } else if (length >= 0) {
+        auto* longLine = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
+        vsnprintf(longLine, static_cast<size_t>(length) + 1, format, again);
+        deliver(report, kind, longLine, cause);
+        free(longLine);
+    }
+    va_end(again);
 }
 
 }  // namespace
@@ -50,20 +68,17 @@ void report_cardWait(const Report* report) {
 }
 
 void report_line(const Report* report, LineKind kind, const char* format, ...) {
-    char shortLine[256];
     va_list args;
     va_start(args, format);
-    const int length = vsnprintf(shortLine, sizeof shortLine, format, args);
+    deliverFormatted(report, kind, nullptr, format, args);
     va_end(args);
-    if (length < 0) return;
-    if (static_cast<size_t>(length) < sizeof shortLine) {
-        deliver(report, kind, shortLine);
-        return;
-    }
-    auto* longLine = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
-    va_start(args, format);
-    vsnprintf(longLine, static_cast<size_t>(length) + 1, format, args);
-    va_end(args);
-    deliver(report, kind, longLine);
-    free(longLine);
 }
+
+void report_failure(const Report* report, const char* cause, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    deliverFormatted(report, LineKind::Error, cause, format, args);
+    va_end(args);
+}
+
+const char* report_cause(int32_t error) { return strerror(error); }

@@ -1,6 +1,7 @@
 // What a task tells its user: one line at a time, each of a kind that the
-// front end shows in its own way (a font on the screen). A task only ever
-// reports through a Report; it never draws, waits or prints by itself.
+// front end shows in its own way (a font on the screen), a failure line
+// with its cause. A task only ever reports through a Report; it never
+// draws, waits or prints by itself.
 #pragma once
 #include <cstdint>
 
@@ -14,15 +15,16 @@ enum class LineKind : int32_t {
 };
 
 // Where a task's lines go: `line` is called once per line, in order, with
-// `context` and the line's text (valid only during the call). `slowStep`,
-// when set, is called before each step that may take long (a folder
-// listed, a file written, appended to or deleted), so that a front end
-// that holds lines back for a while can show them first. `cardWait`, when
-// set, is called before the task waits on the card itself (the sync of a
-// real run, seconds on a slow card): everything reported so far should be
-// shown then.
+// `context`, the line's text and, for a failure, its cause (the system's
+// error text or a short reason; null when the line says it all); both are
+// valid only during the call. `slowStep`, when set, is called before each
+// step that may take long (a folder listed, a file written, appended to or
+// deleted), so that a front end that holds lines back for a while can show
+// them first. `cardWait`, when set, is called before the task waits on the
+// card itself (the sync of a real run, seconds on a slow card): everything
+// reported so far should be shown then.
 struct Report {
-    void (*line)(void* context, LineKind kind, const char* text);
+    void (*line)(void* context, LineKind kind, const char* text, const char* cause);
     void* context;
     void (*slowStep)(void* context) = nullptr;
     void (*cardWait)(void* context) = nullptr;
@@ -35,3 +37,9 @@ void report_cardWait(const Report* report);
 // Formats a line with printf's rules (any length) and hands it to the report.
 void report_line(const Report* report, LineKind kind, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Formats a failure line (an Error) and hands it to the report with its
+// cause (null: none).
+void report_failure(const Report* report, const char* cause, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The cause of a failure from its errno: the system's error text.
+const char* report_cause(int32_t error);

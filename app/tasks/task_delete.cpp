@@ -1,69 +1,114 @@
 // Delete unused INI files: every INI file of the game folder whose first
-// usable path line is missing or names no existing file is deleted. An INI
-// file whose program lies where this machine cannot see is kept. A dry run
-// foresees the failures the real run would meet.
+// usable path line is missing or names no file is deleted. A program is
+// there when its entry is there, the same test by which Make INI files
+// counts the INI file as good: a program that may not be read, or that
+// lies in a folder that may be listed but not entered, still exists. An INI
+// file whose program lies where this machine cannot see or may not look is
+// kept, and said so. Only regular files and links are deleted (a link
+// removes only itself): an entry of another kind is no launcher file, and
+// could not be given back by undo. The dry run foresees the failures the
+// real run would meet.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "card.h"
 #include "ini_files.h"
 #include "task_steps.h"
 #include "tasks.h"
 #include "zel_pack_file.h"
+#include "zel_pack_str.h"
 
 namespace {
 
 enum class Use { kUnused, kInUse, kUnseen };
 
-// Whether an INI file is in use (its first usable path line names a file),
-// unused, or cannot be checked; `unseen` receives the place not seen.
-Use useOf(const char* file, char** unseen) {
-    char* value = iniFiles_firstValue(file, "path");
+// Whether an INI file is in use (its first usable path line names a file
+// that is there), unused, or cannot be checked; `unseen` receives the
+// device path that could not be looked at.
+Use useOf(Identities* identities, const char* file, char** unseen) {
+    char* value = iniFiles_firstValue(file, "path", nullptr);
     if (value == nullptr) return Use::kUnused;
     char* program = card_valueOnPc(value);
     Use use = Use::kUnseen;
-    if (program == nullptr)
-        *unseen = card_valueDevicePath(value);
-    else
-        use = z_file_exists(program) ? Use::kInUse : Use::kUnused;
+    if (program != nullptr) {
+        Resolved resolved = identity_resolve(identities, program);
+        use = resolved.lookup == Lookup::Found     ? Use::kInUse
+              : resolved.lookup == Lookup::Missing ? Use::kUnused
+                                                   : Use::kUnseen;
+        identity_freeResolved(&resolved);
+    }
+    if (use == Use::kUnseen) *unseen = card_valueDevicePath(value);
     free(program);
     free(value);
     return use;
 }
 
-// 1 when the real run could delete the entry: it exists, is no folder, and
-// its folder may be written.
-int32_t deletable(const IniRun* run, const char* file) {
-    struct stat status;
-    return lstat(file, &status) == 0 && !S_ISDIR(status.st_mode) &&
-           access(run->gameFolder, W_OK) == 0;
+// The deletion of one entry, with what the real run checks before it: a
+// link's target, or a file's contents as read now.
+void planDeletion(IniRun* run, const FilePath* file, const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) {
+        plan_addFailure(run->plan, EISDIR, "Can't delete %s", file->name);
+        return;
+    }
+    if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
+        plan_addLine(run->plan, LineKind::Normal, nullptr, "Kept %s: not a regular file",
+                     file->name);
+        return;
+    }
+    char target[PATH_MAX];
+    Contents contents = {};
+    int32_t error = 0;
+    ssize_t got = 0;
+    if (S_ISLNK(status.st_mode)) {
+        got = readlink(file->path, target, sizeof target);
+        if (got < 0) error = errno;
+    } else if (!iniFiles_contents(file->path, &contents, &error)) {
+        got = -1;
+    }
+    if (got < 0) {
+        plan_addFailure(run->plan, error, "Can't delete %s", file->name);
+        return;
+    }
+    PlanStep* step = plan_addStep(run->plan, StepKind::Delete);
+    step->name = z_str_dup(file->name);
+    step->done = z_str_merge(2, "Deleted ", file->name);
+    step->failed = z_str_merge(2, "Can't delete ", file->name);
+    step->link = S_ISLNK(status.st_mode);
+    if (step->link) {
+        step->bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
+        step->length = static_cast<size_t>(got);
+    }
+    step->size = contents.size;
+    step->hash = contents.hash;
+    step->foreseen = foresight_delete(run->gameFolder, file->path);
 }
 
-// Deletes one INI file that names no existing program; 1 when counted.
-int32_t deleteIfUnused(const IniRun* run, const FilePath* file) {
-    char* unseen = nullptr;
-    const Use use = useOf(file->path, &unseen);
-    if (use == Use::kUnseen) {
-        report_line(run->report, LineKind::Normal, "Kept %s: can't see %s", file->name, unseen);
-        free(unseen);
-        return 0;
+// Plans the deletion of one INI file that names no existing program.
+void deleteIfUnused(IniRun* run, const FilePath* file) {
+    struct stat status;
+    if (lstat(file->path, &status) != 0) {
+        // Gone since the listing: there is nothing to delete.
+        plan_addFailure(run->plan, errno, "Can't delete %s", file->name);
+        return;
     }
-    if (use == Use::kInUse) return 0;
-    report_slowStep(run->report);
-    // unlink, not remove: a directory that happens to end in ".ini" is no
-    // launcher file and is never taken away.
-    const int32_t counted = run->dryRun ? deletable(run, file->path) : unlink(file->path) == 0;
-    if (counted)
-        report_line(run->report, LineKind::Normal, "Deleted %s", file->name);
-    else
-        report_line(run->report, LineKind::Error, "Can't delete %s", file->name);
-    return counted;
+    char* unseen = nullptr;
+    const Use use = useOf(run->identities, file->path, &unseen);
+    if (use == Use::kUnseen) {
+        plan_addLine(run->plan, LineKind::Normal, nullptr, "Kept %s: can't see %s", file->name,
+                     unseen);
+        free(unseen);
+        return;
+    }
+    if (use == Use::kUnused) planDeletion(run, file, status);
 }
 
 }  // namespace
 
-int32_t task_delete(int32_t dryRun, const Report* report) {
-    return task_overIniFiles(deleteIfUnused, dryRun, report, "Deleted %d useless INI files");
+Plan* task_planDelete(const Task* task, const Location*, const Report* report) {
+    return task_planOverIniFiles(deleteIfUnused, nullptr, task, report);
 }

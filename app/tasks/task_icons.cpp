@@ -1,15 +1,24 @@
 // Find missing icons: for every INI file whose last usable icon line names
-// no existing image, the image next to its program (its own name first,
-// else the first image of the folder) is appended as a new icon line. An
-// INI file whose program or icon lies where this machine cannot see is left
-// as it is. A dry run foresees the failures the real run would meet.
+// no usable image, the image next to its program is appended as a new icon
+// line: the one with the program's own name, else, for a program alone in
+// its folder, the folder's first image. An image named after another
+// program of the folder is never taken (it is that program's icon), and an
+// image is usable by one test only, the same for an existing icon and for
+// one to pick, so a line once appended is never appended again. An INI
+// file whose program or icon lies where this machine cannot see is left as
+// it is, and so is one that leads out of the game folder (a link to a file
+// elsewhere: nothing outside the game folder is ever written). Two names of
+// one file (hard or symbolic links) get one line. The dry run foresees the
+// failures the real run would meet.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_set.h"
 #include "card.h"
 #include "ini_files.h"
 #include "task_steps.h"
@@ -26,23 +35,80 @@ struct IconNeed {
     char* unseen;  // the device path that cannot be seen, or null
 };
 
+// The one test of an image: it is there, links followed as the device
+// follows them, and it can be opened for reading (which a link to nothing,
+// or an image another user may not read, cannot).
+int32_t usableImage(Identities* identities, const char* path) {
+    Resolved resolved = identity_resolve(identities, path);
+    const int32_t usable = resolved.place != nullptr && z_file_exists(resolved.place);
+    identity_freeResolved(&resolved);
+    return usable;
+}
+
+// 1 when `name`, an image's name, is the name of a program of `programs`
+// other than `own` with ".png" for ".gpe" (in any letters where `anyCase`).
+int32_t namedAfterOther(List* programs, const char* name, const char* own, int32_t anyCase) {
+    const size_t length = strlen(name);
+    while (z_list_iterate(programs)) {
+        const char* program = static_cast<FilePath*>(programs->current->content)->name;
+        if (strcmp(program, own) == 0 || strlen(program) != length) continue;
+        const int32_t same = anyCase ? strncasecmp(program, name, length - 4) == 0
+                                     : strncmp(program, name, length - 4) == 0;
+        if (same) {
+            z_list_reset(programs);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The first usable image of the folder for the program `own`, if it is the
+// folder's only program; null otherwise.
+char* firstImageOfLoneProgram(const IniRun* run, const char* folderOnPc, const char* own) {
+    report_slowStep(run->report);
+    Resolved folder = identity_resolve(run->identities, folderOnPc);
+    if (folder.place == nullptr) return nullptr;
+    const int32_t anyCase = identities_ignoresCase(run->identities, folder.place);
+    List* entries = z_file_list(folder.place, nullptr);
+    identity_freeResolved(&folder);
+    List* programs = z_list_set();
+    int32_t others = 0;
+    while (z_list_iterate(entries)) {
+        auto* entry = static_cast<FilePath*>(entries->current->content);
+        if (!ini_endsWith(entry->name, GPE_ENDING, anyCase)) continue;
+        z_list_addLast(programs, entry);
+        others += anyCase ? strcasecmp(entry->name, own) != 0 : strcmp(entry->name, own) != 0;
+    }
+    char* image = nullptr;
+    while (others == 0 && image == nullptr && z_list_iterate(entries)) {
+        auto* entry = static_cast<FilePath*>(entries->current->content);
+        if (ini_endsWith(entry->name, PNG_ENDING, anyCase) &&
+            !namedAfterOther(programs, entry->name, own, anyCase) &&
+            usableImage(run->identities, entry->path))
+            image = z_str_dup(entry->name);
+    }
+    z_list_reset(entries);
+    z_list_free(programs);
+    iniFiles_freeListing(entries);
+    return image;
+}
+
 // The image for a program value whose folder is `folderOnPc`: next to the
-// program with its base name, else the first image of its folder; null
+// program with its base name, else the lone program's first image; null
 // when there is none.
-char* findIcon(const Report* report, const char* programValue, const char* folderOnPc) {
+char* findIcon(const IniRun* run, const char* programValue, const char* folderOnPc) {
     char* folder = z_str_extractPath(programValue);
     char* base = z_str_extractName(programValue);
-    char* own = z_str_merge(3, "/", base, ".png");
+    char* own = z_str_merge(3, "/", base, PNG_ENDING);
     char* ownOnPc = z_str_merge(2, folderOnPc, own);
     char* icon = nullptr;
-    if (z_file_exists(ownOnPc)) {
+    if (usableImage(run->identities, ownOnPc)) {
         icon = z_str_merge(2, folder, own);
     } else {
-        report_slowStep(report);
-        List* images = z_file_list(folderOnPc, isPng);
-        auto* first = static_cast<FilePath*>(z_list_peek(images));
-        if (first != nullptr) icon = z_str_merge(3, folder, "/", first->name);
-        iniFiles_freeListing(images);
+        const char* slash = strrchr(programValue, '/');
+        char* image = firstImageOfLoneProgram(run, folderOnPc, slash ? slash + 1 : programValue);
+        if (image != nullptr) icon = z_str_merge(3, folder, "/", image);
+        free(image);
     }
     free(ownOnPc);
     free(own);
@@ -51,88 +117,104 @@ char* findIcon(const Report* report, const char* programValue, const char* folde
     return icon;
 }
 
-// Whether an INI file lacks an icon, and which (the last usable path and
-// icon lines count; a file without a path line needs nothing).
-IconNeed iconNeed(const Report* report, const char* file) {
-    char* program = nullptr;
-    char* icon = nullptr;
-    iniFiles_lastValues(file, &program, &icon);
+// Whether an INI file lacks an icon, given its last usable path and icon
+// values (a file without a path line needs nothing).
+IconNeed iconNeed(const IniRun* run, const char* program, const char* icon) {
     IconNeed need = {nullptr, nullptr};
-    if (program != nullptr) {
-        char* image = icon != nullptr ? card_valueOnPc(icon) : nullptr;
-        if (icon != nullptr && image == nullptr) {
-            need.unseen = card_valueDevicePath(icon);
-        } else if (image == nullptr || !z_file_exists(image)) {
-            char* folder = z_str_extractPath(program);
-            char* folderOnPc = card_valueOnPc(folder);
-            if (folderOnPc == nullptr)
-                need.unseen = card_valueDevicePath(program);
-            else
-                need.icon = findIcon(report, program, folderOnPc);
-            free(folderOnPc);
-            free(folder);
-        }
-        free(image);
+    if (program == nullptr) return need;
+    char* image = icon != nullptr ? card_valueOnPc(icon) : nullptr;
+    if (icon != nullptr && image == nullptr) {
+        need.unseen = card_valueDevicePath(icon);
+    } else if (image == nullptr || !usableImage(run->identities, image)) {
+        char* folder = z_str_extractPath(program);
+        char* folderOnPc = card_valueOnPc(folder);
+        if (folderOnPc == nullptr)
+            need.unseen = card_valueDevicePath(program);
+        else
+            need.icon = findIcon(run, program, folderOnPc);
+        free(folderOnPc);
+        free(folder);
     }
-    free(icon);
-    free(program);
+    free(image);
     return need;
 }
 
-// Appends the icon line to an existing file, after a line feed when its
-// last line has none (so that line is not extended); 1 on success.
-int32_t appendIcon(const char* file, const char* icon) {
-    const int fd = open(file, O_RDWR | O_APPEND);
-    if (fd < 0) return 0;
+// The name in the game folder of the file an INI file's entry leads to
+// (its own name, or a link's target there), or null when it leads out of
+// the game folder.
+char* nameInGame(const IniRun* run, const FilePath* file) {
     struct stat status;
-    char last = '\n';
-    if (fstat(fd, &status) != 0 ||
-        (status.st_size > 0 && pread(fd, &last, 1, status.st_size - 1) != 1)) {
-        close(fd);
-        return 0;
-    }
-    char* line = ini_iconLine(icon, last);
-    const size_t length = strlen(line);
-    int32_t written = write(fd, line, length) == static_cast<ssize_t>(length);
-    // A line only partly written (a full card) is cut off again.
-    if (!written && ftruncate(fd, status.st_size) != 0) written = 0;
-    written &= close(fd) == 0;
-    free(line);
-    return written;
+    if (lstat(file->path, &status) == 0 && !S_ISLNK(status.st_mode)) return z_str_dup(file->name);
+    Resolved resolved = identity_resolve(run->identities, file->path);
+    char* name = nullptr;
+    const char* slash = resolved.identity != nullptr ? strrchr(resolved.identity, '/') : nullptr;
+    if (slash != nullptr &&
+        static_cast<size_t>(slash - resolved.identity) == strlen(run->gameIdentity) &&
+        strncmp(resolved.identity, run->gameIdentity, strlen(run->gameIdentity)) == 0)
+        name = z_str_dup(strrchr(resolved.place, '/') + 1);
+    identity_freeResolved(&resolved);
+    return name;
 }
 
-// 1 when the real run could append to the file: an existing file (not a
-// folder) that may be written.
-int32_t appendable(const char* file) {
-    struct stat status;
-    return stat(file, &status) == 0 && !S_ISDIR(status.st_mode) && access(file, W_OK) == 0;
-}
-
-// Gives one INI file the icon it lacks; 1 when counted.
-int32_t addMissingIcon(const IniRun* run, const FilePath* file) {
-    IconNeed need = iconNeed(run->report, file->path);
+// Plans the icon line one INI file lacks. The run's context is the set of
+// files given a line so far, by device and inode, so that a second name of
+// one of them is seen to have it.
+void addMissingIcon(IniRun* run, const FilePath* file) {
+    auto* appended = static_cast<ByteSet*>(run->context);
+    char* program = nullptr;
+    char* icon = nullptr;
+    IniFacts facts;
+    iniFiles_lastValues(file->path, &program, &icon, &facts);
+    const uint64_t id[2] = {facts.device, facts.inode};
+    IconNeed need = {nullptr, nullptr};
+    // A second name of a file given a line has that line now.
+    if (!facts.regular || !byteSet_has(appended, id, sizeof id))
+        need = iconNeed(run, program, icon);
+    free(icon);
+    free(program);
     if (need.unseen != nullptr) {
-        report_line(run->report, LineKind::Normal, "Skipped %s: can't see %s", file->name,
-                    need.unseen);
+        plan_addLine(run->plan, LineKind::Normal, nullptr, "Skipped %s: can't see %s", file->name,
+                     need.unseen);
         free(need.unseen);
-        return 0;
+        return;
     }
-    if (need.icon == nullptr) return 0;
-    report_slowStep(run->report);
-    // An image name that cannot stand in a value is never written.
-    const int32_t counted =
-        ini_fitsInValue(need.icon) &&
-        (run->dryRun ? appendable(file->path) : appendIcon(file->path, need.icon));
-    if (counted)
-        report_line(run->report, LineKind::Normal, "Updated %s - %s", file->name, need.icon);
-    else
-        report_line(run->report, LineKind::Error, "Can't update %s", file->name);
+    if (need.icon == nullptr) return;
+    char* name = nameInGame(run, file);
+    Contents contents = {};
+    int32_t error = 0;
+    if (name == nullptr) {
+        plan_addLine(run->plan, LineKind::Normal, nullptr,
+                     "Skipped %s: it leads out of the game folder", file->name);
+    } else if (!ini_fitsInValue(need.icon)) {
+        // An image name that cannot stand in a value is never written.
+        plan_addLine(run->plan, LineKind::Error, "the image's name cannot stand in an INI file",
+                     "Can't update %s", file->name);
+    } else if (!iniFiles_contents(file->path, &contents, &error)) {
+        plan_addFailure(run->plan, error, "Can't update %s", file->name);
+    } else {
+        PlanStep* step = plan_addStep(run->plan, StepKind::Append);
+        step->name = name;
+        name = nullptr;
+        step->bytes = ini_iconLine(need.icon, contents.last);
+        step->length = strlen(step->bytes);
+        step->size = contents.size;
+        step->hash = contents.hash;
+        step->done = z_str_merge(4, "Updated ", file->name, " - ", need.icon);
+        step->failed = z_str_merge(2, "Can't update ", file->name);
+        char* path = plan_entryPath(run->plan, step->name);
+        step->foreseen = foresight_append(&run->plan->space, path, step->length);
+        free(path);
+        byteSet_add(appended, id, sizeof id);
+    }
+    free(name);
     free(need.icon);
-    return counted;
 }
 
 }  // namespace
 
-int32_t task_icons(int32_t dryRun, const Report* report) {
-    return task_overIniFiles(addMissingIcon, dryRun, report, "Found %d icons");
+Plan* task_planIcons(const Task* task, const Location*, const Report* report) {
+    ByteSet appended = byteSet_make();
+    Plan* plan = task_planOverIniFiles(addMissingIcon, &appended, task, report);
+    byteSet_free(&appended);
+    return plan;
 }

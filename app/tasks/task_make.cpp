@@ -1,15 +1,14 @@
-// Make INI files: the known targets (the identities of the programs the
-// game folder's INI files point to), the walk over the chosen location, and
-// a new INI file under the first free name for every program that is not
-// known. A dry run decides every name and every failure it can foresee as
-// the real run would, so both report the same lines. Owns the known
-// targets, the identities cache and, in a dry run, the names it would have
-// taken.
-#include <fcntl.h>
+// Make INI files: the known targets (the programs that existing INI files
+// point to, by identity and by device and inode, so that a program reached
+// through a bind mount or a second name is still known), the walk over the
+// chosen location, and a new INI file under the first free name for every
+// program that is not known. Names are decided in the plan, as the game
+// folder holds them and as the plan itself takes them (in the game
+// folder's letters where its file system ignores case). Owns the known
+// targets, the identities cache and the names taken.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,27 +29,40 @@ namespace {
 // the card's file system says so.
 constexpr long kLongestName = 255;
 
-// The identities of the programs that existing INI files point to (first
-// usable path line), and how many INI files pointed at one.
+// The programs that existing INI files point to (first usable path line):
+// their identities, their device and inode numbers, and how many INI files
+// pointed at one.
 struct KnownTargets {
     ByteSet identities;
+    ByteSet files;
     int32_t good;
 };
 
-KnownTargets readKnownTargets(Identities* identities, const char* gameFolder) {
-    KnownTargets known = {byteSet_make(), 0};
-    List* files = iniFiles_list(gameFolder);
+// The device and inode numbers of the file at a place with no link in it.
+int32_t fileId(const char* place, uint64_t id[2]) {
+    struct stat status;
+    if (place == nullptr || stat(place, &status) != 0) return 0;
+    id[0] = static_cast<uint64_t>(status.st_dev);
+    id[1] = static_cast<uint64_t>(status.st_ino);
+    return 1;
+}
+
+KnownTargets readKnownTargets(Identities* identities, const char* gameFolder, int32_t anyCase) {
+    KnownTargets known = {byteSet_make(), byteSet_make(), 0};
+    List* files = iniFiles_list(gameFolder, anyCase);
     while (z_list_iterate(files)) {
         const char* file = static_cast<FilePath*>(files->current->content)->path;
-        char* value = iniFiles_firstValue(file, "path");
+        char* value = iniFiles_firstValue(file, "path", nullptr);
         if (value == nullptr) continue;
         char* target = card_valueOnPc(value);
-        char* identity = target != nullptr ? identity_of(identities, target) : nullptr;
-        if (identity != nullptr) {
-            byteSet_add(&known.identities, identity, strlen(identity));
+        Resolved resolved = target != nullptr ? identity_resolve(identities, target) : Resolved{};
+        if (resolved.identity != nullptr) {
+            byteSet_add(&known.identities, resolved.identity, strlen(resolved.identity));
+            uint64_t id[2];
+            if (fileId(resolved.place, id)) byteSet_add(&known.files, id, sizeof id);
             known.good++;
         }
-        free(identity);
+        identity_freeResolved(&resolved);
         free(target);
         free(value);
     }
@@ -58,22 +70,19 @@ KnownTargets readKnownTargets(Identities* identities, const char* gameFolder) {
     return known;
 }
 
-// What the walk's visits share: the task's settings, the folders it works
-// in, the known targets, and what the dry run needs to decide as the real
-// run would.
+// What the walk's visits share: the plan, the folders it works in, the
+// known targets and the names the plan has taken.
 struct MakeRun {
+    Plan* plan;
     const Location* location;
-    int32_t dryRun;
     const Report* report;
-    const char* gameFolder;  // on this machine
     const char* root;  // the location's folder on this machine
     Identities identities;
     KnownTargets known;
     long longestName;
-    int32_t gameWritable;  // a new file can be made in the game folder
     char* gameIdentity;
     uint64_t gameDevice;
-    ByteSet dryTaken;  // identities of the names a dry run would have written
+    ByteSet taken;  // identities of the names the plan writes
 };
 
 // The INI file name for a program: base name, suffix (empty or "-k" for the
@@ -81,117 +90,90 @@ struct MakeRun {
 char* iniFileName(const char* baseName, int32_t retry) {
     char suffix[16] = "";
     if (retry > 0) snprintf(suffix, sizeof suffix, "-%d", retry);
-    return z_str_merge(3, baseName, suffix, ".ini");
+    return z_str_merge(3, baseName, suffix, INI_ENDING);
 }
 
 // The identity a name would have in the game folder.
 char* identityInGame(MakeRun* run, const char* name) {
-    return identity_ofEntry(&run->identities, run->gameFolder, run->gameIdentity, run->gameDevice,
-                            name);
+    return identity_ofEntry(&run->identities, run->plan->gameFolder, run->gameIdentity,
+                            run->gameDevice, name);
 }
 
-// In a dry run, 1 when the game folder holds an entry of that name in any
-// form (a link to nothing too), or the dry run would have written one. A
-// real run asks nothing here: creating the file learns the same, since the
-// creation never replaces an entry of any kind (createIni).
+// 1 when the game folder holds an entry of that name in any form (a link
+// to nothing too), or the plan writes one: the file is created without
+// replacing any entry.
 int32_t nameTaken(MakeRun* run, const char* name) {
-    if (!run->dryRun) return 0;
-    char* file = z_str_merge(3, run->gameFolder, "/", name);
+    char* file = plan_entryPath(run->plan, name);
     struct stat status;
     int32_t taken = lstat(file, &status) == 0;
     free(file);
     if (!taken) {
         char* identity = identityInGame(run, name);
-        taken = byteSet_has(&run->dryTaken, identity, strlen(identity));
+        taken = byteSet_has(&run->taken, identity, strlen(identity));
         free(identity);
     }
     return taken;
 }
 
-// The first name of the series that is not taken, from `retry` on.
-char* freeName(MakeRun* run, const char* baseName, int32_t* retry) {
-    for (;; (*retry)++) {
-        char* name = iniFileName(baseName, *retry);
+// The first name of the series that is not taken.
+char* freeName(MakeRun* run, const char* baseName) {
+    for (int32_t retry = 0;; retry++) {
+        char* name = iniFileName(baseName, retry);
         if (!nameTaken(run, name)) return name;
         free(name);
     }
 }
 
-// Writes the four lines into a file created for them; 0 when any step fails.
-int32_t fillIni(int fd, const MakeRun* run, const char* baseName, const char* relative) {
-    FILE* out = fdopen(fd, "w");
-    if (out == nullptr) {
-        close(fd);
-        return 0;
-    }
-    const int32_t written = ini_writeLines(out, run->location, baseName, relative);
-    return (fclose(out) == 0) && written;
-}
-
-// Creates the file under the name, never replacing one: 1 written, 0
-// failed, -1 the name was taken since it was found free.
-int32_t createIni(const MakeRun* run, const char* name, const char* baseName,
-                  const char* relative) {
-    char* file = z_str_merge(3, run->gameFolder, "/", name);
-    report_slowStep(run->report);
-    const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    int32_t result = 0;
-    if (fd < 0) {
-        result = errno == EEXIST ? -1 : 0;
-    } else {
-        result = fillIni(fd, run, baseName, relative);
-        // A file left half-written (a full card) is this run's own: remove it.
-        if (!result) unlink(file);
-    }
-    free(file);
-    return result;
-}
-
-// Gives the program an INI file under the first free name (or, in a dry
-// run, decides that name and whether it could be written). Reports the
-// outcome; 1 when it counts.
-int32_t writeIni(MakeRun* run, const char* baseName, const char* relative) {
-    for (int32_t retry = 0;; retry++) {
-        char* name = freeName(run, baseName, &retry);
-        int32_t written = 0;
-        if (ini_nameAllowed(name, run->longestName)) {
-            written = run->dryRun ? run->gameWritable : createIni(run, name, baseName, relative);
-        }
-        if (written >= 0) {
-            if (written) {
-                report_line(run->report, LineKind::Normal, "Wrote %s/%s", INI_GAME_FOLDER, name);
-            } else {
-                report_line(run->report, LineKind::Error, "Can't write %s/%s", INI_GAME_FOLDER,
-                            name);
-            }
-        }
-        if (written > 0 && run->dryRun) {
-            char* identity = identityInGame(run, name);
-            byteSet_add(&run->dryTaken, identity, strlen(identity));
-            free(identity);
-        }
+// Plans the program's INI file under the first free name. A name is taken
+// for the programs after it once its file is foreseen to be written.
+int32_t planIni(MakeRun* run, const char* baseName, const char* relative) {
+    char* name = freeName(run, baseName);
+    if (!ini_nameAllowed(name, run->longestName)) {
+        plan_addLine(run->plan, LineKind::Error, "a FAT card cannot hold that name",
+                     "Can't write %s/%s", CARD_GAME, name);
         free(name);
-        if (written >= 0) return written;
+        return 0;
     }
+    PlanStep* step = plan_addStep(run->plan, StepKind::Create);
+    step->name = name;
+    step->bytes = ini_fileBytes(run->location, baseName, relative);
+    step->length = strlen(step->bytes);
+    step->done = z_str_merge(4, "Wrote ", CARD_GAME, "/", name);
+    step->failed = z_str_merge(4, "Can't write ", CARD_GAME, "/", name);
+    step->foreseen = foresight_create(&run->plan->space, run->plan->gameFolder, step->length);
+    if (step->foreseen != 0) return 0;
+    char* identity = identityInGame(run, name);
+    byteSet_add(&run->taken, identity, strlen(identity));
+    free(identity);
+    return 1;
 }
 
-// One program met by the walk. Returns 1 when it was (or, in a dry run,
-// would be) given an INI file.
-int32_t handleProgram(void* context, const char* name, const char* path, const char* identity) {
+// 1 when an INI file points at the program, by its identity or by its file.
+int32_t known(const MakeRun* run, const Program* program) {
+    if (program->identity != nullptr &&
+        byteSet_has(&run->known.identities, program->identity, strlen(program->identity)))
+        return 1;
+    uint64_t id[2];
+    return fileId(program->place, id) && byteSet_has(&run->known.files, id, sizeof id);
+}
+
+// One program met by the walk. Returns 1 when it is given an INI file that
+// is foreseen to be written.
+int32_t handleProgram(void* context, const Program* program) {
     auto* run = static_cast<MakeRun*>(context);
-    if (identity != nullptr && byteSet_has(&run->known.identities, identity, strlen(identity)))
-        return 0;
-    char* baseName = z_str_extractName(name);
-    const size_t pathLength = strlen(path);
-    char* relative = z_str_sub(path, static_cast<int32_t>(strlen(run->root)),
+    if (known(run, program)) return 0;
+    char* baseName = z_str_extractName(program->name);
+    const size_t pathLength = strlen(program->path);
+    char* relative = z_str_sub(program->path, static_cast<int32_t>(strlen(run->root)),
                                static_cast<int32_t>(pathLength - 4));
     int32_t counted = 0;
     if (!ini_fitsInValue(baseName) || !ini_fitsInValue(relative)) {
         char* shown = iniFileName(baseName, 0);
-        report_line(run->report, LineKind::Error, "Can't write %s/%s", INI_GAME_FOLDER, shown);
+        plan_addLine(run->plan, LineKind::Error, "the name cannot stand in an INI file",
+                     "Can't write %s/%s", CARD_GAME, shown);
         free(shown);
     } else {
-        counted = writeIni(run, baseName, relative);
+        counted = planIni(run, baseName, relative);
     }
     free(relative);
     free(baseName);
@@ -199,48 +181,45 @@ int32_t handleProgram(void* context, const char* name, const char* path, const c
 }
 
 // Walks the location when its folder can be seen and exists.
-int32_t walkLocation(MakeRun* run) {
-    // Only the internal memory can be unseen here: the game folder, on the
-    // SD card, was found already.
-    char* root =
-        task_folder(run->report, run->location->root, "search /mnt/nand: --nand not given");
-    if (root == nullptr) return 0;
+void walkLocation(MakeRun* run) {
+    char* root = task_folder(run->report, run->location->root, "search");
+    if (root == nullptr) return;
     run->root = root;
-    const int32_t written = walk_programs(&run->identities, root, run->report, handleProgram, run);
+    walk_programs(&run->identities, root, run->report, handleProgram, run);
     free(root);
-    return written;
 }
 
 }  // namespace
 
-int32_t task_make(const Location* location, int32_t dryRun, const Report* report) {
+Plan* task_planMake(const Task* task, const Location* location, const Report* report) {
+    Plan* plan = plan_make(task->word, task->summary);
     report_line(report, LineKind::Progress, "%s", "Reading current INI files");
-    char* gameFolder = task_folder(report, INI_GAME_FOLDER, "find /mnt/sd/game: --sd not given");
-    int32_t written = 0;
-    if (gameFolder != nullptr) {
-        MakeRun run{};
-        run.location = location;
-        run.dryRun = dryRun;
-        run.report = report;
-        run.gameFolder = gameFolder;
-        run.identities = identities_make();
-        run.known = readKnownTargets(&run.identities, gameFolder);
-        report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);
-        const long longest = pathconf(gameFolder, _PC_NAME_MAX);
-        run.longestName = longest > 0 && longest < kLongestName ? longest : kLongestName;
-        run.gameWritable = access(gameFolder, W_OK) == 0;
-        run.gameIdentity = identity_of(&run.identities, gameFolder);
-        struct stat status;
-        run.gameDevice = stat(gameFolder, &status) == 0 ? status.st_dev : 0;
-        run.dryTaken = byteSet_make();
-        written = walkLocation(&run);
-        if (!dryRun && written > 0) task_sync(report, gameFolder);
-        byteSet_free(&run.dryTaken);
-        free(run.gameIdentity);
-        byteSet_free(&run.known.identities);
+    MakeRun run{};
+    run.identities = identities_make();
+    plan->gameFolder = task_gameFolder(report, &run.identities);
+    if (plan->gameFolder == nullptr) {
         identities_free(&run.identities);
-        free(gameFolder);
+        return plan;
     }
-    task_finish(report, "Wrote %d INI files", written);
-    return written;
+    run.plan = plan;
+    run.location = location;
+    run.report = report;
+    const int32_t anyCase = identities_ignoresCase(&run.identities, plan->gameFolder);
+    run.known = readKnownTargets(&run.identities, plan->gameFolder, anyCase);
+    report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);
+    const long longest = pathconf(plan->gameFolder, _PC_NAME_MAX);
+    run.longestName = longest > 0 && longest < kLongestName ? longest : kLongestName;
+    run.gameIdentity = identity_of(&run.identities, plan->gameFolder);
+    if (run.gameIdentity == nullptr) run.gameIdentity = z_str_dup(plan->gameFolder);
+    struct stat status;
+    run.gameDevice = stat(plan->gameFolder, &status) == 0 ? status.st_dev : 0;
+    run.taken = byteSet_make();
+    plan->space = foresight_space(plan->gameFolder);
+    walkLocation(&run);
+    byteSet_free(&run.taken);
+    free(run.gameIdentity);
+    byteSet_free(&run.known.identities);
+    byteSet_free(&run.known.files);
+    identities_free(&run.identities);
+    return plan;
 }

@@ -1,5 +1,5 @@
 // The steps the tasks share: the folders they work in, the sync before
-// "Done!", the closing lines and the icon and delete tasks' run over the
+// "Done!", the closing lines and the icon and delete tasks' plans over the
 // game folder's INI files. Owns the sync call.
 #include "task_steps.h"
 
@@ -12,7 +12,6 @@
 
 #include "card.h"
 #include "ini_files.h"
-#include "ini_format.h"
 
 namespace {
 
@@ -24,10 +23,11 @@ SyncCall syncCall = syncFileSystem;
 
 void task_setSync(SyncCall sync) { syncCall = sync != nullptr ? sync : syncFileSystem; }
 
-char* task_folder(const Report* report, const char* devicePath, const char* unseen) {
+char* task_folder(const Report* report, const char* devicePath, const char* verb) {
     char* folder = card_onPc(devicePath);
     if (folder == nullptr) {
-        report_line(report, LineKind::Error, "Can't %s", unseen);
+        report_line(report, LineKind::Error, "Can't %s %s: %s not given", verb, devicePath,
+                    card_optionFor(devicePath));
         return nullptr;
     }
     struct stat status;
@@ -36,6 +36,19 @@ char* task_folder(const Report* report, const char* devicePath, const char* unse
         free(folder);
         return nullptr;
     }
+    return folder;
+}
+
+char* task_gameFolder(const Report* report, Identities* identities) {
+    char* folder = task_folder(report, CARD_GAME, "find");
+    if (folder == nullptr) return nullptr;
+    Resolved resolved = identity_resolve(identities, folder);
+    if (resolved.place != nullptr) {
+        free(folder);
+        folder = resolved.place;
+        resolved.place = nullptr;
+    }
+    identity_freeResolved(&resolved);
     return folder;
 }
 
@@ -64,21 +77,30 @@ void task_finish(const Report* report, const char* summaryFormat, int32_t count)
     report_line(report, LineKind::Summary, summaryFormat, count);
 }
 
-int32_t task_overIniFiles(IniFileHandler handle, int32_t dryRun, const Report* report,
-                          const char* summaryFormat) {
+Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* task,
+                            const Report* report) {
+    Plan* plan = plan_make(task->word, task->summary);
     report_line(report, LineKind::Progress, "%s", "Reading INI files");
-    char* gameFolder = task_folder(report, INI_GAME_FOLDER, "find /mnt/sd/game: --sd not given");
-    int32_t count = 0;
-    if (gameFolder != nullptr) {
-        List* files = iniFiles_list(gameFolder);
-        report_line(report, LineKind::Progress, "Found %d INI files", files->items);
-        const IniRun run = {dryRun, report, gameFolder};
-        while (z_list_iterate(files))
-            count += handle(&run, static_cast<FilePath*>(files->current->content));
-        iniFiles_freeListing(files);
-        if (!dryRun && count > 0) task_sync(report, gameFolder);
-        free(gameFolder);
+    Identities identities = identities_make();
+    plan->gameFolder = task_gameFolder(report, &identities);
+    if (plan->gameFolder == nullptr) {
+        identities_free(&identities);
+        return plan;
     }
-    task_finish(report, summaryFormat, count);
-    return count;
+    char* gameIdentity = identity_of(&identities, plan->gameFolder);
+    IniRun run = {plan,
+                  report,
+                  plan->gameFolder,
+                  gameIdentity != nullptr ? gameIdentity : plan->gameFolder,
+                  identities_ignoresCase(&identities, plan->gameFolder),
+                  &identities,
+                  context};
+    plan->space = foresight_space(plan->gameFolder);
+    List* files = iniFiles_list(plan->gameFolder, run.anyCase);
+    report_line(report, LineKind::Progress, "Found %d INI files", files->items);
+    while (z_list_iterate(files)) planner(&run, static_cast<FilePath*>(files->current->content));
+    iniFiles_freeListing(files);
+    free(gameIdentity);
+    identities_free(&identities);
+    return plan;
 }

@@ -1,39 +1,50 @@
-// Steps the three tasks share: finding the game folder on the card, their
-// closing lines, making a real run's changes durable, and the run of the
+// Steps the tasks share: finding the game folder on the card, their
+// closing lines, making a real run's changes durable, and the plans of the
 // icon and delete tasks over every INI file of the game folder.
 #pragma once
 #include <cstdint>
 
+#include "identity.h"
+#include "plan.h"
 #include "report.h"
+#include "tasks.h"
 #include "zel_pack_file.h"
 
-// What a handler of one INI file knows: the task's settings and the game
-// folder on the card.
+// What a planner of one INI file knows: the plan it adds to, the report for
+// slow steps, the game folder on the card (its identity and letter-case
+// rule), the identities of this run and the planner's own context.
 struct IniRun {
-    int32_t dryRun;
+    Plan* plan;
     const Report* report;
     const char* gameFolder;
+    const char* gameIdentity;
+    int32_t anyCase;
+    Identities* identities;
+    void* context;
 };
 
-// Handles one INI file of the game folder; returns 1 when it counts.
-using IniFileHandler = int32_t (*)(const IniRun* run, const FilePath* file);
+// Plans what one INI file of the game folder needs.
+using IniFilePlanner = void (*)(IniRun* run, const FilePath* file);
 
 // A folder on this machine for a folder of the device, or null after an
-// error line saying why it cannot be used (its card was not given, it does
-// not exist or is no folder). `unseen` is the reason shown when its card
-// was not given. A new string.
-char* task_folder(const Report* report, const char* devicePath, const char* unseen);
+// error line saying why it cannot be used: "Can't <verb> <folder>: --sd
+// not given" when its card was not given, "Can't find <folder>" when it
+// does not exist or is no folder. A new string.
+char* task_folder(const Report* report, const char* devicePath, const char* verb);
+// The game folder's place on this machine (links followed as the device
+// follows them, identity.h), or null after the error line.
+char* task_gameFolder(const Report* report, Identities* identities);
 // Makes a real run's changes to the game folder durable (the card's file
 // system synced), so that a card pulled out after "Done!" holds them; an
 // error line when that fails.
 void task_sync(const Report* report, const char* gameFolder);
 // "Done!" and the closing count line (a format taking the count).
 void task_finish(const Report* report, const char* summaryFormat, int32_t count);
-// Reads the game folder's INI files and hands each, in listing order, to
-// the handler, between the opening lines and the closing ones; returns the
-// count.
-int32_t task_overIniFiles(IniFileHandler handle, int32_t dryRun, const Report* report,
-                          const char* summaryFormat);
+// The plan of a task over the game folder's INI files: the opening lines
+// ("Reading INI files", "Found %d INI files"), then each file, in listing
+// order, handed to the planner.
+Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* task,
+                            const Report* report);
 
 // The call that syncs a file system, given a descriptor of a folder on it
 // (syncfs); tests replace it, null restores it.

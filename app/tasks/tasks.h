@@ -1,20 +1,63 @@
-// The three tasks on the launcher INI files. Each reports its lines through
-// the given Report, from its first progress line to its closing count, and
-// returns that count; with the safety switch on (`dryRun` 1) it only
-// reports what it would do and changes nothing. None of them draws, waits
-// for a key or chooses what comes next: that is the front end's business.
+// The tasks on the launcher INI files, one table that every front end
+// reads: the task menu, the task screens, kestrom-cli (its usage and help
+// too), the benchmark and the tour. A task first plans (plan.h): it reads
+// the card, reporting its opening lines, and decides every change and line;
+// with the safety switch on (`dryRun` 1) the plan is only shown, otherwise
+// it is carried out. None of them draws, waits for a key or chooses what
+// comes next: that is the front end's business. Adding a task is one row
+// here and its planner.
 #pragma once
 #include <cstdint>
 
 #include "ini_format.h"
+#include "plan.h"
 #include "report.h"
 
-// Make INI files: writes an INI file for every program under the location
-// that no INI file points to. Returns the files written (or that would be).
+struct Task;
+
+// A task's planner: the plan for the task (the location, for a task that
+// takes one), its opening lines reported on the way.
+using Planner = Plan* (*)(const Task* task, const Location* location, const Report* report);
+
+// One task: how the command line names it, its item in the task menu,
+// whether it takes a location (the location menu, "make sd"), its closing
+// count line (a format of one %d), its help text for the command line, and
+// its planner.
+struct Task {
+    const char* word;
+    const char* label;
+    int32_t takesLocation;
+    const char* summary;
+    const char* help;  // one sentence, wrapped by the front end
+    Planner plan;
+};
+
+// The tasks, in the task menu's order.
+extern const Task TASKS[];
+// How many tasks there are.
+extern const int32_t TASK_COUNT;
+
+// The task of that word, or null.
+const Task* task_named(const char* word);
+// Runs a task: its plan, then shown (dry run) or carried out; returns the
+// count its summary line gives. The location matters only to a task that
+// takes one.
+int32_t task_run(const Task* task, const Location* location, int32_t dryRun, const Report* report);
+
+// The planners.
+// Make INI files: an INI file for every program under the location that no
+// INI file points to.
+Plan* task_planMake(const Task* task, const Location* location, const Report* report);
+// Find missing icons: an icon line for every INI file whose icon is
+// missing, when an image lies next to its program.
+Plan* task_planIcons(const Task* task, const Location* location, const Report* report);
+// Delete unused INI files: every INI file that names no existing program.
+Plan* task_planDelete(const Task* task, const Location* location, const Report* report);
+
+// Make INI files in the location; returns the files written (or that would
+// be).
 int32_t task_make(const Location* location, int32_t dryRun, const Report* report);
-// Find missing icons: appends an icon line to every INI file whose icon is
-// missing, when an image lies next to its program. Returns the icons found.
+// Find missing icons; returns the icons found.
 int32_t task_icons(int32_t dryRun, const Report* report);
-// Delete unused INI files: deletes every INI file that names no existing
-// program. Returns the files deleted (or that would be).
+// Delete unused INI files; returns the files deleted (or that would be).
 int32_t task_delete(int32_t dryRun, const Report* report);

@@ -20,21 +20,24 @@
 
 namespace {
 
-// A folder still to list: its path as the walk built it and its identity.
+// A folder still to list: its path as the walk built it, its identity and
+// its place on this machine (where it is listed).
 struct Pending {
     char* path;
     char* identity;
+    char* place;
 };
 
-Pending* makePending(char* path, char* identity) {
+Pending* makePending(char* path, char* identity, char* place) {
     auto* pending = static_cast<Pending*>(z_mem_alloc(sizeof(Pending)));
-    *pending = {path, identity};
+    *pending = {path, identity, place};
     return pending;
 }
 
 void freePending(Pending* pending) {
     free(pending->path);
     free(pending->identity);
+    free(pending->place);
     free(pending);
 }
 
@@ -93,25 +96,35 @@ struct Walk {
 };
 
 // One entry of a listed folder: a sub-folder goes onto the front of the
-// stack, a program is visited at once.
-int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entry& entry) {
+// stack, a program is visited at once. A link is looked up on the device's
+// terms and its place is where the walk goes on.
+int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, int32_t anyCase,
+                  const Entry& entry) {
     char* path = z_str_merge(3, folder->path, "/", entry.name);
-    unsigned char type = entry.type == DT_UNKNOWN ? lookUpType(path) : entry.type;
+    char* place = z_str_merge(3, folder->place, "/", entry.name);
+    unsigned char type = entry.type == DT_UNKNOWN ? lookUpType(place) : entry.type;
     char* identity = nullptr;
     if (type == DT_LNK) {
-        identity = identity_of(walk->identities, path);
-        type = identity != nullptr && isFolder(path) ? DT_DIR : DT_REG;
+        Resolved resolved = identity_resolve(walk->identities, place);
+        free(place);
+        identity = resolved.identity;
+        place = resolved.place;
+        type = place != nullptr && isFolder(place) ? DT_DIR : DT_REG;
     } else {
         identity =
-            identity_ofEntry(walk->identities, folder->path, folder->identity, device, entry.name);
+            identity_ofEntry(walk->identities, folder->place, folder->identity, device, entry.name);
     }
-    int32_t sum = 0;
     if (type == DT_DIR) {
-        z_list_addFirst(walk->stack, makePending(path, identity));
+        z_list_addFirst(walk->stack, makePending(path, identity, place));
         return 0;
     }
-    if (isGpeName(entry.name)) sum = walk->visit(walk->context, entry.name, path, identity);
+    int32_t sum = 0;
+    if (ini_endsWith(entry.name, GPE_ENDING, anyCase)) {
+        const Program program = {entry.name, path, identity, place};
+        sum = walk->visit(walk->context, &program);
+    }
     free(identity);
+    free(place);
     free(path);
     return sum;
 }
@@ -119,7 +132,7 @@ int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entr
 // Lists one folder the first time it is met.
 int32_t searchFolder(Walk* walk, const Pending* folder) {
     report_slowStep(walk->report);
-    DIR* dir = opendir(folder->path);
+    DIR* dir = opendir(folder->place);
     if (dir == nullptr) return 0;
     struct stat status;
     if (fstat(dirfd(dir), &status) != 0) {
@@ -135,9 +148,10 @@ int32_t searchFolder(Walk* walk, const Pending* folder) {
     int32_t count = 0;
     Entry* entries = readEntries(dir, &count);
     closedir(dir);
+    const int32_t anyCase = identities_deviceIgnoresCase(walk->identities, folder->place, id[0]);
     int32_t sum = 0;
     for (int32_t i = 0; i < count; i++) {
-        sum += takeEntry(walk, folder, id[0], entries[i]);
+        sum += takeEntry(walk, folder, id[0], anyCase, entries[i]);
         free(entries[i].name);
     }
     free(entries);
@@ -148,10 +162,10 @@ int32_t searchFolder(Walk* walk, const Pending* folder) {
 
 int32_t walk_programs(Identities* identities, const char* folder, const Report* report,
                       ProgramVisitor visit, void* context) {
-    char* identity = identity_of(identities, folder);
-    if (identity == nullptr) return 0;
+    Resolved root = identity_resolve(identities, folder);
+    if (root.lookup != Lookup::Found) return 0;
     Walk walk = {identities, report, z_list_set(), byteSet_make(), visit, context};
-    z_list_addFirst(walk.stack, makePending(z_str_dup(folder), identity));
+    z_list_addFirst(walk.stack, makePending(z_str_dup(folder), root.identity, root.place));
     int32_t sum = 0;
     while (walk.stack->items > 0) {
         auto* pending = static_cast<Pending*>(z_list_pop(walk.stack));

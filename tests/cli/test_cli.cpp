@@ -6,7 +6,8 @@
 // time as well).
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,13 +27,22 @@ using taskrig::makeEcho;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kGame = "mnt/sd/game/";
+// The failure line of a program whose name holds a double quote, with its
+// cause as kestrom-cli prints it.
+const std::string kCannotHoldQuote =
+    "Can't write /mnt/sd/game/q\"t.ini: the name cannot stand in an INI file";
 
 // The usage every refusal ends with, written out here as a check.
 const std::string kUsage =
     "usage: kestrom-cli [--sd DIR] [--nand DIR] [--write] make [game|sd|nand]\n"
     "       kestrom-cli [--sd DIR] [--nand DIR] [--write] icons\n"
     "       kestrom-cli [--sd DIR] [--nand DIR] [--write] delete\n"
-    "       kestrom-cli --help | --version\n";
+    "       kestrom-cli -h | --help | --version\n";
+
+// What standard error says after a dry run that found something to do.
+const std::string kDryRunNote =
+    "kestrom-cli: a dry run: nothing was changed; run it again with --write to make these "
+    "changes\n";
 
 // The sample card: a loose program without an INI file, a program in a
 // folder of its own with its INI file (no icon line) and its image, a stale
@@ -77,6 +87,7 @@ std::string placed(std::string text, const taskrig::Card& card) {
         {"{nand}", card.at("mnt/nand")},
         {"{file}", card.at(kGame + "a.gpe")},
         {"{missing}", card.at("nowhere")},
+        {"{real}", card.real},
     };
     for (const auto& [mark, path] : places)
         for (size_t at; (at = text.find(mark)) != std::string::npos;)
@@ -172,14 +183,14 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
          {"make"},
          Root::kCard,
          1,
-         makeEcho(2, {wroteA, "Can't write /mnt/sd/game/q\"t.ini"}, 1),
+         makeEcho(2, {wroteA, kCannotHoldQuote}, 1),
          {},
          {{kGame + "q\"t.gpe", "program"}}},
         {"a program whose name has a double quote cannot get an INI file, written",
          {"make", "--write"},
          Root::kCard,
          1,
-         makeEcho(2, {wroteA, "Can't write /mnt/sd/game/q\"t.ini"}, 1),
+         makeEcho(2, {wroteA, kCannotHoldQuote}, 1),
          {{kGame + "a.ini", iniBytes("a", "/a.gpe", "/a.png")}},
          {{kGame + "q\"t.gpe", "program"}}},
         {"make nand without the internal memory",
@@ -209,7 +220,15 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
         const CliRun run = runOnCard(card, c.args, c.root);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "");
+        // A dry run whose summary counts something says so on standard
+        // error: the summary is the last line, its count the second word.
+        const bool dry = std::find(c.args.begin(), c.args.end(), "--write") == c.args.end() &&
+                         c.out.find("\nDone!\n") != std::string::npos;
+        const std::string summary = c.out.substr(c.out.rfind('\n', c.out.size() - 2) + 1);
+        const size_t space = summary.find(' ');
+        const bool counted = space != std::string::npos && summary[space + 1] != '0' &&
+                             isdigit(static_cast<unsigned char>(summary[space + 1]));
+        EXPECT_EQ(run.err, dry && counted ? kDryRunNote : "");
         auto want = before;
         for (const auto& [rel, bytes] : c.changes) {
             if (bytes == "(missing)")
@@ -279,6 +298,25 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
          {"--write", "delete"},
          Root::kMissing,
          "kestrom-cli: KESTROM_ROOT {missing} does not exist"},
+        {"--sd with an empty folder name, KESTROM_ROOT set",
+         {"--write", "--sd=", "delete"},
+         Root::kCard,
+         "kestrom-cli: --sd names no folder (an empty name)"},
+        {"--nand with an empty folder name",
+         {"--write", "--nand", "", "make", "nand"},
+         Root::kCard,
+         "kestrom-cli: --nand names no folder (an empty name)"},
+        {"--sd of a folder without a game folder",
+         {"--write", "--sd", "{nand}", "delete"},
+         Root::kUnset,
+         "kestrom-cli: --sd {nand} holds no game folder ({nand}/game): --sd names the card's "
+         "root"},
+        {"--sd of the game folder itself",
+         {"--sd", "{sd}/game", "delete"},
+         Root::kUnset,
+         "kestrom-cli: --sd {sd}/game holds no game folder ({sd}/game/game): --sd names the "
+         "card's root; {sd}/game looks like the game folder itself, so the card's root is likely "
+         "{real}/mnt/sd"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -298,6 +336,7 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
 TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
     const std::vector<std::vector<std::string>> commandLines = {
         {"--help"},
+        {"-h"},
         {"make", "sd", "--help"},
         {"--sd", "/nowhere/at/all", "--help", "--version"},
     };
@@ -309,7 +348,7 @@ TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
         "\n  --sd DIR  ",
         "\n  --nand DIR  ",
         "\n  KESTROM_ROOT=DIR ",
-        "\n  --help  ",
+        "\n  -h, --help  ",
         "\n  --version  ",
         "without --write",
         "Exit status: 0 ",
@@ -326,32 +365,56 @@ TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
 }
 
 // Each line reaches a pipe as soon as it is printed, not when the program
-// ends: the run stops at an INI file that is a named pipe (reading it waits
-// for a writer), and the lines before it must be there by then.
+// ends: strace shows every line written to standard output by a write of
+// its own, in order (an emulated program's writes pass through the
+// emulator one for one).
 TEST(Cli, EachLineReachesAPipeAtOnce) {
+    const std::string strace = taskrig::findProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
     taskrig::Card card;
-    const std::string fifo = card.game("wait.ini");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const std::string root = card.base + "/link";
-    const std::string before = "Reading INI files\nFound 1 INI files\n";
-    const auto start = std::chrono::steady_clock::now();
-    int32_t released = 0, linesFirst = 0;
-    const CliRun run = runCli({"delete"}, root.c_str(), [&](const std::string& out) {
-        if (released) return;
-        const int32_t arrived = out == before;
-        if (!arrived && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) return;
-        // Opening the pipe lets the program read it (to its end at once);
-        // until the program has come to open it, that fails, and is tried
-        // again at the next call.
-        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer < 0) return;
-        close(writer);
-        released = 1;
-        linesFirst = arrived;
-    });
-    EXPECT_TRUE(linesFirst) << "the lines before the wait had not arrived";
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, before + "Deleted wait.ini\nDone!\nDeleted 1 useless INI files\n");
+    card.gameFile("a.gpe", "program");
+    card.gameFile("gone.ini", "path=\"gone.gpe\"\n");
+    const std::string trace = card.base + "/trace.txt";
+    const std::string command = "KESTROM_ROOT='" + card.base + "/link' '" + strace +
+                                "' -f -qq -s 4096 -e trace=write -e signal=none -o '" + trace +
+                                "' '" KESTROM_CLI_BIN "' --write make >'" + card.base +
+                                "/out.txt' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string out = clirun::slurp(card.base + "/out.txt");
+    EXPECT_EQ(out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1));
+    std::string written;
+    const std::string traced = clirun::slurp(trace);
+    for (size_t at = traced.find("write(1, \""); at != std::string::npos;
+         at = traced.find("write(1, \"", at + 1)) {
+        const size_t from = at + 10;
+        const std::string shown = traced.substr(from, traced.find("\", ", from) - from);
+        // Each write holds one line: its text and the escaped line feed.
+        EXPECT_EQ(shown.find("\\n"), shown.size() - 2) << shown;
+        written += shown.substr(0, shown.size() - 2) + "\n";
+    }
+    EXPECT_EQ(written, out);
+}
+
+// A failure line gives its cause, the system's error text: on an SD card
+// mounted read-only (in a mount namespace of the run's own), the INI file
+// that cannot be written says why.
+TEST(Cli, AFailureLineGivesItsCause) {
+    taskrig::Card card;
+    laySample(card, {}, false);
+    const std::string sd = card.at("mnt/sd");
+    const std::string out = card.base + "/out.txt";
+    const std::string command = "unshare -m sh -c \"mount --make-rprivate / && mount --bind '" +
+                                sd + "' '" + sd + "' && mount -o remount,bind,ro '" + sd +
+                                "' || exit 77; exec '" KESTROM_CLI_BIN "' --sd '" + sd +
+                                "' --write make\" >'" + out + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mounts here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(clirun::slurp(out),
+              makeEcho(1, {"Can't write /mnt/sd/game/a.ini: Read-only file system"}, 0));
 }
 
 // Lines that cannot all be written (a full disk behind a redirection) make

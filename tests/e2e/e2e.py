@@ -248,7 +248,7 @@ def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=(),
 
 def run_case(name, kestrom, cli, source, out, slow, fat):
     """One case, then kestrom-cli against the program's runs when given."""
-    case = expected.CASES[name]
+    case = expected.case_for(name, fat)
     compare = None
     if cli is not None:
         def compare(scratch, runs):
@@ -566,6 +566,9 @@ def main():
         if args.fat and fatcard.missing():
             print(f"SKIP: no FAT cards here: {fatcard.missing()}")
             return SKIP
+        # The cards' mounts in a namespace of this run's own: none outlives it.
+        if args.fat and not fatcard.private_mounts():
+            print("e2e: no private mount namespace here; the FAT mounts are shared")
         # On FAT cards the program's runs are the point; kestrom-cli is
         # compared with them on the folder cards.
         run_case(args.case, args.kestrom, None if args.fat else args.cli, args.source, args.out,

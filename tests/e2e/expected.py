@@ -101,6 +101,42 @@ CASES = {
     },
 }
 
+# On FAT cards, which ignore letter case, the endings count in any letters
+# too: the demo card's OLD.INI is an INI file (its program is missing) and
+# tools/HEXDUMP.GPE a program.
+HEXDUMP_GAME = ini("HEXDUMP", "/tools/HEXDUMP.gpe", "/tools/HEXDUMP.png")
+HEXDUMP_CARD = ini("HEXDUMP", "/../game/tools/HEXDUMP.gpe", "/../game/tools/HEXDUMP.png")
+FAT_CHANGES = {
+    "make_game": {"before": "Wrote /mnt/sd/game/hexview.ini", "line": "Wrote /mnt/sd/game/HEXDUMP.ini",
+                  "added": {GAME + "HEXDUMP.ini": HEXDUMP_GAME}},
+    "make_card": {"before": "Wrote /mnt/sd/game/hexview.ini", "line": "Wrote /mnt/sd/game/HEXDUMP.ini",
+                  "added": {GAME + "HEXDUMP.ini": HEXDUMP_CARD}},
+    "icons": {"count": "Found 10 INI files"},
+    "delete": {"count": "Found 10 INI files", "before": "Deleted broken.ini",
+               "line": "Deleted OLD.INI", "removed": [GAME + "OLD.INI"]},
+}
+
+
+def case_for(name, fat):
+    """The case as it runs on the demo card, on FAT cards when `fat`."""
+    case = dict(CASES[name])
+    change = FAT_CHANGES.get(name) if fat else None
+    if not change:
+        return case
+    dry = list(case["dry"])
+    if "count" in change:
+        dry[1] = (PROGRESS, change["count"])
+    if "line" in change:
+        dry.insert(dry.index((NORMAL, change["before"])), (NORMAL, change["line"]))
+        work = sum(1 for font, _ in dry if font == NORMAL)
+        summary = dry[-2][1]
+        dry[-2] = (SUMMARY, summary.split(" ", 1)[0] + f" {work} " + summary.split(" ", 2)[2])
+    case["dry"] = dry
+    case["added"] = {**case.get("added", {}), **change.get("added", {})}
+    case["removed"] = case.get("removed", []) + change.get("removed", [])
+    return case
+
+
 # The framework's lines around the state run.
 MODULES_UP = ["conf", "sdl", "hw", "time", "screen", "blit", "fps", "input", "sound", "math",
               "fix", "font", "mem"]

@@ -6,6 +6,7 @@
 #pragma once
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -37,7 +38,7 @@ inline int32_t dryRun = 1;
 inline const Location* startPath = &locations[LOCATION_GAME];
 
 // A task as the tests run it: the settings above, the given report.
-using Task = int32_t (*)(const Report* report);
+using TaskCall = int32_t (*)(const Report* report);
 inline int32_t makeTask(const Report* report) { return task_make(startPath, dryRun, report); }
 inline int32_t iconsTask(const Report* report) { return task_icons(dryRun, report); }
 inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, report); }
@@ -45,6 +46,9 @@ inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, rep
 // Called at every reported line with its text: lets a test change the card
 // between two steps of a task.
 inline std::function<void(const std::string& line)> onLine;
+// Called before every slow step a task reports (a folder listed, a change
+// made): lets a test change the card while the task reads it.
+inline std::function<void()> onSlowStep;
 
 // ---- Sample cards ------------------------------------------------------------
 
@@ -100,10 +104,23 @@ inline std::string fatMissing() {
     return "";
 }
 
-// A FAT32 image mounted at a folder by a fusefat process of our own. The
-// process ends with the mount: on destruction it is told to stop (it
-// unmounts itself, writing the image), and it is also stopped when the test
-// process dies, however it dies, so no mount outlives a test.
+// Moves the test process, once, into a mount namespace of its own whose
+// mounts reach no other, so that the FAT cards it mounts go with its last
+// process even when it is killed before it could unmount them (a test that
+// runs into ctest's time limit). Where that cannot be had, the mounts are
+// shared and only the unmount at the end takes them away.
+inline void privateMounts() {
+    static const bool once = [] {
+        return unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    (void)once;
+}
+
+// A FAT32 image mounted at a folder by a fusefat process of our own, in the
+// test's own mount namespace. The process ends with the mount: on
+// destruction it is told to stop (it unmounts itself, writing the image),
+// and it is also stopped when the test process dies, however it dies.
 struct FatMount {
     std::string image;
     std::string point;
@@ -111,6 +128,7 @@ struct FatMount {
 
     // 1 once the folder shows the new file system.
     int32_t mountAt(const std::string& imagePath, const std::string& folder) {
+        privateMounts();
         image = imagePath;
         point = folder;
         const std::string make = "truncate -s 64M '" + image + "' && '" + findProgram("mkfs.vfat") +
@@ -251,8 +269,10 @@ struct Card {
                     char target[4096] = {};
                     readlink(at(child).c_str(), target, sizeof target - 1);
                     seen = std::string("link ") + target;
-                } else {
+                } else if (S_ISREG(status.st_mode)) {
                     seen = "file " + readFile(at(child));
+                } else {
+                    seen = "special";  // a pipe is never read: it would wait
                 }
                 if (times)
                     seen += " @" + std::to_string(status.st_mtim.tv_sec) + "." +
@@ -267,37 +287,47 @@ struct Card {
 // ---- Running a task ----------------------------------------------------------
 
 // Everything a task reported: its lines with their kinds, the lines joined
-// one a line as the command line prints them, and the count it returned.
+// one a line as the console shows them, the same with each failure's cause
+// as the command line prints them ("Can't ...: cause"), and the count it
+// returned.
 struct TaskRun {
     std::string out;
+    std::string withCauses;
     std::vector<std::pair<LineKind, std::string>> lines;
     int32_t count = 0;
 };
 
 // Every line that reports a failure, and only such a line, is an error line.
-inline void recordLine(void* context, LineKind kind, const char* text) {
+inline void recordLine(void* context, LineKind kind, const char* text, const char* cause) {
     EXPECT_EQ(kind == LineKind::Error, strncmp(text, "Can't", 5) == 0) << text;
     auto* run = static_cast<TaskRun*>(context);
     run->lines.emplace_back(kind, text);
     run->out += std::string(text) + "\n";
+    run->withCauses +=
+        std::string(text) + (cause != nullptr ? std::string(": ") + cause : "") + "\n";
     if (onLine) onLine(text);
 }
 
-inline TaskRun runOnce(Task task) {
+inline void noteSlowStep(void*) {
+    if (onSlowStep) onSlowStep();
+}
+
+inline TaskRun runOnce(TaskCall task) {
     TaskRun run;
-    const Report report = {recordLine, &run};
+    const Report report = {recordLine, &run, noteSlowStep};
     run.count = task(&report);
     return run;
 }
 
 // Runs the task as set. A real run is first run dry on the same card, which
 // must change nothing there and report exactly what the real run then
-// does: a dry run foresees the real one. A test that changes the card
-// while the task runs (onLine) gets the one run it asked for.
-inline TaskRun runTask(Task task);
+// does, causes included: a dry run foresees the real one. A test that
+// changes the card while the task runs (onLine, onSlowStep) gets the one
+// run it asked for.
+inline TaskRun runTask(TaskCall task);
 
-inline TaskRun runTask(Task task) {
-    if (dryRun || onLine) return runOnce(task);
+inline TaskRun runTask(TaskCall task) {
+    if (dryRun || onLine || onSlowStep) return runOnce(task);
     const Card* card = Card::newest;
     const auto before =
         card != nullptr ? card->snapshot(true) : std::map<std::string, std::string>();
@@ -308,7 +338,7 @@ inline TaskRun runTask(Task task) {
         EXPECT_EQ(card->snapshot(true), before) << "the dry run changed the card";
     }
     TaskRun real = runOnce(task);
-    EXPECT_EQ(dry.out, real.out) << "the dry run did not foresee the real run";
+    EXPECT_EQ(dry.withCauses, real.withCauses) << "the dry run did not foresee the real run";
     EXPECT_EQ(dry.count, real.count);
     return real;
 }
@@ -373,13 +403,15 @@ inline std::string contents(FILE* file) {
     return bytes;
 }
 
+// The lines of the last isolated run with each failure's cause.
+inline std::string isolatedWithCauses;
+
 // Runs the task in a child process whose mounts are private and changed as
-// given; `out` receives the task's lines and `left` the game folder
-// afterwards, as the child saw it. A real run is foreseen by a dry run
-// first (runTask), unless `foreseen` is 0: a card that fills up while it is
-// written is what no dry run can foresee. Returns 0 when this system cannot
-// make such mounts.
-inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::string* out,
+// given; `out` receives the task's lines (isolatedWithCauses the same with
+// the causes) and `left` the game folder afterwards, as the child saw it. A
+// real run is foreseen by a dry run first (runTask), unless `foreseen` is
+// 0. Returns 0 when this system cannot make such mounts.
+inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, std::string* out,
                            std::string* left, int32_t foreseen = 1) {
     FILE* echo = tmpfile();
     FILE* dryEcho = tmpfile();
@@ -393,12 +425,13 @@ inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::
             _exit(77);
         if (foresee) {
             dryRun = 1;
-            const std::string lines = runOnce(task).out;
+            const std::string lines = runOnce(task).withCauses;
             fwrite(lines.data(), 1, lines.size(), dryEcho);
             fflush(dryEcho);
             dryRun = 0;
         }
-        const std::string lines = runOnce(task).out;
+        const TaskRun real = runOnce(task);
+        const std::string lines = real.out + '\x1e' + real.withCauses;
         fwrite(lines.data(), 1, lines.size(), echo);
         fflush(echo);
         const std::string names = gameListing(card);
@@ -408,15 +441,74 @@ inline int32_t runIsolated(Task task, const Card& card, CardChange change, std::
     }
     int status = 0;
     waitpid(child, &status, 0);
-    *out = contents(echo);
+    const std::string both = contents(echo);
+    const size_t split = both.find('\x1e');
+    *out = both.substr(0, split);
+    isolatedWithCauses = split == std::string::npos ? "" : both.substr(split + 1);
     *left = contents(listing);
     const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (ran && foresee) {
-        EXPECT_EQ(contents(dryEcho), *out) << "not foreseen by a dry run";
+        EXPECT_EQ(contents(dryEcho), isolatedWithCauses) << "not foreseen by a dry run";
     }
     fclose(echo);
     fclose(dryEcho);
     fclose(listing);
+    return ran;
+}
+
+// The user the tests run tasks as when they need someone other than root
+// (who ignores permissions): nobody.
+constexpr uid_t kOtherUser = 65534;
+
+inline int changeOwner(const char* path, const struct stat*, int, struct FTW*) {
+    return lchown(path, kOtherUser, kOtherUser);
+}
+
+// Gives every entry of the card to the other user, who may then reach it.
+inline void giveToOtherUser(const Card& card) {
+    chmod(card.base.c_str(), 0755);
+    nftw(card.real.c_str(), changeOwner, 16, FTW_PHYS);
+}
+
+// Runs the task as the other user in a child process, a real run foreseen
+// by a dry run first (runTask); `out` receives the lines and
+// isolatedWithCauses the same with the causes. Returns 0 when the child
+// could not become that user.
+inline int32_t runAsOtherUser(TaskCall task, std::string* out) {
+    FILE* echo = tmpfile();
+    FILE* dryEcho = tmpfile();
+    const int32_t foresee = !dryRun;
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            _exit(77);
+        if (foresee) {
+            dryRun = 1;
+            const std::string lines = runOnce(task).withCauses;
+            fwrite(lines.data(), 1, lines.size(), dryEcho);
+            fflush(dryEcho);
+            dryRun = 0;
+        }
+        const TaskRun real = runOnce(task);
+        const std::string lines = real.out + '\x1e' + real.withCauses;
+        fwrite(lines.data(), 1, lines.size(), echo);
+        fflush(echo);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string both = contents(echo);
+    const size_t split = both.find('\x1e');
+    *out = both.substr(0, split);
+    isolatedWithCauses = split == std::string::npos ? "" : both.substr(split + 1);
+    const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ran && foresee) {
+        EXPECT_EQ(contents(dryEcho), isolatedWithCauses) << "not foreseen by a dry run";
+    }
+    fclose(echo);
+    fclose(dryEcho);
     return ran;
 }
 
@@ -460,7 +552,10 @@ protected:
         startPath = &locations[LOCATION_GAME];
         if (!card.unavailable.empty()) GTEST_SKIP() << "no FAT card: " << card.unavailable;
     }
-    void TearDown() override { onLine = nullptr; }
+    void TearDown() override {
+        onLine = nullptr;
+        onSlowStep = nullptr;
+    }
     Card card;
 };
 

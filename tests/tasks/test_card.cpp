@@ -1,7 +1,9 @@
 // Where the device's folders are on this machine: INI values resolved to
 // device paths as the device resolves them, device paths taken onto the
 // root folder or the cards' own folders (and what stays unseen), the root
-// made canonical, and folders that cannot be used refused with a message.
+// made canonical, links to absolute paths taken as the device's, and
+// folders that cannot be used refused with a message (an SD card folder
+// without its game folder, an empty name).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,11 +58,17 @@ protected:
         mkdir(path.c_str(), 0755);
         return path;
     }
+    // A folder that stands for an SD card: it holds the game folder.
+    std::string card(const std::string& name) {
+        const std::string path = folder(name);
+        folder(name + "/game");
+        return path;
+    }
     char message[512] = "";
 };
 
 TEST_F(CardFolders, EachConfigurationTakesDevicePathsWhereTheyAre) {
-    const std::string root = folder("root"), sd = folder("sd"), nand = folder("nand");
+    const std::string root = folder("root"), sd = card("sd"), nand = folder("nand");
     struct Setup {
         const char* name;
         const char* root;
@@ -78,7 +86,7 @@ TEST_F(CardFolders, EachConfigurationTakesDevicePathsWhereTheyAre) {
         {"the NAND alone", nullptr, nullptr, nand.c_str(), "(unseen)", nand + "/x", "(unseen)"},
         {"a root and a card", root.c_str(), sd.c_str(), nullptr, sd + "/game", root + "/mnt/nand/x",
          root + "/usr/x"},
-        {"empty texts", "", "", "", "/mnt/sd/game", "/mnt/nand/x", "/usr/x"},
+        {"an empty root", "", nullptr, nullptr, "/mnt/sd/game", "/mnt/nand/x", "/usr/x"},
     };
     for (const Setup& s : setups) {
         ASSERT_EQ(configure(s.root, s.sd, s.nand), 1) << s.name << ": " << message;
@@ -103,13 +111,20 @@ TEST_F(CardFolders, TheRootIsCanonicalAndCardsAreUsedAsGiven) {
     }
     ASSERT_EQ(configure("/", nullptr, nullptr), 1);
     EXPECT_EQ(owned(card_onPc("/mnt/sd")), "/mnt/sd") << "the file system root adds nothing";
+    folder("real/game");
     ASSERT_EQ(configure(nullptr, (dir + "/link/").c_str(), nullptr), 1);
     EXPECT_EQ(owned(card_onPc("/mnt/sd/game")), dir + "/link/game");
     free(canonical);
 }
 
 TEST_F(CardFolders, AFolderThatCannotBeUsedIsRefusedAndNothingChanges) {
-    const std::string sd = folder("sd");
+    const std::string sd = card("sd");
+    const std::string bare = folder("bare");
+    const std::string game = card("card") + "/game";
+    const std::string named = folder("named");
+    const std::string holding = folder("named/x");  // holds an INI file
+    FILE* ini = fopen((holding + "/a.INI").c_str(), "w");
+    fclose(ini);
     const std::string file = dir + "/file";
     FILE* out = fopen(file.c_str(), "w");
     fclose(out);
@@ -126,11 +141,56 @@ TEST_F(CardFolders, AFolderThatCannotBeUsedIsRefusedAndNothingChanges) {
         {nullptr, missing.c_str(), nullptr, "--sd " + missing + " does not exist"},
         {nullptr, nullptr, file.c_str(), "--nand " + file + " is not a folder"},
         {file.c_str(), sd.c_str(), nullptr, "KESTROM_ROOT " + file + " is not a folder"},
+        {nullptr, "", nullptr, "--sd names no folder (an empty name)"},
+        {nullptr, nullptr, "", "--nand names no folder (an empty name)"},
+        {nullptr, bare.c_str(), nullptr,
+         "--sd " + bare + " holds no game folder (" + bare + "/game): --sd names the card's root"},
+        // The game folder named instead of the card's root: by its name,
+        // or by the INI files it holds.
+        {nullptr, game.c_str(), nullptr,
+         "--sd " + game + " holds no game folder (" + game + "/game): --sd names the card's " +
+             "root; " + game + " looks like the game folder itself, so the card's root is likely " +
+             dir + "/card"},
+        {nullptr, holding.c_str(), nullptr,
+         "--sd " + holding + " holds no game folder (" + holding +
+             "/game): --sd names the card's root; " + holding +
+             " looks like the game folder itself, so the card's root is likely " + named},
     };
     for (const Refusal& r : refusals) {
         EXPECT_EQ(configure(r.root, r.sd, r.nand), 0);
         EXPECT_EQ(std::string(message), r.message);
         EXPECT_EQ(owned(card_onPc("/mnt/sd/game")), sd + "/game") << "the folders stay";
+    }
+}
+
+// A link to an absolute path on the device's tree leads to the device's
+// path: under a root, where the root holds it (or the card given for it);
+// a target with nothing there is a folder of this PC, taken as it is. On
+// the device itself the target is used as it is.
+TEST_F(CardFolders, LinksToAbsolutePathsLeadWhereTheDeviceLooks) {
+    const std::string root = folder("root");
+    folder("root/mnt");
+    folder("root/mnt/nand");
+    folder("root/mnt/nand/games");
+    const std::string nand = folder("nand");
+    folder("nand/games");
+    struct LinkCase {
+        const char* root;
+        const char* nand;
+        std::string target, leadsTo;
+    };
+    const LinkCase cases[] = {
+        {root.c_str(), nullptr, "/mnt/nand/games", root + "/mnt/nand/games"},
+        {root.c_str(), nullptr, "/mnt/nand/../nand/games/", root + "/mnt/nand/games"},
+        {root.c_str(), nand.c_str(), "/mnt/nand/games", nand + "/games"},
+        {root.c_str(), nullptr, dir + "/nand", dir + "/nand"},  // nothing at its device place
+        {nullptr, nand.c_str(), "/mnt/nand/games", nand + "/games"},
+        {nullptr, nand.c_str(), "/usr/games", "/usr/games"},  // unseen: the PC's own
+        {nullptr, nullptr, "/mnt/nand/games", "/mnt/nand/games"},
+    };
+    for (const LinkCase& c : cases) {
+        ASSERT_EQ(configure(c.root, nullptr, c.nand), 1) << message;
+        EXPECT_EQ(owned(card_linkOnPc(c.target.c_str())), c.leadsTo) << c.target;
     }
 }
 

@@ -6,8 +6,10 @@
 // line, report what it could not do and change nothing but the files it means to write, append to
 // or delete.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,8 @@ using namespace taskrig;
 // ---- A card that fills up ----------------------------------------------------
 
 // A game folder with one page to spare besides its INI file: one new file
-// fits, the next two are reported and not left behind.
+// fits, the next two are reported, with their cause, and not left behind.
+// The file system tells its free room, so the dry run foresees it all.
 int32_t onePageLeft(const Card& card) {
     return mountFullFolder(card, {{"old.ini", "path=\"/old.gpe\"\n"}}, 1);
 }
@@ -30,12 +33,14 @@ TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(makeTask, card, onePageLeft, &out, &left, 0))
+    if (!runIsolated(makeTask, card, onePageLeft, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0,
                             {"Wrote /mnt/sd/game/xc.ini", "Can't write /mnt/sd/game/xb.ini",
                              "Can't write /mnt/sd/game/xa.ini"},
                             1));
+    EXPECT_NE(isolatedWithCauses.find("xa.ini: No space left on device\n"), std::string::npos)
+        << isolatedWithCauses;
     const std::string written = iniBytes("xc", "/../apps/c/xc.gpe", "/../apps/c/xc.png");
     EXPECT_EQ(left, "old.ini 16\nxc.ini " + std::to_string(written.size()) + "\n");
 }
@@ -110,8 +115,8 @@ std::vector<OddIni> oddInis(bool onFolder) {
         {"%x%%.ini", "path=\"/p/p.gpe\"\n", false, true, "/p/%s%n.png", "icon=\"//p/%s%n.png\"\n",
          false},
         {LONG_KEPT, "path=\"/q/q.gpe\"\n", false, true, "/q/q.png", "icon=\"//q/q.png\"\n", false},
-        {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "/q/q.png", "icon=\"//q/q.png\"\n",
-         true},
+        // q.png is the icon of q.gpe, the folder's other program.
+        {LONG_GONE, "path=\"/q/gone.gpe\"\n", false, false, "", "", true},
     };
     if (!onFolder)
         cases.erase(std::remove_if(cases.begin(), cases.end(),
@@ -185,6 +190,64 @@ TEST_F(OddCard, OnlyFilesWithoutTheirProgramAreDeleted) {
     EXPECT_EQ(card.snapshot(), before);
 }
 
+// ---- INI files that never end ---------------------------------------------------
+
+// Runs the body in a child process given `seconds` to end: 1 when it ended
+// by itself and passed.
+int32_t passesWithin(unsigned seconds, const std::function<void()>& body) {
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An INI file that is a named pipe (reading it waits for a writer) or a
+// link to /dev/zero (reading it never ends) is read by no task: each task
+// goes on and ends. Delete keeps the pipe, which is no file undo could give
+// back, and removes the link, as it removes any link that names no program.
+TEST_F(TaskTest, AnIniFileThatNeverEndsHangsNoTask) {
+    SKIP_ON_FAT(card, "holds no pipes or links");
+    card.gameFile("p/p.gpe", "program");
+    card.gameFile("p/p.png", "image");
+    ASSERT_EQ(mkfifo(card.game("fifo.ini").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", card.game("zero.ini").c_str()), 0);
+    EXPECT_TRUE(passesWithin(30, [this]() {
+        EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/p.ini"}, 1));
+        EXPECT_EQ(runTask(iconsTask).out, listEcho(3, {}, "Found 0 icons"));
+        EXPECT_EQ(runTask(deleteTask).out,
+                  listEcho(3, {"Kept fifo.ini: not a regular file", "Deleted zero.ini"},
+                           "Deleted 1 useless INI files"));
+    })) << "a task hung or failed";
+}
+
+// ---- A sticky game folder -------------------------------------------------------
+
+// In a sticky folder (mode 1777) only an entry's owner, the folder's owner
+// or root may remove it: the dry run foresees the real run's refusal of
+// another user's stale file.
+TEST_F(TaskTest, DeleteForeseesTheStickyBit) {
+    SKIP_ON_FAT(card, "has no owners or permissions");
+    card.gameFile("old.ini", "path=\"/gone.gpe\"\n");
+    card.gameFile("mine.ini", "path=\"/gone.gpe\"\n");
+    giveToOtherUser(card);
+    ASSERT_EQ(chown(card.game("").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(card.game("old.ini").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(card.game("").c_str(), 01777), 0);
+    std::string out;
+    if (!runAsOtherUser(deleteTask, &out)) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(out, listEcho(2, {"Deleted mine.ini", "Can't delete old.ini"},
+                            "Deleted 1 useless INI files"));
+    EXPECT_NE(isolatedWithCauses.find("Can't delete old.ini: Operation not permitted\n"),
+              std::string::npos)
+        << isolatedWithCauses;
+}
+
 // ---- Folders that cannot be listed -------------------------------------------
 
 // A regular file where the game folder or a location root should be: each
@@ -223,13 +286,14 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsReported) {
 }
 
 // A folder taken away after the walk found it but before it was listed is
-// skipped; the rest of the walk goes on.
+// skipped; the rest of the walk goes on. (The folders are listed z, m, a:
+// m goes once z has been listed.)
 TEST_F(TaskTest, MakeSkipsAFolderRemovedDuringTheWalk) {
     for (const char* program : {"a/a.gpe", "m/m.gpe", "m/sub/s.gpe", "z/z.gpe"})
         card.gameFile(program, "program");
-    onLine = [this](const std::string& line) {
-        if (line == "Wrote /mnt/sd/game/z.ini")
-            nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    int32_t listings = 0;
+    onSlowStep = [this, &listings]() {
+        if (++listings == 3) nftw(card.game("m").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     };
     EXPECT_EQ(runTask(makeTask).out,
               makeEcho(0, {"Wrote /mnt/sd/game/z.ini", "Wrote /mnt/sd/game/a.ini"}, 2));
@@ -305,18 +369,17 @@ TEST_F(TaskTest, AFolderOfFiftyThousandEntries) {
         close(fd);
     }
     card.gameFiles({{"many/a.gpe", "program"},
-                    {"many/c.gpe", "program"},
                     {"many/sub/s.gpe", "program"},
+                    {"other/c.gpe", "program"},
                     {"a.ini", "path=\"/many/a.gpe\"\n"},
                     {"b.ini", "path=\"/many/b.gpe\"\n"}});
     EXPECT_EQ(runTask(makeTask).out,
               makeEcho(1, {"Wrote /mnt/sd/game/c.ini", "Wrote /mnt/sd/game/s.ini"}, 2));
-    // b.ini names a missing program; the icon task looks in its folder all the same.
+    // a.gpe is the folder's one program: its first image is a.gpe's icon.
+    // b.ini names a missing program, and a.gpe is another one of its
+    // folder: it gets none.
     EXPECT_EQ(runTask(iconsTask).out,
-              listEcho(4,
-                       {"Updated a.ini - /many/i00000.png", "Updated b.ini - /many/i00000.png",
-                        "Updated c.ini - /many/i00000.png"},
-                       "Found 3 icons"));
+              listEcho(4, {"Updated a.ini - /many/i00000.png"}, "Found 1 icons"));
     EXPECT_EQ(runTask(deleteTask).out,
               listEcho(4, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }

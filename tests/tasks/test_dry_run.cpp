@@ -94,7 +94,7 @@ std::string summaryOf(const std::string& out) {
 
 struct TaskCase {
     const char* name;
-    Task task;
+    TaskCall task;
     int32_t location;
 };
 constexpr TaskCase TASKS[] = {{"make in the game folder", makeTask, LOCATION_GAME},

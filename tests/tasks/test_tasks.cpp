@@ -29,22 +29,31 @@ void walkCard(const Card& card) {
     card.dir("mnt/sd/game/f.gpe");  // a folder, not a program
 }
 
-const Lines WALK_WRITES = {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/z.ini",
-                           "Wrote /mnt/sd/game/x.ini", "Wrote /mnt/sd/game/y.ini",
-                           "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"};
+// The walk's lines: on a FAT card, which ignores letter case, A.GPE is a
+// program too, and A.ini is taken by a.ini.
+Lines walkWrites(const Card& card) {
+    Lines writes = {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/z.ini"};
+    if (card.fat) writes.push_back("Wrote /mnt/sd/game/A-1.ini");
+    writes.insert(writes.end(), {"Wrote /mnt/sd/game/x.ini", "Wrote /mnt/sd/game/y.ini",
+                                 "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"});
+    return writes;
+}
 
 TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
     walkCard(card);
+    const Lines writes = walkWrites(card);
+    const int32_t written = static_cast<int32_t>(writes.size());
     TaskRun run = runTask(makeTask);
-    EXPECT_EQ(run.out, makeEcho(0, WALK_WRITES, 6));
+    EXPECT_EQ(run.out, makeEcho(0, writes, written));
     std::vector<std::pair<LineKind, std::string>> lines = {
         {LineKind::Progress, "Reading current INI files"},
         {LineKind::Progress, "Found 0 good INI files"}};
-    for (const std::string& line : WALK_WRITES) lines.emplace_back(LineKind::Normal, line);
+    for (const std::string& line : writes) lines.emplace_back(LineKind::Normal, line);
     lines.insert(lines.end(),
-                 {{LineKind::Done, "Done!"}, {LineKind::Summary, "Wrote 6 INI files"}});
+                 {{LineKind::Done, "Done!"},
+                  {LineKind::Summary, "Wrote " + std::to_string(written) + " INI files"}});
     EXPECT_EQ(run.lines, lines);
-    EXPECT_EQ(run.count, 6);
+    EXPECT_EQ(run.count, written);
 
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a.gpe", "/a.png"));
     EXPECT_EQ(card.gameBytes("y.ini"), iniBytes("y", "/d/sub/y.gpe", "/d/sub/y.png"));
@@ -55,7 +64,7 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
 
     // The files written point at their programs: a second run writes nothing.
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(makeTask).out, makeEcho(6, {}, 0));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(written, {}, 0));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -63,7 +72,8 @@ TEST_F(TaskTest, MakeDryRunReportsTheSameAndChangesNothing) {
     walkCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, WALK_WRITES, 6));
+    const Lines writes = walkWrites(card);
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, writes, static_cast<int32_t>(writes.size())));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -147,11 +157,12 @@ TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
         {".hidden.ini", "path=\"/hidden/h.gpe\"\n"},
     });
     card.dir("mnt/sd/game/dir.ini");
+    // On a FAT card, which ignores letter case, UPPER.INI is an INI file.
+    Lines writes = {"Wrote /mnt/sd/game/t.ini", "Wrote /mnt/sd/game/s.ini",
+                    "Wrote /mnt/sd/game/h.ini"};
+    if (!card.fat) writes.insert(writes.begin(), "Wrote /mnt/sd/game/u.ini");
     EXPECT_EQ(runTask(makeTask).out,
-              makeEcho(4,
-                       {"Wrote /mnt/sd/game/u.ini", "Wrote /mnt/sd/game/t.ini",
-                        "Wrote /mnt/sd/game/s.ini", "Wrote /mnt/sd/game/h.ini"},
-                       4));
+              makeEcho(card.fat ? 5 : 4, writes, static_cast<int32_t>(writes.size())));
     EXPECT_EQ(card.gameBytes("s.ini"), iniBytes("s", "/second/s.gpe", "/second/s.png"));
 }
 
@@ -252,6 +263,8 @@ TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
         GTEST_SKIP() << "no private mounts here";
     EXPECT_EQ(out,
               makeEcho(0, {"Can't write /mnt/sd/game/a.ini", "Can't write /mnt/sd/game/b.ini"}, 0));
+    EXPECT_NE(isolatedWithCauses.find("a.ini: Read-only file system\n"), std::string::npos)
+        << isolatedWithCauses;
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -261,7 +274,7 @@ TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     card.file("mnt/sd/apps/a.gpe", "program");
     startPath = &locations[LOCATION_SD];
     std::string out, left;
-    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left, 0))
+    if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
     EXPECT_EQ(out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
     EXPECT_EQ(left, "filler 4096\n");
@@ -359,8 +372,11 @@ void iconCard(const Card& card) {
     card.gameFile("up/up.png", "image");
 }
 
+// On a FAT card, which ignores letter case, UP.INI is an INI file too, and
+// it comes first.
 Lines iconLines(const Card& card) {
     Lines lines;
+    if (card.fat) lines.push_back("Updated UP.INI - /up/up.png");
     for (const IconCase& c : ICON_CASES)
         if (c.found(card) != nullptr)
             lines.push_back(std::string("Updated ") + c.ini + " - " + c.found(card));
@@ -372,26 +388,32 @@ std::string iconSummary(const Card& card) {
     return "Found " + std::to_string(iconLines(card).size()) + " icons";
 }
 
+// The icon card's INI files.
+int32_t iconFiles(const Card& card) { return card.fat ? 16 : 15; }
+
 TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
     iconCard(card);
     TaskRun run = runTask(iconsTask);
-    EXPECT_EQ(run.out, listEcho(15, iconLines(card), iconSummary(card)));
+    EXPECT_EQ(run.out, listEcho(iconFiles(card), iconLines(card), iconSummary(card)));
     EXPECT_EQ(run.lines.front(),
               std::make_pair(LineKind::Progress, std::string("Reading INI files")));
-    EXPECT_EQ(run.lines[1], std::make_pair(LineKind::Progress, std::string("Found 15 INI files")));
-    EXPECT_EQ(run.lines[2],
+    EXPECT_EQ(run.lines[1],
+              std::make_pair(LineKind::Progress,
+                             "Found " + std::to_string(iconFiles(card)) + " INI files"));
+    EXPECT_EQ(run.lines[card.fat ? 3 : 2],
               std::make_pair(LineKind::Normal, std::string("Updated c01.ini - /foo/foo.png")));
     EXPECT_EQ(run.lines[run.lines.size() - 2],
               std::make_pair(LineKind::Done, std::string("Done!")));
     EXPECT_EQ(run.lines.back(), std::make_pair(LineKind::Summary, iconSummary(card)));
-    EXPECT_EQ(run.count, card.fat ? 10 : 9);
+    EXPECT_EQ(run.count, card.fat ? 11 : 9);
     for (const IconCase& c : ICON_CASES)
         EXPECT_EQ(card.gameBytes(c.ini), c.content + (c.added(card) ? c.added(card) : "")) << c.ini;
-    EXPECT_EQ(card.gameBytes("UP.INI"), "path=\"/up/up.gpe\"\n");
+    EXPECT_EQ(card.gameBytes("UP.INI"),
+              card.fat ? "path=\"/up/up.gpe\"\nicon=\"//up/up.png\"\n" : "path=\"/up/up.gpe\"\n");
 
     // The appended lines are the last icon lines now: nothing more to do.
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iconsTask).out, listEcho(15, {}, "Found 0 icons"));
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(iconFiles(card), {}, "Found 0 icons"));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -399,7 +421,8 @@ TEST_F(TaskTest, IconsDryRunReportsTheSameAndChangesNothing) {
     iconCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(iconsTask).out, listEcho(15, iconLines(card), iconSummary(card)));
+    EXPECT_EQ(runTask(iconsTask).out,
+              listEcho(iconFiles(card), iconLines(card), iconSummary(card)));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -450,7 +473,7 @@ TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
         {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
     for (const auto& [change, listing] : fullCards) {
         std::string out, left;
-        if (!runIsolated(iconsTask, card, change, &out, &left, 0))
+        if (!runIsolated(iconsTask, card, change, &out, &left))
             GTEST_SKIP() << "no tmpfs mounts here";
         EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
         EXPECT_EQ(left, listing);
@@ -478,23 +501,31 @@ void deleteCard(const Card& card) {
     });
 }
 
-const Lines DELETIONS = {"Deleted b_gone.ini",    "Deleted c_nopath.ini",
-                         "Deleted d_onechar.ini", "Deleted e_unbalanced.ini",
-                         "Deleted f_first.ini",   "Deleted h_binary.ini",
-                         "Deleted i_empty.ini"};
+// The files deleted from the delete card: on a FAT card, which ignores
+// letter case, UPPER.INI is an INI file too, and it comes first.
+Lines deletions(const Card& card) {
+    Lines lines = {"Deleted b_gone.ini",       "Deleted c_nopath.ini", "Deleted d_onechar.ini",
+                   "Deleted e_unbalanced.ini", "Deleted f_first.ini",  "Deleted h_binary.ini",
+                   "Deleted i_empty.ini"};
+    if (card.fat) lines.insert(lines.begin(), "Deleted UPPER.INI");
+    return lines;
+}
+
+std::string deleteEcho(const Card& card) {
+    const Lines lines = deletions(card);
+    return listEcho(card.fat ? 11 : 10, lines,
+                    "Deleted " + std::to_string(lines.size()) + " useless INI files");
+}
 
 TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
     deleteCard(card);
     auto before = card.snapshot();
     TaskRun run = runTask(deleteTask);
-    EXPECT_EQ(run.out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
-    EXPECT_EQ(run.lines[2], std::make_pair(LineKind::Normal, std::string("Deleted b_gone.ini")));
-    EXPECT_EQ(run.lines.back(),
-              std::make_pair(LineKind::Summary, std::string("Deleted 7 useless INI files")));
-    EXPECT_EQ(run.count, 7);
-    for (const char* name : {"b_gone.ini", "c_nopath.ini", "d_onechar.ini", "e_unbalanced.ini",
-                             "f_first.ini", "h_binary.ini", "i_empty.ini"})
-        before.erase(std::string("mnt/sd/game/") + name);
+    EXPECT_EQ(run.out, deleteEcho(card));
+    EXPECT_EQ(run.lines[card.fat ? 3 : 2],
+              std::make_pair(LineKind::Normal, std::string("Deleted b_gone.ini")));
+    EXPECT_EQ(run.count, card.fat ? 8 : 7);
+    for (const std::string& line : deletions(card)) before.erase("mnt/sd/game/" + line.substr(8));
     EXPECT_EQ(card.snapshot(), before);
 }
 
@@ -502,7 +533,7 @@ TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {
     deleteCard(card);
     dryRun = 1;
     auto before = card.snapshot();
-    EXPECT_EQ(runTask(deleteTask).out, listEcho(10, DELETIONS, "Deleted 7 useless INI files"));
+    EXPECT_EQ(runTask(deleteTask).out, deleteEcho(card));
     EXPECT_EQ(card.snapshot(), before);
 }
 

@@ -132,6 +132,212 @@ TEST_F(TaskTest, ProgramsWhoseNamesDifferInCaseOnly) {
     EXPECT_EQ(runTask(makeTask).count, 0) << "a second run knows them";
 }
 
+// A FAT card whose game folder is stored as a short name in capitals, GAME,
+// as FAT tools and firmwares often write it: a PC lists GAME, the device's
+// kernel shows "game", and the path spells "game". The letter-case
+// question, asked with a name the folder lists, finds FAT blind to case:
+// the programs of the whole card are known by their INI files, and names
+// that differ in case only are one.
+TEST_F(TaskTest, AGameFolderStoredInCapitalsIsTheGameFolder) {
+    if (!card.fat) GTEST_SKIP() << "the case needs a FAT card";
+    ASSERT_EQ(rmdir(card.game("").c_str()), 0);
+    ASSERT_EQ(mkdir(card.at("mnt/sd/GAME").c_str(), 0755), 0);
+    card.file("mnt/sd/GAME/Snake/Snake.gpe", "program");
+    card.file("mnt/sd/GAME/Snake.ini", iniBytes("Snake", "/Snake/Snake.gpe", "/Snake/Snake.png"));
+    card.file("mnt/sd/GAME/A/Foo.gpe", "program");
+    card.file("mnt/sd/GAME/B/foo.gpe", "program");
+    startPath = &locations[LOCATION_SD];
+    EXPECT_EQ(runTask(makeTask).out,
+              makeEcho(1, {"Wrote /mnt/sd/game/foo.ini", "Wrote /mnt/sd/game/Foo-1.ini"}, 2));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(3, {}, 0)) << "a second run knows them all";
+}
+
+// Where the file system ignores letter case, the endings count in any
+// letters: PACMAN.GPE is a program and FCEU.INI its INI file, so no second
+// INI file is written for it (a second entry in the firmware menu).
+TEST_F(TaskTest, EndingsInCapitalsCountWhereCaseIsIgnored) {
+    card.gameFile("PACMAN/PACMAN.GPE", "program");
+    card.gameFile("FCEU/FCEU.GPE", "program");
+    card.gameFile("FCEU.INI", "[info]\npath=\"/FCEU/FCEU.GPE\"\n");
+    const TaskRun make = runTask(makeTask);
+    if (card.fat) {
+        EXPECT_EQ(make.out, makeEcho(1, {"Wrote /mnt/sd/game/PACMAN.ini"}, 1));
+        EXPECT_EQ(card.gameBytes("PACMAN.ini"),
+                  iniBytes("PACMAN", "/PACMAN/PACMAN.gpe", "/PACMAN/PACMAN.png"));
+        EXPECT_EQ(runTask(makeTask).out, makeEcho(2, {}, 0));
+    } else {
+        EXPECT_EQ(make.out, makeEcho(0, {}, 0)) << "no program, no INI file where case counts";
+    }
+}
+
+// The game folder is a FAT file system of its own (a mount point) on a
+// card that heeds case: inside it, names are asked of FAT, and a dry run
+// foresees the names a real run gives (runTask).
+TEST_F(TaskTest, AGameFolderThatIsAFatMountPoint) {
+    SKIP_ON_FAT(card, "is FAT already");
+    if (!fatMissing().empty()) GTEST_SKIP() << "no FAT card: " << fatMissing();
+    FatMount game;
+    if (!game.mountAt(card.base + "/game.img", card.game(""))) GTEST_SKIP() << "no mount";
+    card.gameFile("A/Foo.gpe", "program");
+    card.gameFile("B/foo.gpe", "program");
+    card.gameFile("C/Bar.gpe", "program");
+    card.gameFile("bar.ini", "path=\"/c/bar.gpe\"\n");
+    EXPECT_EQ(runTask(makeTask).out,
+              makeEcho(1, {"Wrote /mnt/sd/game/foo.ini", "Wrote /mnt/sd/game/Foo-1.ini"}, 2));
+    EXPECT_EQ(runTask(makeTask).count, 0) << "a second run knows them";
+}
+
+// ---- Programs that exist but may not be read --------------------------------------
+
+// A program is there when its entry is there: one that another user may
+// not read, or that lies in a folder the user may list but not enter, is
+// still the program of its INI file. Make counts the file as good and
+// writes no second one, Delete keeps it.
+TEST_F(TaskTest, AProgramThatMayNotBeReadIsThere) {
+    SKIP_ON_FAT(card, "has no owners or permissions");
+    card.gameFile("A/a.gpe", "program");
+    card.gameFile("B/b.gpe", "program");
+    card.gameFile("a.ini", "path=\"A/a.gpe\"\n");
+    card.gameFile("b.ini", "path=\"B/b.gpe\"\n");
+    giveToOtherUser(card);
+    chmod(card.game("A/a.gpe").c_str(), 0);
+    chmod(card.game("B").c_str(), 0444);  // listed, not entered
+    std::string out;
+    for (TaskCall task : {makeTask, makeTask}) {
+        if (!runAsOtherUser(task, &out)) GTEST_SKIP() << "cannot run as another user";
+        EXPECT_EQ(out, makeEcho(2, {}, 0));
+    }
+    if (!runAsOtherUser(deleteTask, &out)) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(out, listEcho(2, {}, "Deleted 0 useless INI files"));
+    EXPECT_EQ(card.gameBytes("a.ini"), "path=\"A/a.gpe\"\n");
+}
+
+// Where a folder on the way to a program may not even be listed, the
+// program cannot be looked for: its INI file is kept and said so.
+TEST_F(TaskTest, AProgramBehindAFolderThatMayNotBeListedIsKept) {
+    SKIP_ON_FAT(card, "has no owners or permissions");
+    card.gameFile("C/D/c.gpe", "program");
+    card.gameFile("c.ini", "path=\"C/D/c.gpe\"\n");
+    giveToOtherUser(card);
+    chmod(card.game("C").c_str(), 0444);
+    std::string out;
+    if (!runAsOtherUser(deleteTask, &out)) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(out, listEcho(1, {"Kept c.ini: can't see /mnt/sd/game/C/D/c.gpe"},
+                            "Deleted 0 useless INI files"));
+}
+
+// ---- Links and mounts inside the card ---------------------------------------------
+
+// Under a root, a link to an absolute path means the device's path: the
+// device follows /usr/games -> /mnt/nand/games into its internal memory, so
+// the program there is x.ini's, wherever the PC's own /mnt/nand leads.
+TEST_F(TaskTest, AnAbsoluteLinkUnderTheRootLeadsWhereTheDeviceLooks) {
+    SKIP_ON_FAT(card, "holds no symbolic links");
+    card.file("mnt/nand/games/x.gpe", "program");
+    card.file("mnt/nand/games/x.png", "image");
+    card.dir("usr");
+    ASSERT_EQ(symlink("/mnt/nand/games", card.at("usr/games").c_str()), 0);
+    card.gameFile("x.ini", "path=\"/../../../usr/games/x.gpe\"\n");
+    EXPECT_EQ(runTask(deleteTask).out, listEcho(1, {}, "Deleted 0 useless INI files"));
+    startPath = &locations[LOCATION_NAND];
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(1, {}, 0));
+    EXPECT_EQ(runTask(iconsTask).out,
+              listEcho(1, {"Updated x.ini - /../../../usr/games/x.png"}, "Found 1 icons"));
+}
+
+// A folder of the card bound to a second place inside it (a bind mount):
+// the walk meets the program first through the second place, and knows it
+// by its file all the same, so no second INI file is written.
+int32_t bindInsideTheCard(const Card& card) {
+    mkdir(card.at("mnt/sd/zz").c_str(), 0755);
+    return mount(card.game("A").c_str(), card.at("mnt/sd/zz").c_str(), nullptr, MS_BIND, nullptr) ==
+           0;
+}
+
+TEST_F(TaskTest, AProgramReachedThroughABindMountIsKnown) {
+    SKIP_ON_FAT(card, "is left out: a bind mount of the card's own folder is enough");
+    card.gameFile("A/a.gpe", "program");
+    card.gameFile("a.ini", iniBytes("a", "/A/a.gpe", "/A/a.png"));
+    startPath = &locations[LOCATION_SD];
+    std::string out, left;
+    if (!runIsolated(makeTask, card, bindInsideTheCard, &out, &left))
+        GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(out, makeEcho(1, {}, 0));
+    EXPECT_EQ(left.find("a-1.ini"), std::string::npos) << left;
+}
+
+// Two names of one INI file (a hard link, or a link to it in the game
+// folder): the icon line is appended once, and the dry run foresees it.
+TEST_F(TaskTest, TwoNamesOfOneIniFileGetOneIconLine) {
+    SKIP_ON_FAT(card, "holds no links");
+    card.gameFile("p/p.gpe", "program");
+    card.gameFile("p/p.png", "image");
+    card.gameFile("a.ini", "path=\"/p/p.gpe\"\n");
+    ASSERT_EQ(link(card.game("a.ini").c_str(), card.game("b.ini").c_str()), 0);
+    ASSERT_EQ(symlink("a.ini", card.game("c.ini").c_str()), 0);
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(3, {"Updated a.ini - /p/p.png"}, "Found 1 icons"));
+    EXPECT_EQ(card.gameBytes("a.ini"), "path=\"/p/p.gpe\"\nicon=\"//p/p.png\"\n");
+}
+
+// An INI file that is a link to a file outside the game folder is never
+// written through: nothing outside the game folder changes.
+TEST_F(TaskTest, IconsNeverWriteOutsideTheGameFolder) {
+    SKIP_ON_FAT(card, "holds no links");
+    card.file("mnt/notes/n.txt", "path=\"/p/p.gpe\"\n");
+    card.gameFile("p/p.gpe", "program");
+    card.gameFile("p/p.png", "image");
+    ASSERT_EQ(symlink("../../notes/n.txt", card.game("l.ini").c_str()), 0);
+    EXPECT_EQ(runTask(iconsTask).out,
+              listEcho(1, {"Skipped l.ini: it leads out of the game folder"}, "Found 0 icons"));
+    EXPECT_EQ(readFile(card.at("mnt/notes/n.txt")), "path=\"/p/p.gpe\"\n");
+}
+
+// ---- Icons ---------------------------------------------------------------------------
+
+// An image is picked only when it passes the same test as an existing icon,
+// so a line once appended is never appended again: a link to nothing named
+// like an image, an image the user may not read.
+TEST_F(TaskTest, IconsPickOnlyImagesThatPassTheIconTest) {
+    SKIP_ON_FAT(card, "holds no links or permissions");
+    card.gameFile("d/d.gpe", "program");
+    ASSERT_EQ(symlink("nowhere.png", card.game("d/a.png").c_str()), 0);
+    card.gameFile("d/b.png", "image");
+    card.gameFile("u/u.gpe", "program");
+    card.gameFile("u/u.png", "image");
+    card.gameFile("u/v.png", "image");
+    card.gameFiles({{"d.ini", "path=\"/d/d.gpe\"\n"}, {"u.ini", "path=\"/u/u.gpe\"\n"}});
+    giveToOtherUser(card);
+    chmod(card.game("u/u.png").c_str(), 0);
+    std::string out;
+    if (!runAsOtherUser(iconsTask, &out)) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(out, listEcho(2, {"Updated d.ini - /d/b.png", "Updated u.ini - /u/v.png"},
+                            "Found 2 icons"));
+    ASSERT_TRUE(runAsOtherUser(iconsTask, &out));
+    EXPECT_EQ(out, listEcho(2, {}, "Found 0 icons")) << "nothing to append a second time";
+}
+
+// The first image of a folder serves only a program alone in it, and an
+// image named after another program of the folder is never taken: loose
+// programs in the game folder get none of each other's images, and in a
+// folder of two programs neither gets the other's; a program alone in its
+// folder keeps the folder's first image (Tyr/icon.png for opentyrian).
+TEST_F(TaskTest, IconsNeverTakeAnotherProgramsImage) {
+    card.gameFiles({{"snake.gpe", "program"},
+                    {"puzzle.gpe", "program"},
+                    {"puzzle.png", "image"},
+                    {"two/one.gpe", "program"},
+                    {"two/two.gpe", "program"},
+                    {"two/two.png", "image"},
+                    {"two/zz.png", "image"},
+                    {"Tyr/opentyrian.gpe", "program"},
+                    {"Tyr/icon.png", "image"},
+                    {"one.ini", "path=\"/two/one.gpe\"\n"},
+                    {"snake.ini", "path=\"/snake.gpe\"\n"},
+                    {"tyr.ini", "path=\"/Tyr/opentyrian.gpe\"\n"}});
+    EXPECT_EQ(runTask(iconsTask).out,
+              listEcho(3, {"Updated tyr.ini - /Tyr/icon.png"}, "Found 1 icons"));
+}
+
 // ---- Names FAT refuses ------------------------------------------------------------
 
 // A program whose INI name a FAT card cannot hold is reported, in both modes,
@@ -214,7 +420,7 @@ TEST_F(OneCardTest, MakeInTheInternalMemoryNeedsIt) {
 
 TEST_F(OneCardTest, TheInternalMemoryAloneHasNoGameFolder) {
     configure(nullptr, card.at("mnt/nand").c_str());
-    for (Task task : {makeTask, iconsTask, deleteTask}) {
+    for (TaskCall task : {makeTask, iconsTask, deleteTask}) {
         const TaskRun run = runTask(task);
         ASSERT_GE(run.lines.size(), 2u);
         EXPECT_EQ(run.lines[1],
@@ -255,7 +461,7 @@ TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsItOnce) {
     card.gameFiles(
         {{"a.gpe", "program"}, {"gone.ini", "path=\"/gone.gpe\"\n"}, {"a/a.png", "image"}});
     struct SyncCase {
-        Task task;
+        TaskCall task;
         int32_t dry;
         int32_t syncs;
     };

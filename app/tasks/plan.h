@@ -1,0 +1,80 @@
+// A task's decisions, made before anything on the card changes: every line
+// it reports and every change it makes, in order. A dry run shows the plan
+// (each change with the outcome foreseen for it); a real run carries it
+// out, so both report the same lines wherever the card stays as it was
+// read; and a dry run's plan can be carried out later as it was shown
+// (each change checked again first, a change that no longer holds skipped
+// and reported). Every change is to one entry of the game folder, the only
+// folder a task ever writes in.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "foresight.h"
+#include "report.h"
+
+// What one step of a plan does.
+enum class StepKind : int32_t {
+    Line,  // nothing on the card: a line only (a file kept, skipped or refused)
+    Create,  // a new file of `bytes`, never over an existing entry
+    CreateLink,  // a new symbolic link to `bytes`, never over an existing entry
+    Append,  // `bytes` appended to a file still as it was read
+    Truncate,  // a file still as it was read cut back to `keep` bytes
+    Delete,  // a file still as it was read (or a link still leading where it
+             // did) removed
+};
+
+// One step. Create and CreateLink need the name free; Append, Truncate and
+// Delete need the entry as the plan read it: a regular file of `size` bytes
+// hashing to `hash` (byte_set.h), or for Delete a link whose target is
+// `bytes` (`link` 1).
+struct PlanStep {
+    StepKind kind;
+    LineKind lineKind;  // Line: the line's kind
+    char* done;  // the line when the change is made (Line: the line itself)
+    char* failed;  // the line when it is not ("Can't write ...")
+    const char* cause;  // Line: the cause of a failure line (a literal), or null
+    char* name;  // the entry's name in the game folder
+    char* bytes;  // Create: the file's bytes; Append: the line; link: target
+    size_t length;
+    int64_t size;  // Append, Truncate, Delete: the file's size as read
+    uint64_t hash;  // and the hash of its bytes
+    int64_t keep;  // Truncate: the bytes kept
+    int32_t link;  // Delete, CreateLink: the entry is a symbolic link
+    int32_t foreseen;  // the errno the real run is foreseen to meet, 0 for none
+                       // (Line: the errno that is a failure line's cause)
+};
+
+// A task's plan: its steps, and what carrying them out needs.
+struct Plan {
+    const char* word;  // the task's word, named in the undo journal
+    const char* summaryFormat;  // the closing count line, a format of one %d
+    char* gameFolder;  // the game folder on this machine; null when not found
+    Space space;  // the room the dry run's foresight counts down
+    PlanStep* steps;
+    int32_t count;
+    int32_t capacity;
+};
+
+// A new plan without steps.
+Plan* plan_make(const char* word, const char* summaryFormat);
+// Releases the plan and its steps.
+void plan_free(Plan* plan);
+// Adds a step of the kind, all else empty, and returns it to be filled.
+PlanStep* plan_addStep(Plan* plan, StepKind kind);
+// Adds a line step (kind, cause for a failure line or null, printf format).
+void plan_addLine(Plan* plan, LineKind kind, const char* cause, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Adds a failure line whose cause is the errno `error`.
+void plan_addFailure(Plan* plan, int32_t error, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The steps that change the card.
+int32_t plan_changes(const Plan* plan);
+// Reports the plan as a dry run does: each change with its foreseen
+// outcome, "Done!" and the count of changes foreseen to work.
+int32_t plan_show(const Plan* plan, const Report* report);
+// Carries the plan out as a real run: each step with its line, the card's
+// sync, "Done!" and the count of changes made.
+int32_t plan_carryOut(Plan* plan, const Report* report);
+// The path of an entry of the game folder on this machine, a new string.
+char* plan_entryPath(const Plan* plan, const char* name);

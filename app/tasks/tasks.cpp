@@ -1,0 +1,43 @@
+// The task table and running a task from it. Owns the table.
+#include "tasks.h"
+
+#include <cstring>
+
+const Task TASKS[] = {
+    {"make", "Make INI files", 1, "Wrote %d INI files",
+     "writes an INI file for every .gpe program that has none, searching the game folder "
+     "(game, the default), the entire SD card (sd) or the internal memory (nand)",
+     task_planMake},
+    {"icons", "Find missing icons", 0, "Found %d icons",
+     "appends an icon line to every INI file whose icon is missing, using a .png found next "
+     "to its program",
+     task_planIcons},
+    {"delete", "Delete unused INI files", 0, "Deleted %d useless INI files",
+     "deletes every INI file whose program is gone", task_planDelete},
+};
+const int32_t TASK_COUNT = sizeof TASKS / sizeof TASKS[0];
+
+const Task* task_named(const char* word) {
+    for (int32_t i = 0; i < TASK_COUNT; i++)
+        if (strcmp(TASKS[i].word, word) == 0) return &TASKS[i];
+    return nullptr;
+}
+
+int32_t task_run(const Task* task, const Location* location, int32_t dryRun, const Report* report) {
+    Plan* plan = task->plan(task, location, report);
+    const int32_t count = dryRun ? plan_show(plan, report) : plan_carryOut(plan, report);
+    plan_free(plan);
+    return count;
+}
+
+int32_t task_make(const Location* location, int32_t dryRun, const Report* report) {
+    return task_run(task_named("make"), location, dryRun, report);
+}
+
+int32_t task_icons(int32_t dryRun, const Report* report) {
+    return task_run(task_named("icons"), nullptr, dryRun, report);
+}
+
+int32_t task_delete(int32_t dryRun, const Report* report) {
+    return task_run(task_named("delete"), nullptr, dryRun, report);
+}

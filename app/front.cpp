@@ -13,6 +13,7 @@
 #include "states.h"
 #include "zel_pack_fade.h"
 #include "zel_pack_fps.h"
+#include "zel_pack_input.h"
 #include "zel_pack_menu.h"
 #include "zel_pack_state.h"
 
@@ -71,11 +72,13 @@ void locationFrame(Menu* menu) {
     }
 }
 
-// Runs frames until a successor is requested, then releases the menu.
+// Runs frames until a successor is requested, then releases the menu. A
+// quit that arrives with a frame's poll wins over the keys of that frame
+// (a choice acted on then would request its state over the quit).
 void runMenu(Menu* menu, void (*frame)(Menu*)) {
     while (z_state_unchanged) {
         z_fps_start();
-        frame(menu);
+        if (!z_input_quitRequested()) frame(menu);
         gui_draw(menu);
         z_fps_end();
     }

@@ -5,7 +5,8 @@
 // while the task runs, presented at most once a frame period, any of them
 // once the finished screen scrolls it.
 // Owns the console, its lines, its view, the current task title and the
-// menu items; fonts and sprites are made by load and only read here.
+// menu items; fonts, sprites and controls are made by load and only read
+// here (the footer names the controls' keys by their labels).
 #include "gui.h"
 
 #include <array>
@@ -75,18 +76,23 @@ constexpr auto kProgramTitle = [] {
     return title;
 }();
 
-struct Label {
-    const char* text;
-    int32_t font;
+// One part of the footer: a control's key name (white) and what it does
+// on the menus (blue); green separators stand between the parts.
+struct FooterPart {
+    int32_t control;
+    const char* role;
 };
 
-// The footer's key names (white), explanations (blue) and separators (green).
-constexpr Label kFooter[] = {
-    {"B", FONT_WHITE},      {" select", FONT_BLUE},        {" / ", FONT_GREEN},
-    {"X", FONT_WHITE},      {" cancel ", FONT_BLUE},       {" / ", FONT_GREEN},
-    {"MENU", FONT_WHITE},   {" exit", FONT_BLUE},          {" / ", FONT_GREEN},
-    {"SELECT", FONT_WHITE}, {" toggle safety", FONT_BLUE},
+constexpr FooterPart kFooter[] = {
+    {CONTROL_B, " select"},
+    {CONTROL_X, " cancel "},
+    {CONTROL_MENU, " exit"},
+    {CONTROL_SELECT, " toggle safety"},
 };
+
+// A key name's longest text, the terminator included; button names are
+// a few letters.
+constexpr size_t kKeyNameSize = 16;
 
 int32_t text(int32_t x, int32_t y, int32_t font, const char* value) {
     return z_font_text(Z_FONT_LEFT, x, y, fonts[font], kTextBlitter, value);
@@ -204,12 +210,68 @@ void drawItems(Menu* menu) {
     }
 }
 
+// Of two opposite keys, the one towards the first line: -1, 1 or 0 for
+// neither.
+int32_t direction(Input* towardsStart, Input* towardsEnd) {
+    if (z_input_get(towardsStart)) return -1;
+    return z_input_get(towardsEnd) ? 1 : 0;
+}
+
+// The menu widget's rule: while the pause runs, a held key counts it down
+// and letting go of both ends it; once it is over, a held key moves the
+// view and starts it again. Returns 1 when the view moved.
+int32_t lineInput(ConsoleScroll* scroll, const ConsoleKeys* keys) {
+    const int32_t way = direction(keys->up, keys->down);
+    if (scroll->pause != 0) {
+        scroll->pause = way != 0 ? scroll->pause - 1 : 0;
+        return 0;
+    }
+    if (way == 0) return 0;
+    scroll->pause = repeatPause();
+    return gui_scrollConsole(way);
+}
+
+// A page at the press, both ends once held for a second; a move past either
+// end stops there (gui_scrollConsole holds the view in the report).
+int32_t pageInput(ConsoleScroll* scroll, const ConsoleKeys* keys) {
+    const int32_t way = direction(keys->pageUp, keys->pageDown);
+    if (way == 0) {
+        scroll->pageHeld = 0;
+        return 0;
+    }
+    scroll->pageHeld++;
+    if (scroll->pageHeld == 1) return gui_scrollConsole(way * CONSOLE_LINES);
+    if (scroll->pageHeld >= zelSet.fps) return gui_scrollConsole(way * lines->items);
+    return 0;
+}
+
+// Start and end act while held: the view is there after the first update.
+int32_t endInput(const ConsoleKeys* keys) {
+    const int32_t way = direction(keys->start, keys->end);
+    return way != 0 ? gui_scrollConsole(way * lines->items) : 0;
+}
+
+// The name of the key that plays a control's role: its label (the first
+// registered button of its binding) in capitals, so "B" and "MENU" on the
+// device, "Z" and "ENTER" on a PC, where its keys come first in the
+// bindings; empty for a control that is missing or bound to nothing.
+void keyName(const Input* control, char* name) {
+    const char* label = control != nullptr && control->label != nullptr ? control->label : "";
+    control_keyName(label, name, kKeyNameSize);
+}
+
 void drawFooter() {
     const int32_t barHeight = sprites[SPRITE_BAR]->height;
     z_blit_NCNT_plain(sprites[SPRITE_BAR], kBarX, z_height - barHeight - 5);
     const int32_t y = z_height - barHeight + 3;
     int32_t x = kTextX;
-    for (const Label& label : kFooter) x = text(x, y, label.font, label.text);
+    for (const FooterPart& part : kFooter) {
+        if (&part != kFooter) x = text(x, y, FONT_GREEN, " / ");
+        char name[kKeyNameSize];
+        keyName(controls[part.control], name);
+        x = text(x, y, FONT_WHITE, name);
+        x = text(x, y, FONT_BLUE, part.role);
+    }
 }
 
 }  // namespace
@@ -278,36 +340,28 @@ int32_t gui_scrollConsole(int32_t delta) {
 
 int32_t gui_consoleViewTop() { return viewIndex; }
 
-ConsoleScroll gui_makeScroll() { return ConsoleScroll{repeatPause()}; }
+ConsoleScroll gui_makeScroll() { return ConsoleScroll{repeatPause(), 1}; }
 
-// The menu widget's rule: while the pause runs, a held key counts it down
-// and letting go of both ends it; once it is over, a held key moves the
-// view and starts it again.
-int32_t gui_scrollInput(ConsoleScroll* scroll, Input* up, Input* down) {
-    const int32_t upHeld = z_input_get(up);
-    const int32_t downHeld = z_input_get(down);
-    if (scroll->pause != 0) {
-        scroll->pause = upHeld || downHeld ? scroll->pause - 1 : 0;
-        return 0;
-    }
-    if (!upHeld && !downHeld) return 0;
-    scroll->pause = repeatPause();
+int32_t gui_scrollInput(ConsoleScroll* scroll, const ConsoleKeys* keys) {
     const int32_t barWasShown = scrollBarShown;
-    const int32_t moved = gui_scrollConsole(upHeld ? -1 : 1);
-    return moved || (!barWasShown && lines->items > CONSOLE_LINES);
+    const int32_t moved = lineInput(scroll, keys) | pageInput(scroll, keys) | endInput(keys);
+    return moved || (!barWasShown && scrollBarShown && lines->items > CONSOLE_LINES);
 }
 
 // A key already held when the wait begins counts only once it has been
-// released and pressed again, as in z_input_waitFor.
-void gui_waitScrolling(Input* proceed, Input* up, Input* down) {
+// released and pressed again, as in z_input_waitFor; a quit leaves at once,
+// whatever keys the same poll brought.
+int32_t gui_waitScrolling(Input* proceed, const ConsoleKeys* keys) {
     z_input_unpress(proceed);
     ConsoleScroll scroll = gui_makeScroll();
     do {
         z_fps_start();
-        if (gui_scrollInput(&scroll, up, down)) gui_draw(nullptr);
+        if (z_input_quitRequested()) return 0;
+        if (gui_scrollInput(&scroll, keys)) gui_draw(nullptr);
         z_fps_end();
     } while (!z_input_get(proceed));
     z_input_unpress(proceed);
+    return 1;
 }
 
 void gui_setCurrentTask(const char* text) {

@@ -1,7 +1,8 @@
-// The tool's screen: header, menu items with their fading highlight, footer,
-// the safety bar, and the task console echoed to standard output, which
-// keeps a task's whole report and shows 18 lines of it, scrolled with Up and
-// Down once the task has finished.
+// The tool's screen: header, menu items with their fading highlight, footer
+// (the keys named by the controls' labels), the safety bar, and the task
+// console echoed to standard output, which keeps a task's whole report and
+// shows 18 lines of it, travelled a line, a page or to either end once the
+// task has finished.
 #pragma once
 #include <cstdint>
 
@@ -21,11 +22,26 @@ struct MenuItem {
     int32_t highlight;
 };
 
-// Held-key scrolling of the console, paced like the menu widget's
-// selection: a press moves the view a line at once; held, it moves again
-// every fps / 6 + 1 updates.
+// The keys that travel the console on the finished screen, each a control
+// (an unbound one never acts). Of two opposite keys held at once, the one
+// towards the first line wins.
+struct ConsoleKeys {
+    Input* up;  // a line towards the first line
+    Input* down;  // a line towards the last
+    Input* pageUp;  // a page (the view's 18 lines) towards the first line
+    Input* pageDown;  // a page towards the last
+    Input* start;  // to the first line
+    Input* end;  // to the last view
+};
+
+// Held-key scrolling of the console. The line keys are paced like the menu
+// widget's selection: a press moves the view a line at once; held, it moves
+// again every fps / 6 + 1 updates. A page key's press moves a page at once;
+// held for a second (fps updates, the press's included), the view goes on to
+// the report's start or end, and stays there while the key is held.
 struct ConsoleScroll {
-    int32_t pause;  // updates left before a held key may move the view again
+    int32_t pause;  // updates left before a held line key may move the view again
+    int32_t pageHeld;  // updates a page key has been held; 0 while none is
 };
 
 // The console lines shown at once, the view.
@@ -66,16 +82,18 @@ int32_t gui_scrollConsole(int32_t delta);
 // The index of the first line the view shows (0 for the oldest).
 int32_t gui_consoleViewTop();
 // A scroll state for a new screen: a key still held from the screen before
-// waits like a repeat, as in a new menu.
+// waits like a repeat, as in a new menu (a page key: it pages no more, but
+// held on it still reaches the start or end).
 ConsoleScroll gui_makeScroll();
-// One scroll update, once per frame after the input poll: up (towards the
-// first line) wins over down. Returns 1 when the screen must be drawn again
-// (a key moved the view or brought up the scroll bar).
-int32_t gui_scrollInput(ConsoleScroll* scroll, Input* up, Input* down);
-// The finished screen's wait: runs frames until `proceed` is pressed anew,
-// as z_input_waitFor does, meanwhile scrolling the console with up and down
-// and drawing it again when they act.
-void gui_waitScrolling(Input* proceed, Input* up, Input* down);
+// One scroll update, once per frame after the input poll. Returns 1 when
+// the screen must be drawn again (a key moved the view or brought up the
+// scroll bar).
+int32_t gui_scrollInput(ConsoleScroll* scroll, const ConsoleKeys* keys);
+// The finished screen's wait: runs frames until `proceed` is pressed anew
+// (returns 1) or a quit is requested (returns 0), as z_input_waitFor does,
+// meanwhile travelling the console with the keys and drawing it again when
+// they act.
+int32_t gui_waitScrolling(Input* proceed, const ConsoleKeys* keys);
 // Stores a copy of the text as the current task title.
 void gui_setCurrentTask(const char* text);
 // A new menu item with a copy of the label and highlight 0.

@@ -2,8 +2,9 @@
 // report (every line echoed at once and drawn in the font of its kind, the
 // screen presented at most once a frame period and before each slow step
 // once one is due), adds the hint line, shows the finished screen, waits for
-// MENU (Up and Down scroll the whole report meanwhile) and returns to the
-// task menu. Owns the chosen location.
+// MENU (the line, page, start and end keys travel the whole report
+// meanwhile) and returns to the task menu, or, after a quit request, lets
+// the program end. Owns the chosen location.
 #include "ini.h"
 
 #include <cstdlib>
@@ -41,8 +42,9 @@ void consoleCardWait(void*) { gui_showPendingConsole(); }
 constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep, consoleCardWait};
 
 // The task screen around one task: the working title and an empty console
-// while it runs, then the finished screen, scrolled by Up and Down, until
-// MENU.
+// while it runs, then the finished screen, travelled by the scroll keys,
+// until MENU. A quit during the task (its event waits in the queue) or on the
+// finished screen ends the wait, and the null state it requested stands.
 template <class Task>
 void runTask(Task task) {
     gui_setCurrentTask("Working, do not turn off...");
@@ -52,8 +54,10 @@ void runTask(Task task) {
     gui_showPendingConsole();
     gui_setCurrentTask("Finished");
     gui_draw(nullptr);
-    gui_waitScrolling(controls[CONTROL_MENU], controls[CONTROL_UP], controls[CONTROL_DOWN]);
-    z_state_go(front);
+    const ConsoleKeys keys = {controls[CONTROL_UP],      controls[CONTROL_DOWN],
+                              controls[CONTROL_PAGE_UP], controls[CONTROL_PAGE_DOWN],
+                              controls[CONTROL_START],   controls[CONTROL_END]};
+    if (gui_waitScrolling(controls[CONTROL_MENU], &keys)) z_state_go(front);
 }
 
 }  // namespace

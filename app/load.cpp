@@ -5,7 +5,9 @@
 // the task menu, or the no-buttons screen when no button can be pressed.
 // `unload` fades the screen out and releases the controls and the console.
 // Owns the three splash sprites and the shake table; the sprites
-// themselves belong to the sprite registry like every sprite.
+// themselves belong to the sprite registry like every sprite. A quit
+// request ends the splash at the next frame, and then load asks for no
+// successor, so the program ends (the assets are made all the same).
 #include "load.h"
 
 #include <cstdlib>
@@ -62,8 +64,11 @@ void beginFrame() {
     z_draw_fill(0);
 }
 
+// The splash goes on until a quit request.
+int32_t playing() { return !z_input_quitRequested(); }
+
 void fadeInFirstPicture() {
-    for (int32_t alpha = 0; alpha <= kFullAlpha; alpha += kAlphaStep) {
+    for (int32_t alpha = 0; alpha <= kFullAlpha && playing(); alpha += kAlphaStep) {
         beginFrame();
         z_blit_NCT_a(sp1, splashX, splashY, alpha);
         z_fps_end();
@@ -72,7 +77,7 @@ void fadeInFirstPicture() {
 
 // `to` appears over `from`, which stays at full strength.
 void crossFade(const Sprite* from, const Sprite* to) {
-    for (int32_t alpha = 0; alpha < kFullAlpha; alpha += kAlphaStep) {
+    for (int32_t alpha = 0; alpha < kFullAlpha && playing(); alpha += kAlphaStep) {
         beginFrame();
         z_blit_NCT_plain(from, splashX, splashY);
         z_blit_NCT_a(to, splashX, splashY, alpha);
@@ -87,7 +92,7 @@ void shakeAndFadeOut() {
     constexpr int32_t kFadeFrom = 20;
     constexpr int32_t kFadeStep = 8;
     int32_t alpha = kFullAlpha;
-    for (int32_t k = 0; alpha > 0; k++) {
+    for (int32_t k = 0; alpha > 0 && playing(); k++) {
         int32_t dx = 0;
         int32_t dy = 0;
         if (k >= kShakeFrom) {
@@ -166,7 +171,7 @@ void load() {
     crossFade(sp1, sp2);
     crossFade(sp2, sp3);
     shakeAndFadeOut();
-    z_state_go(z_input_hasButtons() ? front : noButtons);
+    if (playing()) z_state_go(z_input_hasButtons() ? front : noButtons);
 }
 
 void unload() {

@@ -1,15 +1,18 @@
 // The tool's two hooks for the framework's main: its settings, including a
 // build stamp derived from the compiler's date and time, the card folders
 // its command line and KESTROM_ROOT name (checked before anything starts),
-// and its opening hook, which opens with the splash.
+// --help (the options and the keys, from the controls' bindings) and
+// --version, and its opening hook, which opens with the splash.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "assets.h"
 #include "card_options.h"
 #include "states.h"
 #include "version.h"
 #include "zel.h"
+#include "zel_pack_str.h"
 
 namespace {
 
@@ -58,7 +61,47 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
 
 constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
-constexpr const char* kUsage = "usage: kestrom [--sd DIR] [--nand DIR] | --help\n";
+constexpr const char* kUsage = "usage: kestrom [--sd DIR] [--nand DIR] | --help | --version\n";
+
+constexpr const char* kHelpOptions =
+    "  --help      prints this help\n"
+    "  --version   prints the program's name and version\n"
+    "\n"
+    "Keys: the device's button, the key on a PC that stands for it, and what it\n"
+    "does (a report: a finished task's report, on its screen until MENU):\n";
+
+constexpr const char* kHelpEnd =
+    "\n"
+    "Closing the window, Ctrl-C or SIGTERM ends the program from any screen.\n";
+
+// Key names are a few letters.
+constexpr size_t kKeyNameSize = 16;
+
+// The part after prefix ("pc.", "wiz.") of the binding's first name that
+// begins with it; empty when it names none.
+void nameIn(const char* binding, const char* prefix, char* name, size_t size) {
+    const size_t length = strlen(prefix);
+    name[0] = '\0';
+    StrTok* tok = z_str_makeTok(binding, ", ");
+    while (name[0] == '\0' && z_str_nextTok(tok)) {
+        const char* word = z_str_getTok(tok);
+        if (strncmp(word, prefix, length) == 0) snprintf(name, size, "%s", word + length);
+    }
+    z_str_freeTok(tok);
+}
+
+// One line a control, from its binding: the Wiz button as the footer names
+// it, the PC key as the binding names it, and the control's role.
+void printKeys() {
+    for (int32_t i = 0; i < CONTROL_COUNT; i++) {
+        char button[kKeyNameSize], key[kKeyNameSize];
+        nameIn(CONTROL_BINDINGS[i], "wiz.", key, sizeof key);
+        control_keyName(key, button, sizeof button);
+        nameIn(CONTROL_BINDINGS[i], "pc.", key, sizeof key);
+        printf("  %-6s  %-8s  %s\n", button[0] != '\0' ? button : "(none)",
+               key[0] != '\0' ? key : "(none)", CONTROL_ROLES[i]);
+    }
+}
 
 // Refuses a command line or a card folder that cannot be used, before
 // anything has started: a message, the usage, exit status 2.
@@ -73,9 +116,16 @@ void takeCommandLine() {
     CardOptions options = {nullptr, nullptr};
     char message[512];
     for (int32_t at = 1; at < z_argsNum;) {
-        if (strcmp(z_args[at], "--help") == 0) {
+        if (strcmp(z_args[at], "--help") == 0 || strcmp(z_args[at], "-h") == 0) {
             fputs(kUsage, stdout);
             cardOptions_writeHelp(stdout);
+            fputs(kHelpOptions, stdout);
+            printKeys();
+            fputs(kHelpEnd, stdout);
+            exit(0);
+        }
+        if (strcmp(z_args[at], "--version") == 0) {
+            printf("%s %s\n", KESTROM_NAME, KESTROM_VERSION);
             exit(0);
         }
         const int32_t taken =

@@ -2,7 +2,8 @@
 // starts: a folder given by KESTROM_ROOT, --sd or --nand that does not exist
 // or is not a folder, an option without its folder and an unknown argument
 // are refused with a message naming them, the usage, exit status 2, and no
-// framework line (nothing started, nothing touched).
+// framework line (nothing started, nothing touched); --help (with the keys)
+// and --version answer and exit 0 before anything starts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -72,11 +73,47 @@ TEST_F(CommandLine, RefusesWhatCannotBeUsedBeforeStarting) {
     }
 }
 
-TEST_F(CommandLine, HelpPrintsTheUsage) {
-    const Outcome outcome = run("", "--help");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out.rfind("usage: kestrom [--sd DIR] [--nand DIR]", 0), 0u) << outcome.out;
-    EXPECT_EQ(outcome.err, "");
+// The keys' part of the help: each of the device's buttons with the PC key
+// that stands for it (the controls' bindings), paging included.
+constexpr const char* kKeys =
+    "  MENU    Enter     leave the program from a menu; continue after a task\n"
+    "  UP      Up        move the selection, or a report, up a line (held: repeats)\n"
+    "  DOWN    Down      move the selection, or a report, down a line (held: repeats)\n"
+    "  B       z         choose the selected item\n"
+    "  X       x         back from the location menu to the task menu\n"
+    "  SELECT  c         flip the safety switch (in either menu)\n"
+    "  L       PageUp    a report's page up; held for a second: its start\n"
+    "  R       PageDown  a report's page down; held for a second: its end\n"
+    "  (none)  Home      a report's start\n"
+    "  (none)  End       a report's end\n";
+
+TEST_F(CommandLine, HelpPrintsTheUsageTheOptionsAndTheKeys) {
+    for (const char* option : {"--help", "-h", "--sd missing --help"}) {
+        SCOPED_TRACE(option);
+        const Outcome outcome = run("", option);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(
+            outcome.out.rfind("usage: kestrom [--sd DIR] [--nand DIR] | --help | --version\n", 0),
+            0u)
+            << outcome.out;
+        for (const char* line : {"  --sd DIR", "  --nand DIR", "  --help", "  --version"})
+            EXPECT_NE(outcome.out.find(std::string("\n") + line + " "), std::string::npos) << line;
+        EXPECT_NE(outcome.out.find(kKeys), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("zel:"), std::string::npos) << "nothing started";
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// As kestrom-cli --version: the name and version the header shows, and
+// nothing started.
+TEST_F(CommandLine, VersionPrintsTheNameAndVersion) {
+    for (const char* option : {"--version", "--sd missing --version"}) {
+        SCOPED_TRACE(option);
+        const Outcome outcome = run("", option);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, "Kestrom 1.1\n");
+        EXPECT_EQ(outcome.err, "");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // from the frame buffer: the view on it at the top, the middle and the end,
 // the scroll bar's place and size, the first view the same as a console of
 // only the last 18 lines, Up and Down with the menu widget's repeat timing,
-// the clamping at both ends, the finished screen's wait, and a report of
+// a page at a press of a page key and either end once it is held a second,
+// the start and end keys, the clamping at both ends, the finished screen's
+// wait (ended by MENU or a quit), and a report of
 // 20,000 lines kept whole and freed; and, on the fake clock, the console's
 // presentations while a task runs: at most one a frame period, a pending
 // line shown by the next line or slow step once the period is up, the
@@ -20,8 +22,41 @@ namespace {
 
 using namespace gui_rig;
 using rig::pushJoy;
+using rig::pushQuit;
 
 constexpr int32_t kButtonUp = 0, kButtonDown = 4, kButtonMenu = 8;
+
+// The scroll keys as the tests hold them: by a letter, each the device's
+// button (a joystick number) or a PC key, in ConsoleKeys' order.
+struct ScrollKey {
+    char letter;
+    const char* binding;
+    int32_t joystick;  // -1: a PC key
+    SDLKey key;
+};
+constexpr ScrollKey kScrollKeys[] = {
+    {'u', "wiz.Up", kButtonUp, SDLK_UNKNOWN}, {'d', "wiz.Down", kButtonDown, SDLK_UNKNOWN},
+    {'l', "wiz.L", 10, SDLK_UNKNOWN},         {'r', "wiz.R", 11, SDLK_UNKNOWN},
+    {'h', "pc.Home", -1, SDLK_HOME},          {'e', "pc.End", -1, SDLK_END},
+};
+constexpr size_t kScrollKeyCount = sizeof kScrollKeys / sizeof kScrollKeys[0];
+
+// The keys an update's letter holds: one key's letter, or 'b' Up and Down,
+// 'p' both page keys, 'x' Home and End, '.' none.
+std::string heldBy(char letter) {
+    switch (letter) {
+        case 'b':
+            return "ud";
+        case 'p':
+            return "lr";
+        case 'x':
+            return "he";
+        case '.':
+            return "";
+        default:
+            return std::string(1, letter);
+    }
+}
 constexpr int32_t kTrackTop = 31, kTrackRows = 180;
 constexpr int32_t kBarLeft = 314, kBarRight = 315;
 constexpr Pixel kTrack = pack(48, 48, 48);
@@ -36,15 +71,44 @@ class ConsoleTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        up = z_input_set("wiz.Up");
-        down = z_input_set("wiz.Down");
+        for (size_t i = 0; i < kScrollKeyCount; i++)
+            keyInputs[i] = z_input_set(kScrollKeys[i].binding);
+        keys = {keyInputs[0], keyInputs[1], keyInputs[2], keyInputs[3], keyInputs[4], keyInputs[5]};
         menuKey = z_input_set("wiz.Menu");
     }
     void TearDown() override {
-        for (int32_t button : {kButtonUp, kButtonDown, kButtonMenu}) pushJoy(button, 0);
+        hold("");
+        pushJoy(kButtonMenu, 0);
         z__input_get();
-        for (Input* input : {up, down, menuKey}) z_input_free(input);
+        for (Input* input : keyInputs) z_input_free(input);
+        z_input_free(menuKey);
         GuiTest::TearDown();
+    }
+    // Presses and lets go of the scroll keys so that exactly those whose
+    // letters are given are held.
+    void hold(const std::string& letters) {
+        for (size_t i = 0; i < kScrollKeyCount; i++) {
+            const ScrollKey& k = kScrollKeys[i];
+            const bool want = letters.find(k.letter) != std::string::npos;
+            if (want == held[i]) continue;
+            if (k.joystick >= 0)
+                pushJoy(k.joystick, want);
+            else
+                rig::pushKey(k.key, want);
+            held[i] = want;
+        }
+    }
+    // One update a letter (see heldBy), after that update's input poll;
+    // returns the view's first line index after each.
+    std::vector<int32_t> play(ConsoleScroll* scroll, const char* letters) {
+        std::vector<int32_t> views;
+        for (const char* letter = letters; *letter != '\0'; letter++) {
+            hold(heldBy(*letter));
+            z_fps_start();
+            gui_scrollInput(scroll, &keys);
+            views.push_back(gui_consoleViewTop());
+        }
+        return views;
     }
     // Adds lines from..to of the synthetic report, their echo swallowed.
     void addLines(int32_t from, int32_t to) {
@@ -94,8 +158,9 @@ protected:
     }
     std::vector<Pixel> frame() const { return {z_pixels, z_pixels + z_width * z_height}; }
 
-    Input* up = nullptr;
-    Input* down = nullptr;
+    Input* keyInputs[kScrollKeyCount] = {};
+    bool held[kScrollKeyCount] = {};
+    ConsoleKeys keys{};
     Input* menuKey = nullptr;
 };
 
@@ -212,35 +277,23 @@ struct RepeatCase {
     const char* name;
     int32_t fps;
     int32_t start;  // the view's first line index before the first update
-    // One update each: 'u' Up held, 'd' Down held, 'b' both, '.' neither.
+    // One update each, by the keys held then (see heldBy).
     const char* keys;
     std::vector<int32_t> views;  // the view's first line index after each
+    int32_t total = 60;  // lines in the report
 };
 void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
 class ScrollRepeatTest : public ConsoleTest, public ::testing::WithParamInterface<RepeatCase> {};
 
-TEST_P(ScrollRepeatTest, MovesLikeTheMenuSelection) {
+TEST_P(ScrollRepeatTest, MovesTheViewAsTheKeysAreHeld) {
     const RepeatCase& c = GetParam();
     zelSet.fps = c.fps;
-    addLines(1, 60);
+    addLines(1, c.total);
     scrollTo(c.start);
     ConsoleScroll scroll = gui_makeScroll();
     EXPECT_EQ(scroll.pause, c.fps / 6);
-    int32_t upHeld = 0, downHeld = 0;
-    std::vector<int32_t> views;
-    for (const char* key = c.keys; *key != '\0'; key++) {
-        const int32_t wantUp = *key == 'u' || *key == 'b';
-        const int32_t wantDown = *key == 'd' || *key == 'b';
-        if (wantUp != upHeld) pushJoy(kButtonUp, wantUp);
-        if (wantDown != downHeld) pushJoy(kButtonDown, wantDown);
-        upHeld = wantUp;
-        downHeld = wantDown;
-        z_fps_start();
-        gui_scrollInput(&scroll, up, down);
-        views.push_back(gui_consoleViewTop());
-    }
-    EXPECT_EQ(views, c.views);
+    EXPECT_EQ(play(&scroll, c.keys), c.views);
 }
 
 std::vector<int32_t> repeat(int32_t value, int32_t times) {
@@ -271,30 +324,87 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{
             "switchingKeysWaitsForThePause", 30, 20, ".uddddd", {20, 19, 19, 19, 19, 19, 19}}));
 
+std::string times(char letter, int32_t count) {
+    return std::string(static_cast<size_t>(count), letter);
+}
+const std::string kSecondUp = "." + times('l', 30), kSecondDown60 = "." + times('r', 60);
+const std::string kAlmostASecond = "." + times('l', 29) + ".l";
+const std::string kHeldOnFromBefore = times('l', 29);
+const std::string kLinesWhilePaging = ".d" + times('p', 5) + "u";
+
+// The page keys, and the start and end keys, on a report of 100 lines,
+// whose last view starts at line 82; a page is the view's 18 lines. At 30
+// frames per second a page key held for 30 updates (its press's included)
+// goes on to the end; at 60, for 60. A page key held as the screen begins
+// does not page, but held on for a second still goes on.
+constexpr int32_t kLong = 100;
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ScrollRepeatTest,
+    ::testing::Values(RepeatCase{"pressPagesUp", 30, 40, ".l.", {40, 22, 22}, kLong},
+                      RepeatCase{"pressPagesDown", 30, 40, ".r.", {40, 58, 58}, kLong},
+                      RepeatCase{"pageUpStopsAtTheStart", 30, 10, ".l.l", {10, 0, 0, 0}, kLong},
+                      RepeatCase{"pageDownStopsAtTheEnd", 30, 70, ".r.r", {70, 82, 82, 82}, kLong},
+                      RepeatCase{"pageUpWinsOverPageDown", 30, 40, ".p", {40, 22}, kLong},
+                      RepeatCase{"heldASecondGoesToTheStart", 30, 60, kSecondUp.c_str(),
+                                 join({{60, 42}, repeat(42, 28), {0}}), kLong},
+                      RepeatCase{"heldASecondAt60GoesToTheEnd", 60, 20, kSecondDown60.c_str(),
+                                 join({{20, 38}, repeat(38, 58), {82}}), kLong},
+                      RepeatCase{"releasedBeforeASecondOnlyPages", 30, 60, kAlmostASecond.c_str(),
+                                 join({{60, 42}, repeat(42, 29), {24}}), kLong},
+                      RepeatCase{"heldFromTheScreenBefore", 30, 60, kHeldOnFromBefore.c_str(),
+                                 join({repeat(60, 28), {0}}), kLong},
+                      RepeatCase{"linesAndPagesEachAct",
+                                 30,
+                                 40,
+                                 kLinesWhilePaging.c_str(),
+                                 {40, 41, 23, 23, 23, 23, 23, 22},
+                                 kLong},
+                      RepeatCase{"startAndEnd", 30, 40, ".h.e.", {40, 0, 0, 82, 82}, kLong},
+                      RepeatCase{"startWinsOverEnd", 30, 40, ".x", {40, 0}, kLong},
+                      RepeatCase{"startHeldFromTheScreenBefore", 30, 40, "h", {0}, kLong}));
+
 TEST_F(ConsoleTest, ScrollInputAsksForADrawingWhenTheScreenChanges) {
     addLines(1, 30);
     ConsoleScroll scroll = gui_makeScroll();
     scroll.pause = 0;
     struct Step {
-        int32_t button;  // pressed then released before the update, -1: none
+        char letter;  // the keys pressed then let go (see heldBy)
         int32_t redraw;
         int32_t top;
     };
-    // Down at the end moves nothing but brings up the bar; Down again then
-    // changes nothing on the screen.
-    const Step steps[] = {{kButtonDown, 1, 12},
-                          {kButtonDown, 0, 12},
-                          {kButtonUp, 1, 11},
-                          {-1, 0, 11},
-                          {kButtonDown, 1, 12}};
+    // Down at the end moves nothing but brings up the bar; Down, a page down
+    // or End there then change nothing on the screen.
+    const Step steps[] = {{'d', 1, 12}, {'d', 0, 12}, {'u', 1, 11}, {'.', 0, 11},
+                          {'d', 1, 12}, {'r', 0, 12}, {'e', 0, 12}, {'l', 1, 0},
+                          {'l', 0, 0},  {'h', 0, 0},  {'e', 1, 12}, {'h', 1, 0}};
     for (const Step& step : steps) {
-        if (step.button >= 0) pushJoy(step.button, 1);
+        SCOPED_TRACE(step.letter);
+        hold(heldBy(step.letter));
         z_fps_start();
-        EXPECT_EQ(gui_scrollInput(&scroll, up, down), step.redraw);
+        EXPECT_EQ(gui_scrollInput(&scroll, &keys), step.redraw);
         EXPECT_EQ(gui_consoleViewTop(), step.top);
-        if (step.button >= 0) pushJoy(step.button, 0);
+        hold("");
         z_fps_start();
-        gui_scrollInput(&scroll, up, down);  // let go: the pause ends
+        gui_scrollInput(&scroll, &keys);  // let go: the pause ends
+    }
+}
+
+// The first key that acts brings up the bar, whichever it is.
+TEST_F(ConsoleTest, EveryScrollKeyBringsUpTheBar) {
+    for (const char* letters : {"u", "d", "l", "r", "h", "e"}) {
+        SCOPED_TRACE(letters);
+        gui_resetConsole();
+        addLines(1, 30);
+        ConsoleScroll scroll = gui_makeScroll();
+        scroll.pause = 0;
+        scroll.pageHeld = 0;
+        hold(letters);
+        z_fps_start();
+        EXPECT_EQ(gui_scrollInput(&scroll, &keys), 1);
+        gui_draw(nullptr);
+        EXPECT_NE(thumb().first, -1);
+        hold("");
+        z_fps_start();
     }
 }
 
@@ -308,6 +418,7 @@ struct WaitScript {
         int32_t frame, button, down;
     };
     std::vector<Act> acts;
+    int32_t quitAt = -1;  // the presentation after which a quit is pushed
     int32_t frames = 0;
     std::vector<int32_t> views;  // the view's first line index at each presentation
     std::vector<int32_t> shownRow0Glyphs;  // glyphs on row 0 at each presentation
@@ -320,6 +431,7 @@ void actInWait(void* item) {
     script->shownRow0Glyphs.push_back(static_cast<int32_t>(glyphsInRow(31, 0, 311, 0).size()));
     for (const WaitScript::Act& act : script->acts)
         if (act.frame == script->frames) pushJoy(act.button, act.down);
+    if (script->frames == script->quitAt) pushQuit();
     if (script->frames == 200) {  // a wait that does not end: end it
         ADD_FAILURE() << "the wait did not end";
         pushJoy(kButtonMenu, 0);
@@ -339,7 +451,7 @@ TEST_F(ConsoleTest, WaitScrollsUntilMenuIsPressedAnew) {
     z_fps_start();
     ASSERT_EQ(z_input_get(menuKey), 1);
     z_screen_custom(actInWait, &script);
-    gui_waitScrolling(menuKey, up, down);
+    EXPECT_EQ(gui_waitScrolling(menuKey, &keys), 1) << "ended by MENU";
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.frames, 11) << "the new press is polled in the frame after it";
     EXPECT_EQ(z_input_get(menuKey), 0) << "the press is taken";
@@ -357,26 +469,41 @@ TEST_F(ConsoleTest, WaitWithoutKeysLeavesTheFrameAsItWas) {
     WaitScript script;
     script.acts = {{5, kButtonMenu, 1}};
     z_screen_custom(actInWait, &script);
-    gui_waitScrolling(menuKey, up, down);
+    gui_waitScrolling(menuKey, &keys);
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.frames, 6);
     EXPECT_TRUE(frame() == before);
 }
 
-// A quit request during the wait does not end it: the caller's next request
-// replaces it.
-TEST_F(ConsoleTest, QuitDuringTheWaitDoesNotEndIt) {
-    addLines(1, 20);
-    WaitScript script;
-    script.acts = {{3, kButtonMenu, 1}};
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
-    z_screen_custom(actInWait, &script);
-    gui_waitScrolling(menuKey, up, down);
-    z_screen_custom(nullptr, nullptr);
-    EXPECT_EQ(script.frames, 4);
-    EXPECT_EQ(z_state_current(), nullptr) << "the quit was requested";
+// A quit request ends the wait at the poll that brings it, before the keys
+// of that poll act or the frame is presented, and the wait says so.
+TEST_F(ConsoleTest, QuitEndsTheWaitAtOnce) {
+    addLines(1, 40);
+    struct QuitCase {
+        const char* what;
+        int32_t quitAfter;  // presentations before the quit is pushed
+        std::vector<int32_t> views;  // the view at each presentation
+    };
+    // Up pressed at presentation 1 moves the view in frame 2; the quit
+    // pushed with a press of Up after presentation 3 leaves it where it was.
+    const QuitCase cases[] = {{"before the wait", 0, {}}, {"after three frames", 3, {22, 21, 21}}};
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        scrollTo(22);
+        z_input_forgetQuit();
+        WaitScript script;
+        script.acts = {{1, kButtonUp, 1}, {2, kButtonUp, 0}, {c.quitAfter, kButtonUp, 1}};
+        if (c.quitAfter == 0) pushQuit();
+        script.quitAt = c.quitAfter;
+        z_screen_custom(actInWait, &script);
+        EXPECT_EQ(gui_waitScrolling(menuKey, &keys), 0);
+        z_screen_custom(nullptr, nullptr);
+        EXPECT_EQ(script.views, c.views);
+        EXPECT_EQ(gui_consoleViewTop(), c.views.empty() ? 22 : c.views.back());
+        EXPECT_EQ(z_state_current(), nullptr) << "the quit was requested";
+        pushJoy(kButtonUp, 0);
+        z__input_get();
+    }
 }
 
 // ----- presentations while a task runs -------------------------------------

@@ -26,12 +26,15 @@ constexpr int32_t SELECT = 9;
 constexpr int32_t B = 13;
 constexpr int32_t X = 14;
 
+constexpr int32_t QUIT = -1;  // not a button: the window closed
+
 struct Event {
     int32_t button;
     int32_t down;
 };
 
 void push(const Event& e) {
+    if (e.button == QUIT) return rig::pushQuit();
     SDL_Event event{};
     event.type = e.down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
     event.jbutton.button = static_cast<Uint8>(e.button);
@@ -196,6 +199,16 @@ TEST_P(BothMenusTest, ChoiceIsActedOnInTheNextFrameWithoutReadingSelect) {
     EXPECT_EQ(dryRun, 1);
     EXPECT_EQ(z_input_get(controls[5]), 1) << "the press is left for the next screen";
     EXPECT_EQ(z_input_get(controls[3]), 0) << "the menu took back its accept press";
+}
+
+// A choice is acted on in the frame after it, but a quit polled in that
+// frame wins: the menu leaves with nothing requested over the quit.
+TEST_P(BothMenusTest, AQuitWinsOverAChoiceAndMenu) {
+    script = {{0, {{B, 1}}}, {1, {{QUIT, 1}, {MENU, 1}}}};
+    runState(GetParam().state);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(z_state_current(), nullptr);
+    EXPECT_EQ(startPath, nullptr);
 }
 
 TEST_P(BothMenusTest, MenuLeavesAtOnce) {

@@ -1,10 +1,12 @@
 // Screen layout and console, drawn with synthetic fonts and solid sprites
 // and read back from the frame buffer: the console's 18 rows and its
 // echo, shortened lines, every bar, item and text position for two screen
-// sizes, the item highlight and the safety bar's texts.
+// sizes, the footer's key names from the controls' labels (a PC's and the
+// device's), the item highlight and the safety bar's texts.
 #include "support/gui_rig.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,31 @@ using namespace gui_rig;
 constexpr const char* ITEMS[] = {"Make INI files", "Find missing icons", "Delete unused INI files",
                                  "Exit"};
 
-constexpr const char* FOOTER[][2] = {{"B", "0"},      {" select", "2"},       {" / ", "5"},
-                                     {"X", "0"},      {" cancel ", "2"},      {" / ", "5"},
-                                     {"MENU", "0"},   {" exit", "2"},         {" / ", "5"},
-                                     {"SELECT", "0"}, {" toggle safety", "2"}};
+// The footer's glyphs from x 12 with the given key names for B, X, MENU
+// and SELECT: each name white, its role blue, green separators.
+std::vector<Glyph> footerGlyphs(const std::vector<std::string>& names) {
+    const char* const roles[] = {" select", " cancel ", " exit", " toggle safety"};
+    std::vector<Glyph> glyphs;
+    int32_t x = 12;
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i > 0) x = layout(glyphs, x, 5, " / ");
+        x = layout(glyphs, x, 0, names[i]);
+        x = layout(glyphs, x, 2, roles[i]);
+    }
+    return glyphs;
+}
+
+// A binding without the PC's keys: what the device, which registers none,
+// binds of it.
+std::string deviceBinding(const std::string& binding) {
+    std::istringstream words(binding);
+    std::string kept;
+    for (std::string word; words >> word;) {
+        if (word.back() == ',') word.pop_back();
+        if (word.rfind("pc.", 0) != 0) kept += word + " ";
+    }
+    return kept;
+}
 
 int32_t showCount = 0;
 void countShow(void*) { showCount++; }
@@ -28,7 +51,20 @@ protected:
     void TearDown() override {
         if (menu) z_menu_free(menu);
         for (Input* input : inputs) z_input_free(input);
+        freeControls();
         GuiTest::TearDown();
+    }
+    // The tool's controls, each bound as `bindingOf` makes of its binding.
+    void makeControls(std::string (*bindingOf)(const std::string&)) {
+        freeControls();
+        for (int32_t i = 0; i < CONTROL_COUNT; i++)
+            controls[i] = z_input_set(bindingOf(CONTROL_BINDINGS[i]).c_str());
+    }
+    void freeControls() {
+        for (Input*& control : controls) {
+            if (control) z_input_free(control);
+            control = nullptr;
+        }
     }
     void makeMenu() {
         for (const char* binding : {"wiz.Down", "wiz.Up", "wiz.B"})
@@ -181,6 +217,7 @@ protected:
 TEST_P(GuiSizeTest, MenuScreenPlacesEveryPart) {
     const ScreenSize& s = GetParam();
     makeMenu();
+    makeControls([](const std::string& binding) { return binding; });
     gui_draw(menu);
     EXPECT_EQ(pixelAt(0, 0), 0) << "the screen is cleared first";
     expectHeader();
@@ -199,10 +236,35 @@ TEST_P(GuiSizeTest, MenuScreenPlacesEveryPart) {
     for (int32_t y = 31 + 19 * 3 + 17; y < s.menuBarTop; y++) ASSERT_EQ(pixelAt(4, y), 0) << y;
     expectSafetyBar(s.menuBarTop);
     expectBar(4, s.footerTop, 312, 23, SPRITE_COLOURS[1], "footer");
-    std::vector<Glyph> expected;
-    int32_t x = 12;
-    for (const auto& label : FOOTER) x = layout(expected, x, label[1][0] - '0', label[0]);
-    EXPECT_EQ(barGlyphs(s.footerTop + 8), expected);
+    EXPECT_EQ(barGlyphs(s.footerTop + 8), footerGlyphs({"Z", "X", "ENTER", "C"}));
+}
+
+// The footer names the key that plays each role: the label of the control
+// (its first registered button), in capitals. On a PC the bindings' keys
+// come first; the device registers no PC key, so its buttons name them.
+TEST_F(GuiLayoutTest, FooterNamesTheKeysOfTheControls) {
+    const struct {
+        const char* what;
+        std::string (*bindingOf)(const std::string&);
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a PC", [](const std::string& binding) { return binding; }, {"Z", "X", "ENTER", "C"}},
+        {"the device", deviceBinding, {"B", "X", "MENU", "SELECT"}},
+        // Not the tool's own: a control bound to nothing names no key.
+        {"bound to nothing",
+         [](const std::string&) { return std::string("pc.Nothing"); },
+         {"", "", "", ""}},
+    };
+    makeMenu();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeControls(c.bindingOf);
+        gui_draw(menu);
+        EXPECT_EQ(barGlyphs(212 + 8), footerGlyphs(c.names));
+    }
+    freeControls();
+    gui_draw(menu);
+    EXPECT_EQ(barGlyphs(212 + 8), footerGlyphs({"", "", "", ""})) << "without controls";
 }
 
 TEST_P(GuiSizeTest, ConsoleScreenHasNoFooterAndTheBarAtTheBottom) {

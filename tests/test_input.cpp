@@ -15,14 +15,8 @@
 namespace {
 
 using rig::pushJoy;
-
-void pushKey(SDLKey key, int32_t down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
+using rig::pushKey;
+using rig::pushQuit;
 
 void pushMouse(Uint8 type, int32_t x, int32_t y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event event{};
@@ -98,15 +92,22 @@ constexpr const char* kEveryButton =
     "wiz.Up wiz.Down wiz.Left wiz.Right wiz.UpLeft wiz.UpRight wiz.DownLeft wiz.DownRight "
     "wiz.L wiz.R wiz.A wiz.B wiz.X wiz.Y wiz.Menu wiz.Select wiz.VolUp wiz.VolDown "
     "pc.Enter pc.Escape pc.Space pc.Up pc.Down pc.Left pc.Right "
+    "pc.PageUp pc.PageDown pc.Home pc.End "
     "pc.a pc.b pc.c pc.d pc.e pc.f pc.g pc.h pc.i pc.j pc.k pc.l pc.m "
     "pc.n pc.o pc.p pc.q pc.r pc.s pc.t pc.u pc.v pc.w pc.x pc.y pc.z "
     "pc.0 pc.1 pc.2 pc.3 pc.4 pc.5 pc.6 pc.7 pc.8 pc.9";
 
 TEST_F(InputTest, RegistryHoldsTheWizButtonsThenThePcKeys) {
-    std::vector<int32_t> expected{
-        0,           4,           2,          6,       1,         7,         3,         5,  10,
-        11,          12,          13,         14,      15,        8,         9,         16, 17,
-        SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
+    std::vector<int32_t> expected{0,           4,           2,
+                                  6,           1,           7,
+                                  3,           5,           10,
+                                  11,          12,          13,
+                                  14,          15,          8,
+                                  9,           16,          17,
+                                  SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE,
+                                  SDLK_UP,     SDLK_DOWN,   SDLK_LEFT,
+                                  SDLK_RIGHT,  SDLK_PAGEUP, SDLK_PAGEDOWN,
+                                  SDLK_HOME,   SDLK_END};
     for (int32_t ch = 'a'; ch <= 'z'; ch++) expected.push_back(ch);
     for (int32_t ch = '0'; ch <= '9'; ch++) expected.push_back(ch);
     EXPECT_EQ(codesOf(control(kEveryButton)), expected);
@@ -248,7 +249,7 @@ TEST_F(InputTest, WaitForAHeldButtonNeedsAReleaseAndANewPress) {
     // Held through frames 1 and 2, released at the end of 3, pressed at 5.
     Script script{{{}, {}, {{8, 0}}, {}, {{8, 1}}}};
     z_screen_custom(playScript, &script);
-    z_input_waitFor(menu);
+    EXPECT_EQ(z_input_waitFor(menu), 1) << "ended by the press";
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.shown, 6u);  // the press of frame 5 is seen by poll 6
     EXPECT_EQ(z_input_get(menu), 0);
@@ -293,11 +294,41 @@ void frameLoopState() {
     }
 }
 
+// Counts presentations; pushes a quit after the third.
+void quitAfterThreeFrames(void* item) {
+    if (++*static_cast<int32_t*>(item) == 3) pushQuit();
+}
+
+// A quit ends a wait at the poll that brings it, before that frame is
+// presented, and every wait after it at once, until it is forgotten; it
+// wins over a press that comes with it.
+TEST_F(InputTest, QuitEndsEveryWaitUntilItIsForgotten) {
+    Input* menu = control("wiz.Menu");
+    int32_t shown = 0;
+    z_screen_custom(quitAfterThreeFrames, &shown);
+    EXPECT_EQ(z_input_waitFor(menu), 0);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(z_input_quitRequested(), 1);
+    EXPECT_EQ(z_state_current(), nullptr);
+    EXPECT_EQ(z_input_waitFor(menu), 0) << "a later wait";
+    EXPECT_EQ(shown, 3) << "a later wait ends at its first poll";
+    z_input_forgetQuit();
+    EXPECT_EQ(z_input_quitRequested(), 0);
+    pushJoy(8, 1);
+    pushQuit();
+    EXPECT_EQ(z_input_waitFor(menu), 0) << "the quit wins over the press";
+    z_input_forgetQuit();
+    pushJoy(8, 0);
+    pushJoy(8, 1);
+    EXPECT_EQ(z_input_waitFor(menu), 1) << "a forgotten quit no longer ends a wait";
+    z_screen_custom(nullptr, nullptr);
+    pushJoy(8, 0);
+    poll();
+}
+
 TEST_F(InputTest, QuitEndsTheFrameLoopAndTheRun) {
     framesRun = 0;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    pushQuit();
     z_state_go(frameLoopState);
     z__state_run();
     EXPECT_EQ(framesRun, 1);

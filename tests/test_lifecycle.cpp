@@ -37,7 +37,7 @@ struct ChildRun {
 // longer than the limit is killed and reported as failed. With `quitAfter`
 // set, the child is sent SIGTERM (which SDL turns into a quit event) once it
 // has run that long and then every half second, as a user closing the
-// window would: a menu ends at the quit, a splash or a task overrides it.
+// window would: the first ends the program, whatever screen it shows then.
 std::string drain(int fd, pid_t pid, bool* timedOut, std::chrono::milliseconds quitAfter) {
     std::string out;
     auto start = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
 // The start-up and shut-down states: the splash's 101 frames and where and
 // how it is drawn, the random shake confined to the last phase, and the
-// assets load builds (fonts, the four sprites, the six controls); unload's
-// fade and its end of the state run. Frames are caught through the
+// assets load builds (fonts, the four sprites, the controls); a quit that
+// ends the splash; unload's fade and its end of the state run. Frames are caught through the
 // screen's custom hook while a fast fake clock keeps the pacing short.
 #include <cstdlib>
 #include <vector>
@@ -105,6 +105,34 @@ TEST_F(LoadTest, SplashTakesOneHundredAndOneFramesThenAsksForFront) {
     EXPECT_EQ(frames.size(), 101u);
     EXPECT_EQ(z_state_current(), front);
     EXPECT_EQ(z_state_unchanged, 0);
+}
+
+// Copies each frame, as catchFrame does, and pushes a quit after the
+// presentation numbered quitAfter.
+size_t quitAfter = 0;
+void catchFrameThenQuit(void* item) {
+    catchFrame(item);
+    if (caught->size() == quitAfter) rig::pushQuit();
+}
+
+// A quit ends the splash in any of its phases after the frame that polls
+// it; the assets are made all the same (unload releases them as ever), and
+// load asks for no successor, so the quit's null state ends the run.
+TEST_F(LoadTest, AQuitEndsTheSplashAndAsksForNothing) {
+    for (size_t after : {size_t{1}, size_t{17}, size_t{40}, size_t{99}}) {
+        SCOPED_TRACE(testing::Message() << "a quit after frame " << after);
+        frames.clear();
+        quitAfter = after;
+        z_screen_custom(catchFrameThenQuit, nullptr);
+        z_state_go(load);
+        runLoad(1);
+        EXPECT_EQ(frames.size(), after + 1);
+        EXPECT_EQ(z_state_current(), nullptr);
+        for (Input* control : controls) EXPECT_NE(control, nullptr);
+        EXPECT_NE(lines, nullptr) << "the console is made";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LoadTest, SplashIsCentredAndFadesInFromBlack) {

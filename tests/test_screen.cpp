@@ -1,8 +1,9 @@
-// The screen on SDL's dummy video driver: the buffer mode chosen from the
-// settings, presentation into the surface (plain and rotated), the hook and
-// the volume overlay.
+// The screen on SDL's dummy video driver: the caption, the buffer mode
+// chosen from the settings, presentation into the surface (plain and
+// rotated), the hook and the volume overlay.
 #include "support/devices_rig.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,6 +19,36 @@ TEST_F(ScreenModes, WindowOffOpensNothing) {
     EXPECT_EQ(z_screen, nullptr);
     EXPECT_EQ(z_pixels, nullptr);
     EXPECT_EQ(SDL_GetVideoSurface(), nullptr);
+}
+
+// The window's caption (a PC's title bar, the icon's name) is the title
+// and the version, each whole however long.
+TEST_F(ScreenModes, CaptionIsTheTitleAndTheVersion) {
+    const std::string longest(63, 'n');
+    const struct {
+        const char* title;
+        const char* version;
+        std::string caption;
+    } cases[] = {
+        {nullptr, nullptr, "Untitled 0"},
+        {"Kestrom", "1.1", "Kestrom 1.1"},
+        {longest.c_str(), longest.c_str(), longest + " " + longest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        rig::defaultSettings();
+        if (c.title) zel_set("title", c.title);
+        if (c.version) zel_set("version", c.version);
+        openScreen();
+        char* title = nullptr;
+        char* icon = nullptr;
+        SDL_WM_GetCaption(&title, &icon);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(std::string(title), c.caption);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(std::string(icon), c.caption);
+        z_app_stop();
+    }
 }
 
 struct ModeCase {

@@ -200,51 +200,71 @@ TEST(TaskScreens, FailuresAreRedWithTheirCauseWhereItFits) {
     EXPECT_EQ(fontIndex(fourth->font), FONT_RED);
 }
 
-// A user at a long report's finished screen: Up pressed and let go twice,
-// the window closed, then MENU; one act per presentation of the wait.
-int32_t finishedFrames = 0;
-void scrollThenQuitThenMenu(void*) {
-    if (currentTask == nullptr || strcmp(currentTask, "Finished") != 0) return;
-    constexpr int32_t kUp = 0;
-    switch (++finishedFrames) {
-        case 1:
-        case 3:
-            pushJoy(kUp, 1);
-            break;
-        case 2:
-        case 4:
-            pushJoy(kUp, 0);
-            break;
-        case 5: {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            break;
-        }
-        case 6:
-            pushJoy(8, 1);
-            break;
-        default:
-            break;
+// A user at a long report's task screen: one act after each presentation
+// of the finished screen ('u' Up pressed, '.' Up let go, 'q' the window
+// closed, 'm' MENU pressed), and with `quitWhileWorking` the window closed
+// while the task still works.
+struct FinishedUser {
+    const char* acts;
+    int32_t quitWhileWorking;
+    int32_t frames = 0;  // presentations of the finished screen
+};
+
+void actOnTheTaskScreen(void* item) {
+    auto* user = static_cast<FinishedUser*>(item);
+    if (currentTask == nullptr) return;
+    if (strcmp(currentTask, "Finished") != 0) {
+        if (user->quitWhileWorking) rig::pushQuit();
+        user->quitWhileWorking = 0;
+        return;
     }
+    const size_t at = static_cast<size_t>(user->frames++);
+    const char act = at < strlen(user->acts) ? user->acts[at] : '\0';
+    if (act == 'u' || act == '.') pushJoy(0, act == 'u');
+    if (act == 'q') rig::pushQuit();
+    if (act == 'm') pushJoy(8, 1);
 }
 
-// The finished screen of a report longer than the console scrolls, keeps
-// waiting after a quit request and, after MENU, still goes to the task menu.
-TEST(TaskScreens, LongReportScrollsAndTheTaskMenuFollowsEvenAfterAQuit) {
+// The finished screen of a report longer than the console scrolls and, after
+// MENU, goes to the task menu. A quit on the finished screen ends its wait
+// at the next poll, and one during the task (its event waits in the queue
+// while the task works) at the wait's first poll, before the screen shows:
+// the task has run to its end, and the screen asks for no successor, so the
+// quit's null state stands and the program ends.
+TEST(TaskScreens, LongReportScrollsAndAQuitEndsTheFinishedScreen) {
+    struct Case {
+        const char* what;
+        FinishedUser user;
+        int32_t frames;
+        int32_t viewTop;
+        State next;
+    };
+    // 2 progress lines, 25 written, Done!, the count, the hint: the last
+    // view starts at line 12.
+    const Case cases[] = {
+        {"Up twice, then MENU", {"u.u.m", 0}, 6, 10, front},
+        {"Up twice, then the window closed", {"u.u.qm", 0}, 5, 10, nullptr},
+        {"the window closed while the task works", {"m", 1}, 0, 12, nullptr},
+    };
     taskrig::Card card;
     for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
     dryRun = 1;
     startPath = &locations[LOCATION_GAME];
-    finishedFrames = 0;
-    z_screen_custom(scrollThenQuitThenMenu, nullptr);
-    const std::string echo = runCaptured(iniWork);
-    z_screen_custom(pressMenuWhenFinished, nullptr);
-    EXPECT_EQ(lines->items, 30) << "2 progress lines, 25 written, Done!, the count, the hint";
-    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30);
-    EXPECT_EQ(gui_consoleViewTop(), 30 - 18 - 2) << "two lines up from the last view";
-    EXPECT_EQ(finishedFrames, 7) << "MENU is seen in the frame after its press";
-    EXPECT_EQ(z_state_current(), front);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FinishedUser user = c.user;
+        z_screen_custom(actOnTheTaskScreen, &user);
+        const std::string echo = runCaptured(iniWork);
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+        EXPECT_EQ(lines->items, 30);
+        EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30) << "the task ran to its end";
+        EXPECT_EQ(gui_consoleViewTop(), c.viewTop);
+        EXPECT_EQ(user.frames, c.frames) << "MENU is seen in the frame after its press";
+        EXPECT_EQ(z_state_current(), c.next);
+        EXPECT_EQ(z_input_quitRequested(), c.next == nullptr);
+        z_input_forgetQuit();
+        pushJoy(0, 0);
+    }
 }
 
 // The lines the console held at each presentation while the task worked.

@@ -1,6 +1,7 @@
 // The millisecond clock and frame pacing, driven by a fake microsecond
-// counter: absolute deadlines, late frames, the wrap, the measured rates.
-// (The Wiz timer block's mapping is tested in platform/test_wiz_timer.cpp.)
+// counter and a fake sleep: absolute deadlines, a wait that sleeps for all
+// but its last 2 ms, late frames, the wrap, the measured rates. (The Wiz
+// timer block's mapping is tested in platform/test_wiz_timer.cpp.)
 #include "support/devices_rig.h"
 
 #include <algorithm>
@@ -63,6 +64,20 @@ TEST(Clock, PlatformCountAdvancesWithoutTheDevice) {
     EXPECT_LE(later - first, 1000u);
 }
 
+// A fake clock never sleeps for real: its time moves only through its own
+// readings or a sleep substituted beside it, which a new source takes back.
+TEST(Clock, ASubstitutedSourceSleepsOnlyThroughItsOwnSleep) {
+    FakeClock::install(0);
+    z_time_waitMilis(7);
+    EXPECT_EQ(FakeClock::sleeps, std::vector<uint32_t>{7});
+    EXPECT_EQ(FakeClock::micros, 7000u);
+    z_time_setSource(readScripted);
+    // A real sleep of a minute here would show as a test that hangs.
+    z_time_waitMilis(60000);
+    EXPECT_EQ(FakeClock::sleeps, std::vector<uint32_t>{7}) << "the new source took the sleep back";
+    z_time_setSource(nullptr);
+}
+
 // ----- frame pacing -----------------------------------------------------
 
 class PacingTest : public rig::FrameTest {
@@ -91,6 +106,66 @@ TEST_F(PacingTest, DeadlinesAreAbsoluteMultiplesOfTheFrameLength) {
     EXPECT_EQ(frame(5000), 48u);
     EXPECT_EQ(z_fps_getFps(), 62);  // 1000 / 16
     EXPECT_EQ(z_fps_getMaxFps(), 1000 / 5);
+}
+
+struct WaitCase {
+    const char* what;
+    int32_t fps;
+    uint32_t workMicros;  // the frame's work from the schedule's start
+    std::vector<uint32_t> sleeps;  // what the wait sleeps, in ms
+    uint32_t endsAt;  // ms: the deadline, or the late frame's reading
+};
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.what; }
+
+class WaitTest : public PacingTest, public ::testing::WithParamInterface<WaitCase> {};
+
+// Each sleep's end, as a count of the fake clock's microseconds.
+std::vector<uint32_t> wakes;
+void sleepAndNoteTheWake(uint32_t ms) {
+    FakeClock::sleep(ms);
+    wakes.push_back(FakeClock::micros);
+}
+
+TEST_P(WaitTest, SleepsForAllButTheLastTwoMillisecondsAndNeverPastTheDeadline) {
+    const WaitCase& c = GetParam();
+    restart(0, 0, c.fps);
+    z_time_setSleep(sleepAndNoteTheWake);
+    wakes.clear();
+    const uint32_t deadline = z_fps_getFrameMilis();
+    EXPECT_EQ(frame(c.workMicros), c.endsAt);
+    EXPECT_EQ(FakeClock::sleeps, c.sleeps);
+    // The readings are whole ms, so a sleep ends between 3 ms and 1 ms
+    // before the deadline: the bulk of the wait, never past its end.
+    for (uint32_t wake : wakes) {
+        EXPECT_GE(wake, (deadline - 3) * 1000) << "the sleep's end";
+        EXPECT_LT(wake, (deadline - 1) * 1000) << "the sleep's end";
+    }
+    // The clock moves 0.1 ms a reading, so the spin after it takes at most
+    // 30 readings.
+    EXPECT_LE(FakeClock::reads, 2 + 30);
+}
+
+// At 60 frames per second the deadline is 16 ms; the first reading is the
+// work's end in whole ms.
+INSTANTIATE_TEST_SUITE_P(Waits, WaitTest,
+                         ::testing::Values(WaitCase{"shortWork", 60, 5000, {9}, 16},
+                                           WaitCase{"threeMillisecondsLeft", 60, 13500, {1}, 16},
+                                           WaitCase{
+                                               "twoMillisecondsLeftAreSpunOnly", 60, 14000, {}, 16},
+                                           WaitCase{"oneMillisecondLeft", 60, 15999, {}, 16},
+                                           WaitCase{"onTime", 60, 16000, {}, 16},
+                                           WaitCase{"lateFramesDoNotSleep", 60, 17000, {}, 17},
+                                           WaitCase{"thirtyFramesASecond", 30, 0, {31}, 33},
+                                           WaitCase{"oneFrameASecond", 1, 0, {998}, 1000}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PacingTest, ASleepThatWakesLateKeepsTheSchedule) {
+    restart(0, 0);
+    FakeClock::oversleep = 5000;
+    EXPECT_EQ(frame(5000), 19u) << "5 ms of work, 9 ms asleep, 5 ms late awake";
+    FakeClock::oversleep = 0;
+    EXPECT_EQ(frame(5000), 32u) << "the next deadline is the schedule's second, not 19 + 16";
+    EXPECT_EQ(frame(5000), 48u);
 }
 
 TEST_F(PacingTest, LateFrameRestartsTheScheduleFromItsSecondReading) {

@@ -10,7 +10,8 @@ pixel outside the text rows must equal the artwork or black, and every pixel
 inside them the background or a colour of the fonts that write there. The
 console's rows can also be read back as text: the fonts are cut from the same
 artwork, and a row matches a text when it holds exactly the pixels that the
-text drawn in the row's font would. Colours are compared as RGB565, the
+text drawn in the row's font would; so can the footer's key names and roles,
+each part in its own font on the bar. Colours are compared as RGB565, the
 tool's own pixel format, which the capture's 8-bit channels hold exactly.
 """
 import os
@@ -35,6 +36,9 @@ WHITE = FONT_COLOURS[0]
 
 HEADER_Y, CONTENT_Y, ITEM_STEP, CONSOLE_STEP = 4, 31, 19, 10
 FOOTER_Y = HEIGHT - 23 - 5
+FOOTER_TEXT_Y = HEIGHT - 23 + 3
+# The footer on a PC: the keys that stand for B, X, MENU and SELECT there.
+PC_FOOTER_KEYS = ["Z", "X", "ENTER", "C"]
 SAFETY_Y = {"menu": HEIGHT - 23 - 17 - 7, "console": HEIGHT - 17 - 5}
 TEXT_ROWS = 8  # glyph height above the marker row
 CONSOLE_LINES_SHOWN = 18
@@ -232,6 +236,39 @@ def console_row_font(image, art, row, text):
                for y in range(TEXT_ROWS) for x in range(BAR_LEFT)):
             return font
     return None
+
+
+def footer_parts(keys):
+    """The footer's texts with their fonts, given the key names for B, X,
+    MENU and SELECT: each name white, its role blue, green separators."""
+    parts = []
+    for i, (key, role) in enumerate(zip(keys, [" select", " cancel ", " exit", " toggle safety"])):
+        if i > 0:
+            parts.append((" / ", 5))
+        parts += [(key, 0), (role, 2)]
+    return parts
+
+
+def band_mismatches(image, art, top, x, parts, lay, limit=5):
+    """Texts naming the pixels of the text band at `top` (from x 4 to 316)
+    that differ from the parts ((text, font) pairs) drawn one after another
+    from x over the layout's background."""
+    ink = {}
+    for text, font in parts:
+        glyphs = art.glyphs(font)
+        for cell in text_pixels(glyphs, text, x):
+            ink[cell] = FONT_COLOURS[font]
+        x += text_width(glyphs, text) + 1
+    found = []
+    for y in range(TEXT_ROWS):
+        for col in range(4, 316):
+            want = ink.get((col, y), lay.background[top + y][col])
+            got = image.rgb565(col, top + y)
+            if got != want:
+                found.append(f"pixel ({col}, {top + y}) is {got:#06x}, expected {want:#06x}")
+                if len(found) >= limit:
+                    return found
+    return found
 
 
 def scroll_thumb(image):

@@ -1,8 +1,9 @@
 """Walks Kestrom's screens with keys and checks each screen it reaches.
 
 Shared by the scripted tour and the end-to-end tests: it knows how to wait
-for the splash to end, for a menu with a given selection, for a task's
-console, and it saves a PNG of every screen it passes through.
+for the splash to end, for a menu with a given selection (its footer naming
+a PC's keys), for a task's console, and it saves a PNG of every screen it
+passes through.
 """
 import os
 import sys
@@ -104,7 +105,15 @@ class Walker:
         wanted = "any item" if selected is None else f"item {selected + 1}"
         image = self.program.settled(ready, what=f"the {name.format('')} screen, {wanted} selected")
         selected = screens.selected_item(image, self.art)
-        self.expect_layout(image, screens.layout(self.art, "menu", selected), name)
+        lay = screens.layout(self.art, "menu", selected)
+        self.expect_layout(image, lay, name)
+        footer = screens.band_mismatches(image, self.art, screens.FOOTER_TEXT_Y, 12,
+                                         screens.footer_parts(screens.PC_FOOTER_KEYS), lay)
+        if footer:
+            shot = self.save(image, "unexpected")
+            self.fail(f"{name}: the footer does not read "
+                      f"{''.join(t for t, _ in screens.footer_parts(screens.PC_FOOTER_KEYS))!r} "
+                      f"({shot}):\n  " + "\n  ".join(footer))
         self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
         title = screens.text_extent(image, 12, {screens.FONT_COLOURS[6], screens.FONT_COLOURS[7]})
         if title is None or not 300 <= title[1] < 308:

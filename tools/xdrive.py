@@ -4,9 +4,13 @@ Used by the scripted tour (tools/tour.py) and the end-to-end tests
 (tests/e2e/). It owns a private Xvfb display, the program's process (its
 standard output read through a raw pseudo-terminal, so every line arrives
 when it is written), key presses sent with xdotool (key down, held for a few
-frames, key up), window captures taken with ImageMagick's import, and
-snapshots of a card's files for before/after comparisons.
+frames, key up), the window's close button (the request a window manager
+sends, sent by Xlib itself, as Xvfb runs none), window captures taken with
+ImageMagick's import, and snapshots of a card's files for before/after
+comparisons.
 """
+import ctypes
+import ctypes.util
 import os
 import pty
 import select
@@ -21,8 +25,10 @@ import tty
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngio  # noqa: E402
 
-# The tool's PC keys, by the device button they stand for.
-KEYS = {"MENU": "Return", "UP": "Up", "DOWN": "Down", "B": "z", "X": "x", "SELECT": "c"}
+# The tool's PC keys (X key names), by the device button they stand for;
+# HOME and END have no button (holding L or R stands for them there).
+KEYS = {"MENU": "Return", "UP": "Up", "DOWN": "Down", "B": "z", "X": "x", "SELECT": "c",
+        "L": "Prior", "R": "Next", "HOME": "Home", "END": "End"}
 FRAME = 1 / 30
 WINDOW_CLASS = "Kestrom"
 
@@ -214,6 +220,19 @@ class Program:
         self.display.run("xdotool", "keyup", key)
         time.sleep(0.25 * self.slow)
 
+    def title(self):
+        """The window's title, as a window manager shows it."""
+        return self.display.run("xdotool", "getwindowname", self.window).rstrip("\n")
+
+    def close_window(self):
+        """Clicks the window's close button: sends the window the
+        WM_DELETE_WINDOW request a window manager sends for it."""
+        send_delete_window(self.display.name, int(self.window))
+
+    def interrupt(self):
+        """Ctrl-C in the program's terminal: SIGINT to the program."""
+        self.process.send_signal(signal.SIGINT)
+
     def capture_bytes(self):
         """The window's picture now, as the bytes of a PPM image."""
         try:
@@ -285,6 +304,53 @@ class Program:
             os.close(self._master)
         except OSError:
             pass
+
+
+class _ClientMessage(ctypes.Structure):
+    """Xlib's XClientMessageEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    """Xlib's XEvent, as big as Xlib makes it."""
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    """Sends a window the WM_PROTOCOLS client message WM_DELETE_WINDOW, as a
+    window manager does when its close button is clicked."""
+    path = ctypes.util.find_library("X11")
+    if path is None:
+        raise DriveError("no libX11 to send the close request with")
+    x11 = ctypes.CDLL(path)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise DriveError(f"cannot open display {display_name}")
+    try:
+        event = _Event()
+        client_message = 33  # ClientMessage, X.h
+        event.xclient.type = client_message
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise DriveError("the close request could not be sent")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def parse_ppm(data):

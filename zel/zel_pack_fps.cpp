@@ -1,6 +1,7 @@
 // Frame pacing. Each frame ends on an absolute deadline (a whole number of
-// frame lengths after the schedule's base time) reached by a busy wait on
-// the clock; a late frame restarts the schedule, and a wrapped clock or
+// frame lengths after the schedule's base time), reached by a sleep for all
+// but the last stretch of the wait and a busy wait on the clock for that
+// stretch; a late frame restarts the schedule, and a wrapped clock or
 // deadline re-bases it. Owns the schedule, the frame counter and the
 // measured rates (with trackFps on, averaged over 60-frame windows).
 #include "zel_pack_fps.h"
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr int32_t kWindow = 60;
+// The end of a wait that is spun rather than slept: a sleep may wake late by
+// the scheduler's granularity, and the clock read in this stretch keeps the
+// deadline. The rest of the wait sleeps, so an idle screen leaves the
+// processor (a wait spun whole took a core).
+constexpr uint32_t kSpinMilis = 2;
 
 uint32_t milisPerFrame = 16;
 uint32_t lastMilis = 0;  // base time of the schedule
@@ -113,8 +119,13 @@ void z_fps_end() {
     noteWork(deadline, now);
 
     if (now < deadline) {
-        // Busy wait: sleeping would overshoot the deadline by the
-        // scheduler's granularity.
+        // A sleep that wakes past the deadline all the same makes this frame
+        // long but keeps the schedule: the next deadline stays where it was.
+        if (deadline - now > kSpinMilis) {
+            z_time_waitMilis(deadline - now - kSpinMilis);
+            now = z_time_getMilis();
+            if (z_time_overflowed()) return rebase();
+        }
         while (now < deadline) {
             now = z_time_getMilis();
             if (z_time_overflowed()) return rebase();

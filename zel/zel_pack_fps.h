@@ -1,5 +1,6 @@
-// Frame pacing: absolute deadlines at the fps setting, a busy wait, late
-// frames restarting the schedule, and the measured frame rate.
+// Frame pacing: absolute deadlines at the fps setting, a wait that sleeps
+// and then spins its last 2 ms, late frames restarting the schedule, and the
+// measured frame rate.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,8 @@
 void z__fps_set();
 // Begins a frame: polls the input, then the volume buttons.
 void z_fps_start();
-// Ends a frame: presents it, then waits for the frame's deadline.
+// Ends a frame: presents it, then waits for the frame's deadline: sleeps
+// until 2 ms before it (z_time_waitMilis), then reads the clock until it.
 void z_fps_end();
 // The measured frame rate in frames per second.
 int32_t z_fps_getFps();

@@ -1,8 +1,8 @@
 // Named controls over the device's buttons. Owns the button registry (the
 // buttons the platform registers: the Wiz's 18 joystick buttons, and on a
-// PC its keys), the pointer state, joystick 0 and whether any button can be
-// pressed at all; each Input belongs to whoever made it. A button's pressed
-// flag is shared by every control that binds it.
+// PC its keys), the pointer state, the quit request, joystick 0 and whether
+// any button can be pressed at all; each Input belongs to whoever made it.
+// A button's pressed flag is shared by every control that binds it.
 #include "zel_pack_input.h"
 
 #include <SDL.h>
@@ -23,6 +23,7 @@ struct InputState {
     int32_t mouseX;
     int32_t mouseY;
     int32_t touched;  // a left-button press arrived during this frame's poll
+    int32_t quit;  // a quit event arrived: every wait ends
     SDL_Joystick* joystick;
     int32_t hasButtons;  // joystick 0 has buttons, or the platform has its own
 };
@@ -69,6 +70,7 @@ void handleEvent(const SDL_Event& event) {
             setPressed(1, event.key.keysym.sym, event.type == SDL_KEYDOWN);
             break;
         case SDL_QUIT:
+            z__input.quit = 1;
             z_state_go(nullptr);
             break;
         default:
@@ -179,14 +181,20 @@ int32_t z_input_getUnpress(Input* input) {
 
 // A button already held when the wait begins counts only once it has been
 // released and pressed again.
-void z_input_waitFor(Input* input) {
+int32_t z_input_waitFor(Input* input) {
     z_input_unpress(input);
     do {
         z_fps_start();
+        if (z__input.quit) return 0;
         z_fps_end();
     } while (!z_input_get(input));
     z_input_unpress(input);
+    return 1;
 }
+
+int32_t z_input_quitRequested() { return z__input.quit; }
+
+void z_input_forgetQuit() { z__input.quit = 0; }
 
 int32_t z_input_touchedPoint(int32_t x, int32_t y) {
     if (!z__input.touched) return 0;

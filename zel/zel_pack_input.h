@@ -29,7 +29,8 @@ void z__input_set();
 // Stop hook: frees the registry and closes the joystick and those sources.
 void z__input_free();
 // Polls SDL's events once (presses, releases, the pointer, and quit, which
-// requests the null state), then the platform's own button sources.
+// requests the null state and is kept for z_input_quitRequested), then the
+// platform's own button sources.
 void z__input_get();
 // A new control bound to the buttons a binding names ("pc.Enter, wiz.Menu":
 // names separated by commas or spaces).
@@ -42,8 +43,15 @@ int32_t z_input_get(Input* input);
 void z_input_unpress(Input* input);
 // As z_input_get, and unpresses the control when it was pressed.
 int32_t z_input_getUnpress(Input* input);
-// Runs frames until the control is pressed anew, then unpresses it.
-void z_input_waitFor(Input* input);
+// Runs frames until the control is pressed anew (then unpresses it and
+// returns 1) or a quit is requested (returns 0).
+int32_t z_input_waitFor(Input* input);
+// 1 once a quit event (the window's close button; SIGINT or SIGTERM, which
+// SDL turns into one) has arrived since input started, else 0.
+int32_t z_input_quitRequested();
+// Forgets a quit request, for a program that asks before it leaves (and for
+// tests); the null state it requested stays requested.
+void z_input_forgetQuit();
 // 1 when a left click arrived this frame within one pixel of (x, y).
 int32_t z_input_touchedPoint(int32_t x, int32_t y);
 // 1 when a left click arrived this frame inside the w x h rectangle at (x, y).

@@ -1,5 +1,6 @@
-// The screen's video side: opens the 16-bit SDL surface, picks the buffer
-// mode (direct, separate buffer, or the Wiz tear fix's rotated copy) and
+// The screen's video side: opens the 16-bit SDL surface with the program's
+// name and version as its caption, picks the buffer mode (direct, separate
+// buffer, or the Wiz tear fix's rotated copy) and
 // presents each frame after the hook and the volume overlay. Owns the
 // separate buffer; the surface belongs to SDL.
 #include <SDL.h>
@@ -64,6 +65,10 @@ void z__screen_set() {
     }
     SDL_SetClipRect(z_screen, nullptr);
     SDL_ShowCursor(0);
+    // Both settings hold at most 63 characters, so the caption is whole.
+    char caption[sizeof zelSet.title + sizeof zelSet.version];
+    snprintf(caption, sizeof caption, "%s %s", zelSet.title, zelSet.version);
+    SDL_WM_SetCaption(caption, caption);
 
     if (zelSet.fixWizTear) {
         z__platform_tearFix();

@@ -1,7 +1,8 @@
 // The millisecond clock. It turns the platform's free-running 32-bit
 // microsecond count into milliseconds and notes when the count wrapped, so
-// that frame pacing can restart its schedule. Owns the previous reading and
-// the wrap flag; the counter itself belongs to the platform layer.
+// that frame pacing can restart its schedule; and the sleep frame pacing
+// waits with. Owns the previous reading, the wrap flag and the test seams'
+// substitutes; the counter itself belongs to the platform layer.
 #include "zel_pack_time.h"
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 namespace {
 
 MicrosSource source = nullptr;  // null: the platform's counter
+MilisSleep sleeper = nullptr;  // null: SDL_Delay, or no sleep beside a substituted source
 uint32_t old = 0;  // previous reading in ms
 int32_t overflow = 0;  // 1 once a reading fell below the one before
 
@@ -33,12 +35,23 @@ int32_t z_time_overflowed() { return overflow; }
 
 void z_time_handledOverflow() { overflow = 0; }
 
-void z_time_waitMilis(uint32_t ms) { SDL_Delay(ms); }
+// A real sleep beside a fake clock would only make a test wait while its
+// clock stands still, so a substituted source sleeps only through a
+// substituted sleep.
+void z_time_waitMilis(uint32_t ms) {
+    if (sleeper)
+        sleeper(ms);
+    else if (!source)
+        SDL_Delay(ms);
+}
 
 // A new source starts a fresh clock: the previous reading came from another
 // counter, so comparing against it would note a wrap that never happened.
 void z_time_setSource(MicrosSource newSource) {
     source = newSource;
+    sleeper = nullptr;
     old = 0;
     overflow = 0;
 }
+
+void z_time_setSleep(MilisSleep sleep) { sleeper = sleep; }

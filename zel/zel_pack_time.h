@@ -14,11 +14,18 @@ uint32_t z_time_getMilis();
 int32_t z_time_overflowed();
 // Clears the wrap flag.
 void z_time_handledOverflow();
-// Sleeps for ms milliseconds (SDL_Delay).
+// Sleeps for ms milliseconds (SDL_Delay); with a substituted source, only
+// through the substituted sleep, if one is given.
 void z_time_waitMilis(uint32_t ms);
 
 // A free-running microsecond count.
 using MicrosSource = uint32_t (*)();
 // Test seam: substitutes the microsecond source (null restores the
-// platform's own counter); the clock starts afresh.
+// platform's own counter); the clock starts afresh and the sleep goes back
+// to SDL_Delay's.
 void z_time_setSource(MicrosSource source);
+// A sleep of ms milliseconds.
+using MilisSleep = void (*)(uint32_t ms);
+// Test seam: substitutes the sleep of z_time_waitMilis (null restores
+// SDL_Delay), so that a fake clock can move on by the time slept instead.
+void z_time_setSleep(MilisSleep sleep);

@@ -2,7 +2,7 @@
 """End-to-end test of the real kestrom program under Xvfb.
 
 Usage: e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] [--fat] CASE
-       e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] scroll
+       e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] DRIVE
        e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
@@ -20,9 +20,18 @@ the make task on a demo card with 30 more programs, so that its report is
 longer than the screen, scrolls the finished screen with Up and Down
 (presses and held keys) and checks on each screen which lines of the report
 the console rows show and where the scroll bar stands; then a short task
-starts on an empty console. With --valgrind the program runs under
-valgrind along a ROUTE ("tour": every task, then the Exit item; "quit": a
-quit request in the task menu) and must end without a leak or a bad access.
+starts on an empty console. "page" does the same with 100 more programs
+and the paging keys: Page Up and Page Down pressed, Home and End, and the
+page keys held for a second, which go on to the start and the end; it also
+reads the window's title. "quit_splash", "quit_finished" and
+"close_finished" end the program with a quit request: SIGINT (Ctrl-C) during
+the splash or on a task's finished screen, or the window's close button on
+the finished screen; each run must end by itself with exit status 0,
+nothing on standard error and the normal shut-down lines. Every menu screen
+on the way must show the PC's footer. With --valgrind the program runs
+under valgrind along a ROUTE ("tour": every task, then the Exit item;
+"quit": a quit request in the task menu; "finished": SIGINT on a task's
+finished screen) and must end without a leak or a bad access.
 --slow multiplies every wait, for a program that runs slower than natively
 (under an emulator). Screenshots go to --out/CASE. Exits 77 (skipped) when the X tools are
 missing, 1 with a message on any failure.
@@ -119,6 +128,7 @@ def drive_case(walker, program, case, card, fresh):
     Returns each run's task lines (without the hint) and the card after it,
     by the kestrom-cli flags of the same run."""
     program.find_window()
+    check_equal(program.title(), "Kestrom 1.1", "the window's title")
     walker.splash()
     menu = walker.front(0, "task-menu")
     on = walker.safety_extent(menu, "menu")
@@ -257,26 +267,30 @@ def run_case(name, kestrom, cli, source, out, slow, fat):
 
 
 SCROLL_PROGRAMS = [f"many/m{i:02d}.gpe" for i in range(30)]
+PAGE_PROGRAMS = [f"many/m{i:03d}.gpe" for i in range(100)]
 
 
-def scroll_report(lines, start):
-    """The make task's report in the game folder of the scroll card, checked
-    against the demo's own case plus the added programs; returns the lines
-    and their fonts."""
+def long_report(lines, start, programs):
+    """The make task's report in the game folder of a card with `programs`
+    added, checked against the demo's own case plus the added programs;
+    returns the lines and their fonts."""
     report = task_lines(lines, start)
     demo = expected.CASES["make_game"]["dry"]
-    work = sorted(expected.wrote(*[p[5:-4] for p in SCROLL_PROGRAMS])
+    work = sorted(expected.wrote(*[p[5:-4] for p in programs])
                   + [text for font, text in demo if font == expected.NORMAL])
     check_equal(sorted(report[2:-3]), work, "the written lines of the long report")
-    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-3], "Wrote 35 INI files")
+    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-3],
+                               f"Wrote {len(work)} INI files")
     check_equal(report, [text for _, text in want], "the long report")
     return report, [font for font, _ in want]
 
 
-def drive_scroll(walker, program):
-    """The long report: its first view, Up pressed, held to the top, Down
-    pressed to the middle, held a while, held to the end; then MENU and a
-    short task, which starts on an empty console."""
+def finished_long_report(walker, program, programs):
+    """From the start: the make task in the game folder, up to its finished
+    screen. Returns a check of a view: view(name, first line wanted (None:
+    any), whether the scroll bar shows) checks the console rows against the
+    report and the scroll bar's thumb, and returns the first line shown;
+    and the index of the first line of the last view."""
     program.find_window()
     walker.splash()
     walker.front(0, "task-menu")
@@ -285,9 +299,9 @@ def drive_scroll(walker, program):
     start = len(program.lines())
     program.press("B")
     program.wait_line(walk.FINISHED_LINE, after=start)
-    report, fonts = scroll_report(program.lines(), start)
+    report, fonts = long_report(program.lines(), start, programs)
     last = len(report) - screens.CONSOLE_LINES_SHOWN
-    # A thumb of 180 * 18 / 40 = 81 rows moves over the other 99 rows.
+    # The thumb is as long against the bar as the view against the report.
     thumb_rows = screens.BAR_ROWS * screens.CONSOLE_LINES_SHOWN // len(report)
 
     def view(name, want, bar=True):
@@ -302,6 +316,22 @@ def drive_scroll(walker, program):
             check_equal(thumb, None, f"{name}: no scroll bar")
         return first
 
+    return view, last
+
+
+def leave_from_the_task_menu(walker, program):
+    """MENU on the finished screen, then MENU in the task menu: exit 0."""
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+    program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+
+
+def drive_scroll(walker, program):
+    """The long report: its first view, Up pressed, held to the top, Down
+    pressed to the middle, held a while, held to the end; then MENU and a
+    short task, which starts on an empty console."""
+    view, last = finished_long_report(walker, program, SCROLL_PROGRAMS)
     view("first-view", last, bar=False)
     for _ in range(5):
         program.press("UP")
@@ -328,16 +358,86 @@ def drive_scroll(walker, program):
     first, _ = walker.console_view(short, [font for font, _ in expected.CASES["delete"]["dry"]],
                                    "short-report", scroll_bar=False)
     check_equal(first, 0, "the short report's first line shown")
-    program.press("MENU")
-    walker.front(0, "task-menu-last")
-    program.press("MENU")
-    check_equal(program.wait_exit(), 0, "exit code")
+    leave_from_the_task_menu(walker, program)
 
 
-def run_scroll(kestrom, source, out, slow):
-    run_on_demo_card("scroll", kestrom, source, out, slow,
-                     lambda walker, program, card, fresh: drive_scroll(walker, program),
-                     extra_programs=SCROLL_PROGRAMS)
+def drive_page(walker, program):
+    """A report of six pages and more: Page Up twice from the end, Home,
+    Page Down, End, Page Up held for a second and a half (a page, then the
+    start), Page Down held as long (a page, then the end), Page Down at the
+    end; then MENU twice. A page is the console's 18 lines."""
+    view, last = finished_long_report(walker, program, PAGE_PROGRAMS)
+    page = screens.CONSOLE_LINES_SHOWN
+    check_equal(program.title(), "Kestrom 1.1", "the window's title")
+    view("first-view", last, bar=False)
+    steps = [("L", "page-up", last - page), ("L", "page-up-again", last - 2 * page),
+             ("HOME", "home", 0), ("R", "page-down", page), ("END", "end", last)]
+    for key, name, want in steps:
+        program.press(key)
+        view(name, want)
+    # Held for a second at the program's frame rate, whatever it runs at.
+    program.hold("L", 1.5 * program.slow)
+    view("page-up-held", 0)
+    program.hold("R", 1.5 * program.slow)
+    view("page-down-held", last)
+    program.press("R")
+    view("page-down-at-the-end", last)
+    leave_from_the_task_menu(walker, program)
+
+
+def run_long_report(name, drive, programs, kestrom, source, out, slow):
+    run_on_demo_card(name, kestrom, source, out, slow,
+                     lambda walker, program, card, fresh: drive(walker, program),
+                     extra_programs=programs)
+
+
+def drive_quit(walker, program, where, how):
+    """A quit request `how` ("interrupt": SIGINT; "close": the window's close
+    button) during the splash or on the finished screen of a dry run of the
+    delete task; the program must end by itself, as after a quit in a menu:
+    exit status 0, nothing on standard error, the task's lines and then the
+    normal shut-down lines."""
+    program.find_window()
+    task = []
+    if where == "finished":
+        walker.splash()
+        walker.front(0, "task-menu")
+        walker.move_to(2, walker.front)
+        start = len(program.lines())
+        program.press("B")
+        task = expected.CASES["delete"]["dry"]
+        walker.console(start, [font for font, _ in task], "finished-screen")
+    getattr(program, {"interrupt": "interrupt", "close": "close_window"}[how])()
+    check_equal(program.wait_exit(), 0, f"exit status after the quit ({how}, {where})")
+    lines = program.lines()
+    check(lines and re.fullmatch(expected.OPENING, lines[0]), f"opening line: {lines[:1]}")
+    check_equal(lines[1:], expected.start_lines() + [t for _, t in task] + expected.end_lines(),
+                "standard output of the whole run")
+    with open(program.stderr_path, "rb") as err:
+        check_equal(LSAN_SUPPRESSIONS.sub(b"", err.read()), b"", "standard error")
+
+
+# In the sanitizer build LeakSanitizer lists, on standard error at the exit,
+# the system libraries' own allocations that tests/lsan.supp lets pass; that
+# list is no message of the program's.
+LSAN_SUPPRESSIONS = re.compile(rb"-+\nSuppressions used:\n.*?-+\n\n?", re.S)
+
+QUIT_DRIVES = {"quit_splash": ("splash", "interrupt"), "quit_finished": ("finished", "interrupt"),
+               "close_finished": ("finished", "close")}
+
+
+def run_drive(name, kestrom, source, out, slow):
+    """One of the drives that are not a task case (DRIVES)."""
+    if name == "scroll":
+        return run_long_report(name, drive_scroll, SCROLL_PROGRAMS, kestrom, source, out, slow)
+    if name == "page":
+        return run_long_report(name, drive_page, PAGE_PROGRAMS, kestrom, source, out, slow)
+    where, how = QUIT_DRIVES[name]
+    run_on_demo_card(name, kestrom, source, out, slow,
+                     lambda walker, program, card, fresh: drive_quit(walker, program, where, how))
+
+
+DRIVES = ["scroll", "page"] + sorted(QUIT_DRIVES)
 
 
 def check_run_lines(lines, case):
@@ -350,8 +450,9 @@ def check_run_lines(lines, case):
     check_equal(len([l for l in lines if l.startswith("zel: ")]), 49, "framework lines")
 
 
-def valgrind_task(walker, program, task, location, lines, name):
-    """From the task menu: one task (and location), its console, MENU."""
+def valgrind_task(walker, program, task, location, lines, name, leave=True):
+    """From the task menu: one task (and location), its console, then (when
+    `leave`) MENU."""
     walker.move_to(task, walker.front)
     if location is not None:
         program.press("B")
@@ -360,8 +461,9 @@ def valgrind_task(walker, program, task, location, lines, name):
     start = len(program.lines())
     program.press("B")
     walker.console(start, [font for font, _ in lines], name)
-    program.press("MENU")
-    walker.front(0, f"{name}-done")
+    if leave:
+        program.press("MENU")
+        walker.front(0, f"{name}-done")
 
 
 def valgrind_tour(walker, program):
@@ -390,7 +492,14 @@ def valgrind_quit(walker, program):
     program.process.send_signal(signal.SIGTERM)
 
 
-VALGRIND_ROUTES = {"tour": valgrind_tour, "quit": valgrind_quit}
+def valgrind_finished(walker, program):
+    """SIGINT on a task's finished screen: the run ends from the task screen,
+    without the task menu or the fade-out state."""
+    valgrind_task(walker, program, 2, None, expected.CASES["delete"]["dry"], "delete", leave=False)
+    program.interrupt()
+
+
+VALGRIND_ROUTES = {"tour": valgrind_tour, "quit": valgrind_quit, "finished": valgrind_finished}
 
 
 def run_valgrind(kestrom, source, out, suppressions, route, slow):
@@ -438,8 +547,8 @@ def main():
                         help="the cards are FAT32 file systems, given with --sd and --nand")
     parser.add_argument("--slow", type=float, default=1.0, metavar="FACTOR",
                         help="multiplies every wait (a program under an emulator)")
-    parser.add_argument("case", choices=sorted(expected.CASES) + ["scroll"] + sorted(VALGRIND_ROUTES),
-                        help="a task case, the scroll run, or with --valgrind a route")
+    parser.add_argument("case", choices=sorted(expected.CASES) + DRIVES + sorted(VALGRIND_ROUTES),
+                        help="a task case, another drive, or with --valgrind a route")
     args = parser.parse_args()
     args.kestrom = os.path.abspath(args.kestrom)
     if args.cli:
@@ -457,11 +566,11 @@ def main():
                 parser.error(f"routes under valgrind: {', '.join(VALGRIND_ROUTES)}")
             return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
                                 args.slow)
-        if args.case == "scroll":
-            run_scroll(args.kestrom, args.source, args.out, args.slow)
+        if args.case in DRIVES:
+            run_drive(args.case, args.kestrom, args.source, args.out, args.slow)
             return 0
         if args.case not in expected.CASES:
-            parser.error(f"task cases: {', '.join(expected.CASES)}, scroll")
+            parser.error(f"task cases: {', '.join(expected.CASES)}; drives: {', '.join(DRIVES)}")
         if args.fat and fatcard.missing():
             print(f"SKIP: no FAT cards here: {fatcard.missing()}")
             return SKIP

@@ -1,22 +1,28 @@
 // Shared rig for the clock, screen and input tests: a fake microsecond
-// counter that advances on every reading, and the framework started on
+// counter that advances on every reading and by the time a sleep asks for
+// (so frame waits take no real time), and the framework started on
 // SDL's dummy video driver (through its one start-up path, quietly) with a
 // 320x240 screen so that whole frames can run.
 #pragma once
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "zel.h"
 
 namespace rig {
 
 // Every reading returns the count and then moves it on by `step`, so a
-// busy wait always ends; tests add "work" by moving `micros` themselves.
+// busy wait always ends; a sleep moves it on by the time asked for, plus
+// `oversleep`; tests add "work" by moving `micros` themselves.
 struct FakeClock {
     static inline uint32_t micros = 0;
     static inline uint32_t step = 100;
     static inline uint32_t lastRead = 0;
     static inline int32_t reads = 0;
+    static inline uint32_t oversleep = 0;  // microseconds a sleep wakes late
+    static inline std::vector<uint32_t> sleeps;  // each sleep asked for, in ms
 
     static uint32_t read() {
         lastRead = micros;
@@ -24,11 +30,18 @@ struct FakeClock {
         reads++;
         return lastRead;
     }
+    static void sleep(uint32_t ms) {
+        sleeps.push_back(ms);
+        micros += ms * 1000 + oversleep;
+    }
     static void install(uint32_t start, uint32_t perRead = 100) {
         micros = start;
         step = perRead;
         reads = 0;
+        oversleep = 0;
+        sleeps.clear();
         z_time_setSource(read);
+        z_time_setSleep(sleep);
     }
     static uint32_t lastMilis() { return lastRead / 1000; }
 };
@@ -42,6 +55,22 @@ inline void pushJoy(int32_t button, int32_t down) {
     event.jbutton.button = static_cast<Uint8>(button);
     event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
     ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+// Pushes a key event, as a PC's keyboard gives.
+inline void pushKey(SDLKey key, int32_t down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+// Pushes a quit event, as closing the window or SIGINT gives.
+inline void pushQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
 }
 
 // The settings every device test starts from: a plain 320x240 window, no

@@ -19,7 +19,8 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {"pc.Enter", SDLK_RETURN}, {"pc.Escape", SDLK_ESCAPE}, {"pc.Space", SDLK_SPACE},
     {"pc.Up", SDLK_UP},        {"pc.Down", SDLK_DOWN},     {"pc.Left", SDLK_LEFT},
-    {"pc.Right", SDLK_RIGHT},
+    {"pc.Right", SDLK_RIGHT},  {"pc.PageUp", SDLK_PAGEUP}, {"pc.PageDown", SDLK_PAGEDOWN},
+    {"pc.Home", SDLK_HOME},    {"pc.End", SDLK_END},
 };
 
 // Letters and digits: the key symbol is the character itself.

@@ -1,5 +1,6 @@
-// The two menu states: the task menu (front) picks a task or leaves the
-// program, the location menu (iniMake) picks where the make task searches.
+// The two menu states: the task menu (front) picks a task of the task table
+// or leaves the program, the location menu (iniMake) picks where a task
+// that takes a location (the make task) searches.
 // Both let SELECT flip the safety switch. Each visit builds a fresh menu and
 // releases it when the state ends.
 // std::ssize through <array>, which also declares it: <iterator> brings in
@@ -19,18 +20,29 @@
 
 namespace {
 
-constexpr const char* kTaskItems[] = {"Make INI files", "Find missing icons",
-                                      "Delete unused INI files", "Exit"};
-constexpr State kTaskStates[] = {iniMake, iniIcons, iniDelete};
+// The task menu's last item, after the tasks.
+constexpr const char* kExitItem = "Exit";
 
 constexpr const char* kLocationItems[] = {"The 'game' folder", "The entire SD card",
                                           "Internal Memory (NAND)", "Back"};
 constexpr int32_t kLocationOfItem[] = {LOCATION_GAME, LOCATION_SD, LOCATION_NAND};
 
+Menu* makeMenu(Input* cancel) {
+    return z_menu_set(controls[CONTROL_DOWN], controls[CONTROL_UP], controls[CONTROL_B], cancel,
+                      gui_freeItem);
+}
+
+// The task menu: each task of the table by its label, then Exit.
+Menu* makeTaskMenu() {
+    Menu* menu = makeMenu(nullptr);
+    for (int32_t i = 0; i < TASK_COUNT; i++) z_menu_addItem(menu, gui_makeItem(TASKS[i].label));
+    z_menu_addItem(menu, gui_makeItem(kExitItem));
+    return menu;
+}
+
 template <int32_t N>
-Menu* makeMenu(Input* cancel, const char* const (&items)[N]) {
-    Menu* menu = z_menu_set(controls[CONTROL_DOWN], controls[CONTROL_UP], controls[CONTROL_B],
-                            cancel, gui_freeItem);
+Menu* makeLocationMenu(const char* const (&items)[N]) {
+    Menu* menu = makeMenu(controls[CONTROL_X]);
     for (const char* item : items) z_menu_addItem(menu, gui_makeItem(item));
     return menu;
 }
@@ -46,7 +58,12 @@ void frontFrame(Menu* menu) {
         z_state_go(unload);
     } else if (decided(menu)) {
         const int32_t index = menu->selectedIndex;
-        z_state_go(index >= 0 && index < std::ssize(kTaskStates) ? kTaskStates[index] : unload);
+        if (index >= 0 && index < TASK_COUNT) {
+            chosenTask = &TASKS[index];
+            z_state_go(chosenTask->takesLocation ? iniMake : iniWork);
+        } else {
+            z_state_go(unload);
+        }
     } else {
         ini_toggleDryRun();
         z_menu_input(menu);
@@ -91,7 +108,7 @@ void front() {
     // Only the first visit, right after the splash, fades in.
     static int32_t firstRun = 1;
     gui_setCurrentTask("Pick a task");
-    Menu* menu = makeMenu(nullptr, kTaskItems);
+    Menu* menu = makeTaskMenu();
     if (firstRun) {
         firstRun = 0;
         gui_draw(menu);
@@ -102,5 +119,5 @@ void front() {
 
 void iniMake() {
     gui_setCurrentTask("Where to look?");
-    runMenu(makeMenu(controls[CONTROL_X], kLocationItems), locationFrame);
+    runMenu(makeLocationMenu(kLocationItems), locationFrame);
 }

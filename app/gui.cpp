@@ -351,17 +351,18 @@ int32_t gui_scrollInput(ConsoleScroll* scroll, const ConsoleKeys* keys) {
 // A key already held when the wait begins counts only once it has been
 // released and pressed again, as in z_input_waitFor; a quit leaves at once,
 // whatever keys the same poll brought.
-int32_t gui_waitScrolling(Input* proceed, const ConsoleKeys* keys) {
+int32_t gui_waitScrolling(Input* proceed, Input* other, const ConsoleKeys* keys) {
     z_input_unpress(proceed);
+    if (other != nullptr) z_input_unpress(other);
     ConsoleScroll scroll = gui_makeScroll();
-    do {
+    for (;;) {
         z_fps_start();
         if (z_input_quitRequested()) return 0;
         if (gui_scrollInput(&scroll, keys)) gui_draw(nullptr);
         z_fps_end();
-    } while (!z_input_get(proceed));
-    z_input_unpress(proceed);
-    return 1;
+        if (z_input_getUnpress(proceed)) return 1;
+        if (other != nullptr && z_input_getUnpress(other)) return 2;
+    }
 }
 
 void gui_setCurrentTask(const char* text) {

@@ -90,10 +90,10 @@ ConsoleScroll gui_makeScroll();
 // scroll bar).
 int32_t gui_scrollInput(ConsoleScroll* scroll, const ConsoleKeys* keys);
 // The finished screen's wait: runs frames until `proceed` is pressed anew
-// (returns 1) or a quit is requested (returns 0), as z_input_waitFor does,
-// meanwhile travelling the console with the keys and drawing it again when
-// they act.
-int32_t gui_waitScrolling(Input* proceed, const ConsoleKeys* keys);
+// (returns 1), or `other` when given (returns 2), or a quit is requested
+// (returns 0), as z_input_waitFor does, meanwhile travelling the console
+// with the keys and drawing it again when they act.
+int32_t gui_waitScrolling(Input* proceed, Input* other, const ConsoleKeys* keys);
 // Stores a copy of the text as the current task title.
 void gui_setCurrentTask(const char* text);
 // A new menu item with a copy of the label and highlight 0.

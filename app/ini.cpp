@@ -1,12 +1,16 @@
-// The three task screens: each runs its task with the console as the task's
+// The task screen: it runs the chosen task with the console as the task's
 // report (every line echoed at once and drawn in the font of its kind, the
 // screen presented at most once a frame period and before each slow step
-// once one is due), adds the hint line, shows the finished screen, waits for
-// MENU (the line, page, start and end keys travel the whole report
+// once one is due), adds the hint lines, shows the finished screen, waits
+// for MENU (the line, page, start and end keys travel the whole report
 // meanwhile) and returns to the task menu, or, after a quit request, lets
-// the program end. Owns the chosen location.
+// the program end. After a dry run that found something to change, B on
+// the finished screen carries out the plan it showed, exactly those
+// changes, each checked again first, as a real run with its journal; the
+// safety switch stays as it is. Owns the chosen task and location.
 #include "ini.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "assets.h"
@@ -17,6 +21,7 @@
 #include "zel_pack_state.h"
 #include "zel_pack_str.h"
 
+const Task* chosenTask = &TASKS[0];
 const Location* startPath = &locations[LOCATION_GAME];
 
 namespace {
@@ -41,15 +46,23 @@ void consoleCardWait(void*) { gui_showPendingConsole(); }
 
 constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep, consoleCardWait};
 
-// The task screen around one task: the working title and an empty console
-// while it runs, then the finished screen, travelled by the scroll keys,
-// until MENU. A quit during the task (its event waits in the queue) or on the
-// finished screen ends the wait, and the null state it requested stands.
-template <class Task>
-void runTask(Task task) {
+// The working title and an empty console for a run.
+void startRun() {
     gui_setCurrentTask("Working, do not turn off...");
     gui_resetConsole();
-    task(&kConsole);
+}
+
+// The finished screen: the hint lines, then the wait. Returns how it ended:
+// 0 a quit, 1 MENU, 2 B (offered only with `offerChanges`).
+int32_t finish(int32_t offerChanges) {
+    if (offerChanges) {
+        char key[16];
+        control_keyName(controls[CONTROL_B]->label != nullptr ? controls[CONTROL_B]->label : "B",
+                        key, sizeof key);
+        char line[64];
+        snprintf(line, sizeof line, "Press %s to make these changes", key);
+        gui_consoleLine(fonts[FONT_BLUE], line);
+    }
     gui_consoleLine(fonts[FONT_BLUE], "Press MENU to continue");
     gui_showPendingConsole();
     gui_setCurrentTask("Finished");
@@ -57,19 +70,25 @@ void runTask(Task task) {
     const ConsoleKeys keys = {controls[CONTROL_UP],      controls[CONTROL_DOWN],
                               controls[CONTROL_PAGE_UP], controls[CONTROL_PAGE_DOWN],
                               controls[CONTROL_START],   controls[CONTROL_END]};
-    if (gui_waitScrolling(controls[CONTROL_MENU], &keys)) z_state_go(front);
+    return gui_waitScrolling(controls[CONTROL_MENU], offerChanges ? controls[CONTROL_B] : nullptr,
+                             &keys);
 }
 
 }  // namespace
 
+// A quit during the task (its event waits in the queue) or on a finished
+// screen ends the wait, and the null state it requested stands.
 void iniWork() {
-    runTask([](const Report* report) { task_make(startPath, ini_dryRun(), report); });
-}
-
-void iniIcons() {
-    runTask([](const Report* report) { task_icons(ini_dryRun(), report); });
-}
-
-void iniDelete() {
-    runTask([](const Report* report) { task_delete(ini_dryRun(), report); });
+    startRun();
+    Plan* plan = chosenTask->plan(chosenTask, startPath, &kConsole);
+    const int32_t dry = ini_dryRun();
+    const int32_t count = dry ? plan_show(plan, &kConsole) : plan_carryOut(plan, &kConsole);
+    int32_t ended = finish(dry && count > 0);
+    if (ended == 2) {
+        startRun();
+        plan_carryOut(plan, &kConsole);
+        ended = finish(0);
+    }
+    plan_free(plan);
+    if (ended != 0) z_state_go(front);
 }

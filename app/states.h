@@ -2,9 +2,9 @@
 // and the successors each one asks for:
 //   load (first) -> front, or noButtons when no button can be pressed
 //   noButtons    -> unload (after five seconds)
-//   front        -> iniMake, iniIcons, iniDelete, unload
+//   front        -> iniMake (a task that takes a location), iniWork, unload
 //   iniMake      -> iniWork, front, unload
-//   iniWork, iniIcons, iniDelete -> front
+//   iniWork      -> front
 //   unload       -> none: the program ends
 // States name their successors through this header only.
 #pragma once
@@ -19,9 +19,5 @@ void noButtons();
 void front();
 // The location menu of the make task.
 void iniMake();
-// Make INI files, in the location chosen last.
+// The task chosen last (ini.h), in the location chosen last.
 void iniWork();
-// Find missing icons.
-void iniIcons();
-// Delete unused INI files.
-void iniDelete();

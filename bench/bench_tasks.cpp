@@ -1,13 +1,16 @@
-// Scale benchmark of the three tasks, in a real window and on SDL's dummy
-// video driver side by side: each task runs with the safety switch off on
-// generated cards of 5,000 and 20,000 programs and as many INI files, with
-// the console drawn and presented as on the device (the fonts and bars of
-// the real artwork, built by the tool's own `load` state). It prints each
-// task's total time and time per program in both modes at both sizes, the
-// ratio window / dummy (what presenting frames to a real display costs),
-// the growth from 5,000 to 20,000 programs (four times the work: 4.0 when
-// the time per program stays the same), and beside them the time `find`
-// takes to list the same tree.
+// Scale benchmark of the tasks that change the card, in a real window and on
+// SDL's dummy video driver side by side: each task runs with the safety
+// switch off on generated cards of 5,000 and 20,000 programs and as many INI
+// files, through the task screen, with the console drawn and presented as
+// on the device (the fonts and bars of the real artwork, built by the tool's
+// own `load` state). It prints each task's total time and time per program
+// in both modes at both sizes, the ratio window / dummy (what presenting
+// frames to a real display costs); on the dummy driver the same run without
+// its undo journal and the journal's cost (with / without), and the undo of
+// the journaled run with its cost against the run (undo / run); the growth
+// from 5,000 to 20,000 programs (four times the work: 4.0 when the time per
+// program stays the same); and beside them the time `find` takes to list
+// the same tree.
 //
 // SDL 1.2 picks its video driver once per process, so each mode runs in a
 // worker process of its own (this program again, with --worker): the
@@ -32,6 +35,7 @@
 #include <string>
 
 #include "ini.h"
+#include "journal.h"
 #include "safety.h"
 #include "states.h"
 #include "support/screen_rig.h"
@@ -51,17 +55,15 @@ constexpr int32_t kSizes[2] = {5000, 20000};
 constexpr int32_t kWarmUp = 1000;
 constexpr int32_t kRuns = 3;
 
-struct Task {
-    const char* name;
-    State run;
-    const char* summary;  // the closing count line, for the card's half
-};
+// The tasks timed, by their words in the task table; each run of one is
+// then taken back by the undo task, which is timed too.
+constexpr const char* kTaskWords[] = {"make", "icons", "delete"};
+constexpr int32_t kTaskCount = 3;
 
-constexpr Task kTasks[3] = {
-    {"Make INI files", iniWork, "Wrote %d INI files"},
-    {"Find missing icons", iniIcons, "Found %d icons"},
-    {"Delete unused INI files", iniDelete, "Deleted %d useless INI files"},
-};
+// How a worker runs a task: with its journal, then taken back by undo (both
+// timed); or without a journal.
+constexpr int32_t kJournaled = 0;
+constexpr int32_t kUnjournaled = 1;
 
 // The two modes, in the order of the table's columns.
 constexpr int32_t kModes = 2;
@@ -105,9 +107,25 @@ void noteFinishedScreen(void* item) {
     pressMenuWhenFinished(item);
 }
 
-// Runs the task once on a fresh card; 0 when its closing count is not the
-// one the card was made for.
-double timeTask(const Task& task, int32_t n) {
+// Runs the task screen once on the card; its seconds, 0 when its closing
+// count is not the one the card was made for.
+double timeScreen(const Task* task, int32_t n, int32_t count) {
+    chosenTask = task;
+    const Clock::time_point start = Clock::now();
+    const std::string echo = screenrig::runCaptured(iniWork);
+    const double seconds = secondsBetween(start, finishedAt);
+    char summary[64];
+    snprintf(summary, sizeof summary, task->summary, count);
+    const bool counted = echo.find(std::string("\n") + summary + "\n") != std::string::npos;
+    if (!counted)
+        fprintf(stderr, "bench: %s on %d programs did not end with \"%s\"\n", task->label, n,
+                summary);
+    return counted ? seconds : 0;
+}
+
+// Runs the task once on a fresh card, with its journal or without; a
+// journaled run is then taken back by undo, whose seconds go to `undo`.
+double timeTask(const Task* task, int32_t n, int32_t how, double* undo) {
     Card card;
     fillCard(card, n);
     // The card as a user's is: on the disk already. Otherwise the sync that
@@ -115,16 +133,11 @@ double timeTask(const Task& task, int32_t n) {
     sync();
     dryRun = 0;
     startPath = &locations[LOCATION_GAME];
-    const Clock::time_point start = Clock::now();
-    const std::string echo = screenrig::runCaptured(task.run);
-    const double seconds = secondsBetween(start, finishedAt);
-    char summary[64];
-    snprintf(summary, sizeof summary, task.summary, n / 2);
-    const bool counted = echo.find(std::string("\n") + summary + "\n") != std::string::npos;
-    if (!counted)
-        fprintf(stderr, "bench: %s on %d programs did not end with \"%s\"\n", task.name, n,
-                summary);
-    return counted ? seconds : 0;
+    journal_setEnabled(how == kJournaled);
+    const double seconds = timeScreen(task, n, n / 2);
+    journal_setEnabled(1);
+    *undo = how == kJournaled && seconds > 0 ? timeScreen(task_named("undo"), n, n / 2) : 0;
+    return seconds;
 }
 
 // The framework as the tool starts it, with its own settings, but quiet and
@@ -146,8 +159,9 @@ int32_t startTool() {
     return 1;
 }
 
-// Reads "task size" requests and answers each with the seconds of one run
-// (0 when it went wrong), until the requests end.
+// Reads "task size how" requests and answers each with the seconds of one
+// run and of its undo (0 when it went wrong or was not run), until the
+// requests end.
 int runWorker(int requestFd, int answerFd) {
     if (!startTool()) {
         fprintf(stderr, "bench: the framework did not start on the %s video driver\n",
@@ -155,10 +169,13 @@ int runWorker(int requestFd, int answerFd) {
         return 1;
     }
     FILE* requests = fdopen(requestFd, "r");
-    int task = 0, size = 0;
-    while (requests != nullptr && fscanf(requests, "%d %d", &task, &size) == 2) {
-        const double seconds = task >= 0 && task < 3 ? timeTask(kTasks[task], size) : 0;
-        dprintf(answerFd, "%.6f\n", seconds);
+    int task = 0, size = 0, how = 0;
+    while (requests != nullptr && fscanf(requests, "%d %d %d", &task, &size, &how) == 3) {
+        double undo = 0;
+        const double seconds = task >= 0 && task < kTaskCount
+                                   ? timeTask(task_named(kTaskWords[task]), size, how, &undo)
+                                   : 0;
+        dprintf(answerFd, "%.6f %.6f\n", seconds, undo);
     }
     z_screen_custom(nullptr, nullptr);
     z_app_stop();
@@ -256,18 +273,24 @@ Worker startWorker(int32_t mode, const std::string& display) {
     return Worker{mode, pid, fdopen(toWorker[1], "w"), fdopen(fromWorker[0], "r")};
 }
 
-// One run of the task by the worker: its seconds, 0 when it went wrong.
-double ask(Worker& worker, int32_t task, int32_t size) {
-    if (worker.pid <= 0) return 0;
-    fprintf(worker.requests, "%d %d\n", task, size);
+// One run of the task by the worker: its seconds and its undo's, 0 when
+// it went wrong.
+struct Timing {
+    double run = 0;
+    double undo = 0;
+};
+
+Timing ask(Worker& worker, int32_t task, int32_t size, int32_t how) {
+    if (worker.pid <= 0) return Timing{};
+    fprintf(worker.requests, "%d %d %d\n", task, size, how);
     fflush(worker.requests);
-    double seconds = 0;
-    if (fscanf(worker.answers, "%lf", &seconds) != 1) {
+    Timing timing;
+    if (fscanf(worker.answers, "%lf %lf", &timing.run, &timing.undo) != 2) {
         fprintf(stderr, "bench: the %s worker stopped\n", kModeNames[worker.mode]);
         worker.pid = -1;
-        return 0;
+        return Timing{};
     }
-    return seconds;
+    return timing;
 }
 
 void stopWorker(Worker& worker) {
@@ -311,20 +334,34 @@ void printRatio(double over, double under) {
         printf(" %12s", "-");
 }
 
-// One row: the name (or blank), the size, both modes, window / dummy.
-void printRow(const char* name, int32_t size, const double (&seconds)[kModes]) {
-    printf("%-26s %8d", name, size);
-    for (double s : seconds) printSeconds(s, size);
-    printRatio(seconds[0], seconds[1]);
+// The columns of a row, the medians of the runs: the journaled run in each
+// mode, the dummy driver's run without a journal, and the undo of its
+// journaled run.
+struct Row {
+    double journaled[kModes];
+    double unjournaled;
+    double undo;
+};
+
+// One row: the name (or blank), the size, both modes, window / dummy, then
+// without a journal, with / without, the undo and undo / run.
+void printRow(const char* name, int32_t size, const Row& row) {
+    printf("%-24s %8d", name, size);
+    for (double s : row.journaled) printSeconds(s, size);
+    printRatio(row.journaled[0], row.journaled[1]);
+    printSeconds(row.unjournaled, size);
+    printRatio(row.journaled[1], row.unjournaled);
+    printSeconds(row.undo, size);
+    printRatio(row.undo, row.journaled[1]);
     printf("\n");
 }
 
 // The growth row: each mode's 20,000-program total over its 5,000 one.
-void printGrowth(const double (&seconds)[2][kModes]) {
-    printf("%-26s %8s", "  20,000 over 5,000", "");
+void printGrowth(const Row (&rows)[2]) {
+    printf("%-24s %8s", "  20,000 over 5,000", "");
     for (int32_t m = 0; m < kModes; m++) {
-        if (seconds[0][m] > 0 && seconds[1][m] > 0)
-            printf(" %9.2f %8s", seconds[1][m] / seconds[0][m], "");
+        if (rows[0].journaled[m] > 0 && rows[1].journaled[m] > 0)
+            printf(" %9.2f %8s", rows[1].journaled[m] / rows[0].journaled[m], "");
         else
             printf(" %9s %8s", "-", "");
     }
@@ -339,36 +376,49 @@ int runParent() {
     else
         workers[0] = startWorker(0, x.display);
     workers[1] = startWorker(1, "");
-    printf("%-26s %8s %9s %8s %9s %8s %12s\n", "task (safety switch off)", "programs", "window s",
-           "us/prog", "dummy s", "us/prog", "window/dummy");
+    printf("%-24s %8s %9s %8s %9s %8s %12s %9s %8s %12s %9s %8s %12s\n", "task (safety switch off)",
+           "programs", "window s", "us/prog", "dummy s", "us/prog", "window/dummy", "no jrnl s",
+           "us/prog", "with/without", "undo s", "us/prog", "undo/run");
     fflush(stdout);
     int status = 0;
-    for (int32_t t = 0; t < 3; t++) {
-        for (Worker& worker : workers) ask(worker, t, kWarmUp);
-        double seconds[2][kModes];
+    for (int32_t t = 0; t < kTaskCount; t++) {
+        for (Worker& worker : workers) ask(worker, t, kWarmUp, kJournaled);
+        Row rows[2];
         for (int32_t s = 0; s < 2; s++) {
-            double runs[kModes][kRuns];
-            for (int32_t r = 0; r < kRuns; r++)
-                for (int32_t m = 0; m < kModes; m++) runs[m][r] = ask(workers[m], t, kSizes[s]);
-            for (int32_t m = 0; m < kModes; m++) seconds[s][m] = median(runs[m]);
-            if (seconds[s][1] == 0 || (!x.display.empty() && seconds[s][0] == 0)) status = 1;
-            printRow(s == 0 ? kTasks[t].name : "", kSizes[s], seconds[s]);
+            double runs[kModes][kRuns], unjournaled[kRuns], undo[kRuns];
+            for (int32_t r = 0; r < kRuns; r++) {
+                for (int32_t m = 0; m < kModes; m++) {
+                    const Timing timing = ask(workers[m], t, kSizes[s], kJournaled);
+                    runs[m][r] = timing.run;
+                    if (m == 1) undo[r] = timing.undo;
+                }
+                unjournaled[r] = ask(workers[1], t, kSizes[s], kUnjournaled).run;
+            }
+            Row& row = rows[s];
+            for (int32_t m = 0; m < kModes; m++) row.journaled[m] = median(runs[m]);
+            row.unjournaled = median(unjournaled);
+            row.undo = median(undo);
+            if (row.journaled[1] == 0 || row.unjournaled == 0 || row.undo == 0 ||
+                (!x.display.empty() && row.journaled[0] == 0))
+                status = 1;
+            printRow(s == 0 ? task_named(kTaskWords[t])->label : "", kSizes[s], row);
             fflush(stdout);
         }
-        printGrowth(seconds);
+        printGrowth(rows);
         fflush(stdout);
     }
     for (Worker& worker : workers) stopWorker(worker);
     stopProcess(x.pid);
     for (int32_t s = 0; s < 2; s++) {
-        const double find[kModes] = {0, timeFind(kSizes[s])};
-        printf("%-26s %8d %9s %8s", s == 0 ? "find, the same tree" : "", kSizes[s], "", "");
-        printSeconds(find[1], kSizes[s]);
+        printf("%-24s %8d %9s %8s", s == 0 ? "find, the same tree" : "", kSizes[s], "", "");
+        printSeconds(timeFind(kSizes[s]), kSizes[s]);
         printf("\n");
     }
     printf(
-        "(window: a real window under a private Xvfb; dummy: SDL's dummy video driver. The goal:\n"
-        " window/dummy at most 1.3, and 20,000 over 5,000 at most 4.4)\n");
+        "(window: a real window under a private Xvfb; dummy: SDL's dummy video driver, with\n"
+        " the undo journal as the program keeps it, and beside it without; undo: taking back\n"
+        " the dummy driver's journaled run. The goals: window/dummy at most 1.3, 20,000 over\n"
+        " 5,000 at most 4.4, with/without at most 1.3, undo/run at most 1.0)\n");
     return status;
 }
 

@@ -15,4 +15,4 @@ cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kestrom kestrom-cli
 mkdir -p "$out"
 echo "== touring build/kestrom"
-exec python3 tools/tour.py --kestrom build/kestrom --out "$out"
+exec python3 tools/tour.py --kestrom build/kestrom --cli build/kestrom-cli --out "$out"

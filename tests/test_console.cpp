@@ -451,7 +451,7 @@ TEST_F(ConsoleTest, WaitScrollsUntilMenuIsPressedAnew) {
     z_fps_start();
     ASSERT_EQ(z_input_get(menuKey), 1);
     z_screen_custom(actInWait, &script);
-    EXPECT_EQ(gui_waitScrolling(menuKey, &keys), 1) << "ended by MENU";
+    EXPECT_EQ(gui_waitScrolling(menuKey, nullptr, &keys), 1) << "ended by MENU";
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.frames, 11) << "the new press is polled in the frame after it";
     EXPECT_EQ(z_input_get(menuKey), 0) << "the press is taken";
@@ -469,7 +469,7 @@ TEST_F(ConsoleTest, WaitWithoutKeysLeavesTheFrameAsItWas) {
     WaitScript script;
     script.acts = {{5, kButtonMenu, 1}};
     z_screen_custom(actInWait, &script);
-    gui_waitScrolling(menuKey, &keys);
+    gui_waitScrolling(menuKey, nullptr, &keys);
     z_screen_custom(nullptr, nullptr);
     EXPECT_EQ(script.frames, 6);
     EXPECT_TRUE(frame() == before);
@@ -496,7 +496,7 @@ TEST_F(ConsoleTest, QuitEndsTheWaitAtOnce) {
         if (c.quitAfter == 0) pushQuit();
         script.quitAt = c.quitAfter;
         z_screen_custom(actInWait, &script);
-        EXPECT_EQ(gui_waitScrolling(menuKey, &keys), 0);
+        EXPECT_EQ(gui_waitScrolling(menuKey, nullptr, &keys), 0);
         z_screen_custom(nullptr, nullptr);
         EXPECT_EQ(script.views, c.views);
         EXPECT_EQ(gui_consoleViewTop(), c.views.empty() ? 22 : c.views.back());

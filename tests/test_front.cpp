@@ -231,6 +231,7 @@ struct Choice {
     int32_t button;  // B or X
     State next;
     int32_t location;  // index into locations, or -1: startPath untouched
+    const char* task = nullptr;  // the task chosen, by its word, or null: untouched
 };
 void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
 
@@ -246,10 +247,13 @@ TEST_P(ChoiceTest, RequestsTheChosenState) {
     const Choice& c = GetParam();
     const Location* before = &locations[LOCATION_SD];
     startPath = before;
+    const Task* taskBefore = &TASKS[TASK_COUNT - 1];
+    chosenTask = taskBefore;
     chooseWith(c.steps, c.button);
     runState(c.state);
     EXPECT_EQ(z_state_current(), c.next);
     EXPECT_EQ(startPath, c.location < 0 ? before : &locations[c.location]);
+    EXPECT_EQ(chosenTask, c.task != nullptr ? task_named(c.task) : taskBefore);
     // Moves take two frames each, the decision one, acting on it one more.
     const int32_t frames = c.next ? 1 + 2 * c.steps + 2 : FRAME_LIMIT;
     EXPECT_EQ(static_cast<int32_t>(shots.size()), frames);
@@ -257,10 +261,11 @@ TEST_P(ChoiceTest, RequestsTheChosenState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Menus, ChoiceTest,
-    ::testing::Values(Choice{"MakeIniFiles", front, 0, B, iniMake, -1},
-                      Choice{"FindMissingIcons", front, 1, B, iniIcons, -1},
-                      Choice{"DeleteUnusedIniFiles", front, 2, B, iniDelete, -1},
-                      Choice{"Exit", front, 3, B, unload, -1},
+    ::testing::Values(Choice{"MakeIniFiles", front, 0, B, iniMake, -1, "make"},
+                      Choice{"FindMissingIcons", front, 1, B, iniWork, -1, "icons"},
+                      Choice{"DeleteUnusedIniFiles", front, 2, B, iniWork, -1, "delete"},
+                      Choice{"UndoLastRun", front, 3, B, iniWork, -1, "undo"},
+                      Choice{"Exit", front, 4, B, unload, -1},
                       Choice{"XDoesNothingInTheTaskMenu", front, 2, X, nullptr, -1},
                       Choice{"GameFolder", iniMake, 0, B, iniWork, LOCATION_GAME},
                       Choice{"EntireSdCard", iniMake, 1, B, iniWork, LOCATION_SD},
@@ -293,7 +298,7 @@ protected:
     }
     void record() override {
         const State current = z_state_current();
-        if (current == iniIcons && z_state_unchanged) {
+        if (current == iniWork && z_state_unchanged) {
             if (!inTask) push({MENU, 1});
             inTask = true;
             return;

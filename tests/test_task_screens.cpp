@@ -81,23 +81,37 @@ public:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
 
-// The echo of a task screen: the task's lines, then the hint.
-std::string withHint(const std::string& taskLines) {
-    return taskLines + "Press MENU to continue\n";
+// The hint line of a dry run's finished screen that found something to
+// change: B (the key z on a PC) makes those changes.
+const std::string kOffer = "Press Z to make these changes";
+
+// The echo of a task screen: the task's lines, then the hints: after a dry
+// run whose summary counts something (its second word), the offer first.
+std::string hinted(const std::string& taskLines, int32_t dry) {
+    const size_t last = taskLines.rfind('\n', taskLines.size() - 2) + 1;
+    const size_t space = taskLines.find(' ', last);
+    const bool counted = space != std::string::npos && taskLines.compare(space, 3, " 0 ") != 0;
+    return taskLines + (dry && counted ? kOffer + "\n" : "") + "Press MENU to continue\n";
 }
-std::string screenMakeEcho(int32_t good, const taskrig::Lines& middle, int32_t written) {
-    return withHint(taskrig::makeEcho(good, middle, written));
-}
+// The same with the safety switch as it is now.
+std::string withHint(const std::string& taskLines) { return hinted(taskLines, dryRun); }
 std::string screenListEcho(int32_t files, const taskrig::Lines& middle,
                            const std::string& summary) {
     return withHint(taskrig::listEcho(files, middle, summary));
+}
+
+// The task screen for the task of that word, run to its end with MENU
+// pressed on the finished screen; what it printed.
+std::string runTaskScreen(const char* word) {
+    chosenTask = task_named(word);
+    return runCaptured(iniWork);
 }
 
 // ---- Each task screen --------------------------------------------------------
 
 struct ScreenCase {
     const char* name;
-    State state;
+    const char* task;  // the task chosen in the task menu, by its word
     std::vector<std::pair<std::string, std::string>> files;  // under the card's root
     // The console afterwards: font index and text of every line.
     std::vector<std::pair<int32_t, std::string>> console;
@@ -106,7 +120,7 @@ struct ScreenCase {
 TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
     const std::vector<ScreenCase> cases = {
         {"make",
-         iniWork,
+         "make",
          {{"mnt/sd/game/a.gpe", "program"},
           {"mnt/sd/game/b.gpe", "program"},
           {"mnt/sd/game/b.ini", "path=\"/x/y.gpe\"\n"}},
@@ -116,24 +130,27 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
           {FONT_WHITE, "Wrote /mnt/sd/game/b-1.ini"},
           {FONT_CAPS_ORANGE, "Done!"},
           {FONT_ORANGE, "Wrote 2 INI files"},
+          {FONT_BLUE, kOffer},
           {FONT_BLUE, "Press MENU to continue"}}},
         {"icons",
-         iniIcons,
+         "icons",
          {{"mnt/sd/game/f.ini", "path=\"/f/f.gpe\"\n"}, {"mnt/sd/game/f/f.png", "image"}},
          {{FONT_GREEN, "Reading INI files"},
           {FONT_GREEN, "Found 1 INI files"},
           {FONT_WHITE, "Updated f.ini - /f/f.png"},
           {FONT_CAPS_ORANGE, "Done!"},
           {FONT_ORANGE, "Found 1 icons"},
+          {FONT_BLUE, kOffer},
           {FONT_BLUE, "Press MENU to continue"}}},
         {"delete",
-         iniDelete,
+         "delete",
          {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
          {{FONT_GREEN, "Reading INI files"},
           {FONT_GREEN, "Found 1 INI files"},
           {FONT_WHITE, "Deleted gone.ini"},
           {FONT_CAPS_ORANGE, "Done!"},
           {FONT_ORANGE, "Deleted 1 useless INI files"},
+          {FONT_BLUE, kOffer},
           {FONT_BLUE, "Press MENU to continue"}}},
     };
     for (const ScreenCase& c : cases) {
@@ -142,7 +159,7 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
         for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
         dryRun = 1;
         startPath = &locations[LOCATION_GAME];
-        const std::string echo = runCaptured(c.state);
+        const std::string echo = runTaskScreen(c.task);
         std::vector<std::pair<int32_t, std::string>> console;
         std::string lines;
         while (z_list_iterate(::lines)) {
@@ -189,7 +206,7 @@ TEST(TaskScreens, FailuresAreRedWithTheirCauseWhereItFits) {
     card.gameFile("q\"t.gpe", "program");
     dryRun = 1;
     startPath = &locations[LOCATION_GAME];
-    runCaptured(iniWork);
+    runTaskScreen("make");
     ASSERT_EQ(lines->items, 7);
     auto* third = static_cast<ConsoleLine*>(lines->first->next->next->next->content);
     auto* fourth = static_cast<ConsoleLine*>(lines->first->next->next->next->next->content);
@@ -239,12 +256,12 @@ TEST(TaskScreens, LongReportScrollsAndAQuitEndsTheFinishedScreen) {
         int32_t viewTop;
         State next;
     };
-    // 2 progress lines, 25 written, Done!, the count, the hint: the last
-    // view starts at line 12.
+    // 2 progress lines, 25 written, Done!, the count, the offer to make
+    // the changes and the hint: the last view starts at line 13.
     const Case cases[] = {
-        {"Up twice, then MENU", {"u.u.m", 0}, 6, 10, front},
-        {"Up twice, then the window closed", {"u.u.qm", 0}, 5, 10, nullptr},
-        {"the window closed while the task works", {"m", 1}, 0, 12, nullptr},
+        {"Up twice, then MENU", {"u.u.m", 0}, 6, 11, front},
+        {"Up twice, then the window closed", {"u.u.qm", 0}, 5, 11, nullptr},
+        {"the window closed while the task works", {"m", 1}, 0, 13, nullptr},
     };
     taskrig::Card card;
     for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
@@ -254,10 +271,10 @@ TEST(TaskScreens, LongReportScrollsAndAQuitEndsTheFinishedScreen) {
         SCOPED_TRACE(c.what);
         FinishedUser user = c.user;
         z_screen_custom(actOnTheTaskScreen, &user);
-        const std::string echo = runCaptured(iniWork);
+        const std::string echo = runTaskScreen("make");
         z_screen_custom(pressMenuWhenFinished, nullptr);
-        EXPECT_EQ(lines->items, 30);
-        EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30) << "the task ran to its end";
+        EXPECT_EQ(lines->items, 31);
+        EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 31) << "the task ran to its end";
         EXPECT_EQ(gui_consoleViewTop(), c.viewTop);
         EXPECT_EQ(user.frames, c.frames) << "MENU is seen in the frame after its press";
         EXPECT_EQ(z_state_current(), c.next);
@@ -275,7 +292,7 @@ void noteWorkingThenPressMenu(void* item) {
     pressMenuWhenFinished(item);
 }
 
-// On the rig's clock (5 ms a reading, a period of 33 ms) the 30 lines come
+// On the rig's clock (5 ms a reading, a period of 33 ms) the 31 lines come
 // faster than a display could show them: fewer presentations than lines,
 // the first line at once, and the last one, before the finished screen,
 // shows every line.
@@ -286,13 +303,13 @@ TEST(TaskScreens, LinesArePresentedAtTheDisplaysPaceAndNoneIsLeftOut) {
     startPath = &locations[LOCATION_GAME];
     workingShows.clear();
     z_screen_custom(noteWorkingThenPressMenu, nullptr);
-    const std::string echo = runCaptured(iniWork);
+    const std::string echo = runTaskScreen("make");
     z_screen_custom(pressMenuWhenFinished, nullptr);
-    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 30) << "every line is echoed";
+    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 31) << "every line is echoed";
     ASSERT_GE(workingShows.size(), 2u);
-    EXPECT_LT(workingShows.size(), 30u);
+    EXPECT_LT(workingShows.size(), 31u);
     EXPECT_EQ(workingShows.front(), 1) << "the first line is shown at once";
-    EXPECT_EQ(workingShows.back(), 30) << "everything pending is shown before the finished screen";
+    EXPECT_EQ(workingShows.back(), 31) << "everything pending is shown before the finished screen";
 }
 
 // The icons task's second line ("Found 30 INI files") comes 5 ms after
@@ -311,7 +328,7 @@ TEST(TaskScreens, SlowStepsShowAPendingLineBeforeTheNextOne) {
     dryRun = 1;
     workingShows.clear();
     z_screen_custom(noteWorkingThenPressMenu, nullptr);
-    const std::string echo = runCaptured(iniIcons);
+    const std::string echo = runTaskScreen("icons");
     z_screen_custom(pressMenuWhenFinished, nullptr);
     EXPECT_EQ(echo, screenListEcho(30, {}, "Found 0 icons"));
     ASSERT_FALSE(workingShows.empty());
@@ -337,7 +354,7 @@ TEST(TaskScreens, TheCardsSyncWaitsWithEveryLineShown) {
     shownAtSync = -1;
     task_setSync(noteShownAtSync);
     z_screen_custom(noteWorkingThenPressMenu, nullptr);
-    runCaptured(iniWork);
+    runTaskScreen("make");
     z_screen_custom(pressMenuWhenFinished, nullptr);
     task_setSync(nullptr);
     dryRun = 1;
@@ -414,7 +431,7 @@ struct MenuCase {
     int32_t location;  // item of the location menu, for the make task
     int32_t safetyOff;
     std::vector<std::pair<std::string, std::string>> files;  // under the card's root
-    std::string echo;
+    std::string echo;  // without the hints
     std::vector<std::pair<std::string, std::string>> written;  // game folder files after
 };
 
@@ -425,31 +442,31 @@ TEST(Menus, TasksRunThroughTheRealMenus) {
          1,
          1,
          {{"mnt/sd/apps/a.gpe", "program"}},
-         screenMakeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
+         taskrig::makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1),
          {{"a.ini", taskrig::iniBytes("a", "/../apps/a.gpe", "/../apps/a.png")}}},
         {0,
          2,
          0,
          {{"mnt/nand/n.gpe", "program"}},
-         screenMakeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
+         taskrig::makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1),
          {{"n.ini", "(missing)"}}},
         {1,
          -1,
          1,
          {{"mnt/sd/game/foo.ini", icon}, {"mnt/sd/game/foo/foo.png", "image"}},
-         screenListEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
+         taskrig::listEcho(1, {"Updated foo.ini - /foo/foo.png"}, "Found 1 icons"),
          {{"foo.ini", icon + "icon=\"//foo/foo.png\"\n"}}},
         {2,
          -1,
          0,
          {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
-         screenListEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         taskrig::listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
          {{"gone.ini", "path=\"/gone.gpe\"\n"}}},
         {2,
          -1,
          1,
          {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
-         screenListEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         taskrig::listEcho(1, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
          {{"gone.ini", "(missing)"}}},
     };
     for (const MenuCase& c : cases) {
@@ -474,7 +491,7 @@ TEST(Menus, TasksRunThroughTheRealMenus) {
         fflush(stdout);
         dup2(saved, STDOUT_FILENO);
         close(saved);
-        EXPECT_EQ(taskrig::contents(file), c.echo) << "task " << c.task;
+        EXPECT_EQ(taskrig::contents(file), hinted(c.echo, !c.safetyOff)) << "task " << c.task;
         fclose(file);
         EXPECT_EQ(user.next, user.presses.size()) << "task " << c.task;
         EXPECT_EQ(dryRun, c.safetyOff ? 0 : 1);
@@ -487,7 +504,7 @@ TEST(Menus, TasksRunThroughTheRealMenus) {
 
 struct BothWaysCase {
     const char* name;
-    State state;
+    const char* task;  // the task chosen in the task menu, by its word
     int32_t location;  // for the make task
     int32_t safetyOn;
     // Only the SD card given (--sd), else the card's root (KESTROM_ROOT).
@@ -503,7 +520,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
     const std::string game = "mnt/sd/game/";
     const std::vector<BothWaysCase> cases = {
         {"make game, dry",
-         iniWork,
+         "make",
          LOCATION_GAME,
          1,
          0,
@@ -513,7 +530,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"make", "game"},
          0},
         {"make game, written, a name that cannot be written",
-         iniWork,
+         "make",
          LOCATION_GAME,
          0,
          0,
@@ -521,7 +538,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"make"},
          1},
         {"make sd, written",
-         iniWork,
+         "make",
          LOCATION_SD,
          0,
          0,
@@ -529,7 +546,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"make", "sd"},
          0},
         {"make nand, written",
-         iniWork,
+         "make",
          LOCATION_NAND,
          0,
          0,
@@ -537,7 +554,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"make", "nand"},
          0},
         {"make nand without the internal memory",
-         iniWork,
+         "make",
          LOCATION_NAND,
          0,
          1,
@@ -545,7 +562,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"make", "nand"},
          1},
         {"icons, written, one program unseen",
-         iniIcons,
+         "icons",
          LOCATION_GAME,
          0,
          1,
@@ -555,7 +572,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"icons"},
          0},
         {"delete, dry",
-         iniDelete,
+         "delete",
          LOCATION_GAME,
          1,
          0,
@@ -565,7 +582,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {"delete"},
          0},
         {"delete, written, one program unseen",
-         iniDelete,
+         "delete",
          LOCATION_GAME,
          0,
          1,
@@ -586,7 +603,7 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
         }
         dryRun = c.safetyOn;
         startPath = &locations[c.location];
-        const std::string echo = runCaptured(c.state);
+        const std::string echo = runTaskScreen(c.task);
 
         taskrig::Card cliCard;
         for (const auto& [rel, bytes] : c.files) cliCard.file(rel, bytes);

@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """A scripted tour of Kestrom on a demo card, under a private Xvfb.
 
-Usage: tools/tour.py --kestrom BIN --out DIR [--card DIR]
+Usage: tools/tour.py --kestrom BIN --cli BIN --out DIR [--card DIR]
 
 Starts the program on a fresh demo card (tools/demo_card.py), presses keys
 the way a person does (each held for a few frames, with pauses between),
 saves a PNG of every screen it passes through into DIR (01-splash.png, ...),
 and at the end prints the INI files that the tasks wrote, changed and
-deleted. Route: the splash; the task menu, browsed item by item; a dry run
-of "Make INI files" on the whole card; SELECT (safety off); "Make INI
-files" in the game folder, "Find missing icons", "Delete unused INI files";
-MENU to leave.
+deleted. The tasks are the task menu's, as kestrom-cli's usage lists them
+(BIN --help). Route: the splash; the task menu, browsed item by item; a dry
+run of "Make INI files" on the whole card, and B on its finished screen to
+make those changes; SELECT (safety off); every task in the menu's order
+(Make INI files in the game folder), the last of them "Undo last run",
+which takes back the run before it; MENU to leave.
 """
 import argparse
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -24,13 +28,36 @@ import screens  # noqa: E402
 import walk  # noqa: E402
 import xdrive  # noqa: E402
 
-TASK_NAMES = ["make", "icons", "delete"]
 LOCATION_NAMES = ["game-folder", "whole-card", "nand"]
 
 
-def run_task(walker, program, task, location=None, label=""):
+def task_words(cli):
+    """The tasks in the task menu's order, as kestrom-cli's usage lists
+    them: (word, takes a location) each."""
+    usage = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
+    return [(m.group(1), m.group(2) is not None)
+            for m in re.finditer(r"kestrom-cli \[--sd DIR\] \[--nand DIR\] \[--write\] (\w+)( \[)?",
+                                 usage)]
+
+
+def show_console(walker, program, start, name):
+    """Waits for the finished screen of a run whose lines start at `start`,
+    saves it and prints the lines."""
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    lines = program.lines()[start:]
+    image = program.settled(lambda im: screens.screen_kind(im, walker.art) == "console",
+                            what="the task's console")
+    walker.save(image, name)
+    print(f"-- {name}:")
+    for line in lines:
+        print(f"   {line}")
+    return lines
+
+
+def run_task(walker, program, tasks, task, location=None, label="", apply=False):
     """From the task menu with item 0 selected: runs one task, shows its
-    console, and comes back to the task menu."""
+    console (and with `apply`, B on the finished screen of its dry run, and
+    the console of the changes made), and comes back to the task menu."""
     walker.move_to(task, walker.front)
     if location is not None:
         program.press("B")
@@ -38,20 +65,17 @@ def run_task(walker, program, task, location=None, label=""):
         walker.move_to(location, walker.locations)
     start = len(program.lines())
     program.press("B")
-    program.wait_line(walk.FINISHED_LINE, after=start)
-    lines = program.lines()[start:]
-    name = TASK_NAMES[task] + ("-" + LOCATION_NAMES[location] if location is not None else "")
-    image = program.settled(lambda im: screens.screen_kind(im, walker.art) == "console",
-                            what="the task's console")
-    walker.save(image, f"{name}{label}")
-    print(f"-- {name}{label}:")
-    for line in lines:
-        print(f"   {line}")
+    name = tasks[task][0] + ("-" + LOCATION_NAMES[location] if location is not None else "")
+    lines = show_console(walker, program, start, f"{name}{label}")
+    if apply and walk.OFFER_LINE in lines:
+        start = len(program.lines())
+        program.press("B")
+        show_console(walker, program, start, f"{name}{label}-made")
     program.press("MENU")
     walker.front(0, "task-menu")
 
 
-def tour(kestrom, out, card, art_path):
+def tour(kestrom, cli, out, card, art_path):
     art = screens.Artwork(art_path)
     scratch = tempfile.mkdtemp(prefix="kestrom_tour_")
     if card is None:
@@ -66,17 +90,18 @@ def tour(kestrom, out, card, art_path):
         program.find_window()
         walker.splash()
         walker.front(0, "task-menu")
-        # Down through every item and around to the first again.
-        for _ in range(4):
+        tasks = task_words(cli)
+        # Down through every item (the tasks, then Exit) and back to the first.
+        for _ in range(len(tasks)):
             program.press("DOWN")
             image = walker.front(None, "task-menu-item{}")
-        walker.move_to(0, walker.front, screens.selected_item(image, walker.art))
-        run_task(walker, program, 0, 1, "-safety-on")
+        walker.move_to(0, walker.front,
+                       screens.selected_item(image, walker.art, walk.TASK_MENU_ITEMS))
+        run_task(walker, program, tasks, 0, 1, "-safety-on", apply=True)
         program.press("SELECT")
         walker.front(0, "task-menu-safety-off")
-        run_task(walker, program, 0, 0)
-        run_task(walker, program, 1)
-        run_task(walker, program, 2)
+        for index, (word, takes_location) in enumerate(tasks):
+            run_task(walker, program, tasks, index, 0 if takes_location else None)
         program.press("MENU")
         code = program.wait_exit()
         print(f"tour: kestrom ended with exit code {code}; its last lines:")
@@ -92,6 +117,7 @@ def tour(kestrom, out, card, art_path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kestrom", required=True)
+    parser.add_argument("--cli", required=True, help="kestrom-cli, which names the tasks")
     parser.add_argument("--out", required=True)
     parser.add_argument("--card", help="an existing card to use instead of a fresh demo card")
     args = parser.parse_args()
@@ -101,8 +127,8 @@ def main():
         return 1
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     try:
-        tour(os.path.abspath(args.kestrom), os.path.abspath(args.out), args.card,
-             os.path.join(here, "assets", "ini.png"))
+        tour(os.path.abspath(args.kestrom), os.path.abspath(args.cli), os.path.abspath(args.out),
+             args.card, os.path.join(here, "assets", "ini.png"))
     except xdrive.DriveError as problem:
         print(f"tour: stopped: {problem}", file=sys.stderr)
         return 1

@@ -16,6 +16,12 @@ from xdrive import DriveError  # noqa: E402
 
 SPLASH = (121, 106, 78, 28)  # x, y, width, height of the centred badge
 FINISHED_LINE = "Press MENU to continue"
+# The task menu's items: the four tasks of the task table (make, icons,
+# delete, undo) and Exit, written out here as an independent check.
+TASK_MENU_ITEMS = 5
+# The hint a dry run that found something to change adds before
+# FINISHED_LINE: B (z on a PC) makes those changes.
+OFFER_LINE = "Press Z to make these changes"
 
 
 class Walker:
@@ -92,20 +98,20 @@ class Walker:
                 self.save(seen[i][0], "splash")
         return seen
 
-    def menu(self, selected, name, kind_check=None):
-        """Waits for a menu screen whose highlight rests on `selected` (any
-        item when None), checks it and saves it; `name` may hold "{}" for the
-        selected item's number (from 1)."""
+    def menu(self, selected, name, kind_check=None, items=4):
+        """Waits for a menu screen of `items` items whose highlight rests on
+        `selected` (any item when None), checks it and saves it; `name` may
+        hold "{}" for the selected item's number (from 1)."""
         def ready(image):
-            found = screens.selected_item(image, self.art)
+            found = screens.selected_item(image, self.art, items)
             return (screens.screen_kind(image, self.art) == "menu" and found is not None
                     and (selected is None or found == selected)
                     and (kind_check is None or kind_check(image)))
 
         wanted = "any item" if selected is None else f"item {selected + 1}"
         image = self.program.settled(ready, what=f"the {name.format('')} screen, {wanted} selected")
-        selected = screens.selected_item(image, self.art)
-        lay = screens.layout(self.art, "menu", selected)
+        selected = screens.selected_item(image, self.art, items)
+        lay = screens.layout(self.art, "menu", selected, items)
         self.expect_layout(image, lay, name)
         footer = screens.band_mismatches(image, self.art, screens.FOOTER_TEXT_Y, 12,
                                          screens.footer_parts(screens.PC_FOOTER_KEYS), lay)
@@ -118,7 +124,7 @@ class Walker:
         title = screens.text_extent(image, 12, {screens.FONT_COLOURS[6], screens.FONT_COLOURS[7]})
         if title is None or not 300 <= title[1] < 308:
             self.fail(f"program title should end just left of x 308, found {title}")
-        for i in range(4):
+        for i in range(items):
             self.expect_text_starts(image, screens.CONTENT_Y + screens.ITEM_STEP * i + 5,
                                     {screens.FONT_COLOURS[6]}, 12, f"menu item {i}")
         self.expect_text_starts(image, screens.HEIGHT - 20, {screens.WHITE}, 12, "footer")
@@ -129,7 +135,7 @@ class Walker:
         return image.crop(4, 12, 312, screens.TEXT_ROWS).pixels
 
     def front(self, selected=0, name="task-menu"):
-        image = self.menu(selected, name, self._is_front)
+        image = self.menu(selected, name, self._is_front, TASK_MENU_ITEMS)
         if self.front_header is None:
             self.front_header = self.header_band(image)
         return image
@@ -153,7 +159,8 @@ class Walker:
                 return
             self.program.press("DOWN" if current < index else "UP")
             image = screen(None, prefix + "-item{}")
-            current = screens.selected_item(image, self.art)
+            current = screens.selected_item(image, self.art,
+                                            TASK_MENU_ITEMS if screen == self.front else 4)
         raise DriveError(f"the selection did not reach item {index + 1}")
 
     def console(self, after, fonts, name):

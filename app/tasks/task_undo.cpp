@@ -156,7 +156,7 @@ Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
         return plan;
     }
     const Task* run = task_named(journal->word);
-    report_line(report, LineKind::Progress, "Taking back the last run: %s (%d changes)",
+    report_line(report, LineKind::Progress, "Taking back: %s (%d changes)",
                 run != nullptr ? run->label : journal->word, journal->count);
     plan->undoneJournal = z_str_dup(journal->path);
     plan->space = foresight_space(plan->gameFolder);

@@ -120,7 +120,7 @@ def run_task(walker, program, case, safety, lines_want):
     lines = task_lines(program.lines(), start)
     check_equal(lines, [text for _, text in lines_want],
                 f"console lines with the safety switch {safety}")
-    return image, lines[:-1]
+    return image, [line for line in lines if line not in (walk.OFFER_LINE, walk.FINISHED_LINE)]
 
 
 def drive_case(walker, program, case, card, fresh):
@@ -144,7 +144,7 @@ def drive_case(walker, program, case, card, fresh):
     off = walker.safety_extent(menu, "menu")
     check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
 
-    console_off, lines_off = run_task(walker, program, case, "off", case.get("real", case["dry"]))
+    console_off, lines_off = run_task(walker, program, case, "off", expected.real_lines(case))
     check_card(card, expected_card(fresh, case), "with the safety switch off")
     runs[("--write",)] = (lines_off, xdrive.snapshot(card))
     check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
@@ -153,7 +153,7 @@ def drive_case(walker, program, case, card, fresh):
     walker.front(0, "task-menu-last")
 
     if case.get("exit_item"):
-        walker.move_to(3, walker.front)
+        walker.move_to(walk.TASK_MENU_ITEMS - 1, walker.front)
         program.press("B")
     elif case.get("exit_from_locations"):
         program.press("B")
@@ -278,9 +278,9 @@ def long_report(lines, start, programs):
     demo = expected.CASES["make_game"]["dry"]
     work = sorted(expected.wrote(*[p[5:-4] for p in programs])
                   + [text for font, text in demo if font == expected.NORMAL])
-    check_equal(sorted(report[2:-3]), work, "the written lines of the long report")
-    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-3],
-                               f"Wrote {len(work)} INI files")
+    check_equal(sorted(report[2:-4]), work, "the written lines of the long report")
+    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-4],
+                               f"Wrote {len(work)} INI files", offer=True)
     check_equal(report, [text for _, text in want], "the long report")
     return report, [font for font, _ in want]
 
@@ -443,7 +443,7 @@ DRIVES = ["scroll", "page"] + sorted(QUIT_DRIVES)
 def check_run_lines(lines, case):
     """The 49 framework lines in order, the two tasks' echo between them."""
     check(lines and re.fullmatch(expected.OPENING, lines[0]), f"opening line: {lines[:1]}")
-    real = case.get("real", case["dry"])
+    real = expected.real_lines(case)
     want = (expected.start_lines() + [t for _, t in case["dry"]] + [t for _, t in real]
             + expected.end_lines())
     check_equal(lines[1:], want, "standard output of the whole run")
@@ -472,16 +472,16 @@ def valgrind_tour(walker, program):
     valgrind_task(walker, program, 0, 0, cases["make_game"]["dry"], "make-dry")
     program.press("SELECT")
     walker.front(0, "safety-off")
-    valgrind_task(walker, program, 0, 1, cases["make_card"]["dry"], "make-card")
-    valgrind_task(walker, program, 0, 2, cases["make_nand"]["dry"], "make-nand")
+    valgrind_task(walker, program, 0, 1, expected.real_lines(cases["make_card"]), "make-card")
+    valgrind_task(walker, program, 0, 2, expected.real_lines(cases["make_nand"]), "make-nand")
     walker.move_to(1, walker.front)  # the icons task meets the INI files just written
     start = len(program.lines())
     program.press("B")
     program.wait_line(walk.FINISHED_LINE, after=start)
     program.press("MENU")
     walker.front(0, "icons-done")
-    valgrind_task(walker, program, 2, None, cases["delete"]["dry"], "delete")
-    walker.move_to(3, walker.front)
+    valgrind_task(walker, program, 2, None, expected.real_lines(cases["delete"]), "delete")
+    walker.move_to(walk.TASK_MENU_ITEMS - 1, walker.front)
     program.press("B")
 
 

@@ -1,6 +1,12 @@
 """What each task does to the demo card (tools/demo_card.py), worked out by
 hand from the INI rules: the console lines with their fonts, and the INI
 files written, appended to and deleted when the safety switch is off."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tools"))
+import walk  # noqa: E402
 
 # Console fonts by role.
 PROGRESS, NORMAL, DONE, SUMMARY, HINT = 5, 0, 8, 3, 2
@@ -10,9 +16,18 @@ def ini(name, path, icon):
     return f'[info]\nname="{name}"\npath="{path}"\nicon="{icon}"\n'.encode()
 
 
-def task_lines(first, count_line, work, summary):
+def task_lines(first, count_line, work, summary, offer=False):
+    """A task's console lines; with `offer` (a dry run that found something
+    to change) the hint that B makes those changes comes before the last."""
     return ([(PROGRESS, first), (PROGRESS, count_line)] + [(NORMAL, w) for w in work]
-            + [(DONE, "Done!"), (SUMMARY, summary), (HINT, "Press MENU to continue")])
+            + [(DONE, "Done!"), (SUMMARY, summary)] + ([(HINT, walk.OFFER_LINE)] if offer else [])
+            + [(HINT, walk.FINISHED_LINE)])
+
+
+def real_lines(case):
+    """The console lines of the case's real run: its own, or its dry run's
+    without the offer to make the changes."""
+    return case.get("real", [line for line in case["dry"] if line != (HINT, walk.OFFER_LINE)])
 
 
 def wrote(*names):
@@ -30,7 +45,7 @@ CASES = {
     "make_game": {
         "task": 0, "location": 0, "cli": ["make", "game"],
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
-                          wrote("snake", "hexview", "orbit", "drift", "racer-1"), "Wrote 5 INI files"),
+                          wrote("snake", "hexview", "orbit", "drift", "racer-1"), "Wrote 5 INI files", offer=True),
         "added": {
             GAME + "snake.ini": ini("snake", "/snake.gpe", "/snake.png"),
             GAME + "hexview.ini": ini("hexview", "/tools/hexview.gpe", "/tools/hexview.png"),
@@ -47,7 +62,7 @@ CASES = {
         # names it would have taken, so it reports the same.
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
                           wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift-1"),
-                          "Wrote 7 INI files"),
+                          "Wrote 7 INI files", offer=True),
         "added": {
             GAME + "setup.ini": ini("setup", "/../setup.gpe", "/../setup.png"),
             GAME + "snake.ini": ini("snake", "/../game/snake.gpe", "/../game/snake.png"),
@@ -63,7 +78,7 @@ CASES = {
         # The location menu is left once with X before the location is chosen.
         "cancel_first": True,
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
-                          wrote("blaster-1", "wave"), "Wrote 2 INI files"),
+                          wrote("blaster-1", "wave"), "Wrote 2 INI files", offer=True),
         "added": {
             GAME + "blaster-1.ini": ini("blaster", "/../../nand/demos/blaster.gpe",
                                         "/../../nand/demos/blaster.png"),
@@ -79,7 +94,7 @@ CASES = {
             "Updated notes.ini - notes/notes.png",
             "Updated puzzle.ini - .//puzzle.png",
             "Updated tetra.ini - /../../nand/tetra.png",
-        ], "Found 5 icons"),
+        ], "Found 5 icons", offer=True),
         "appended": {
             GAME + "cavern.ini": b'icon="/cavern/icon.png"\n',
             GAME + "ghost.ini": b'icon="/orbit/a.png"\n',
@@ -96,7 +111,7 @@ CASES = {
         "exit_item": True,
         "dry": task_lines("Reading INI files", "Found 9 INI files",
                           ["Deleted broken.ini", "Deleted ghost.ini", "Deleted racer.ini"],
-                          "Deleted 3 useless INI files"),
+                          "Deleted 3 useless INI files", offer=True),
         "removed": [GAME + "broken.ini", GAME + "ghost.ini", GAME + "racer.ini"],
     },
 }
@@ -129,8 +144,9 @@ def case_for(name, fat):
     if "line" in change:
         dry.insert(dry.index((NORMAL, change["before"])), (NORMAL, change["line"]))
         work = sum(1 for font, _ in dry if font == NORMAL)
-        summary = dry[-2][1]
-        dry[-2] = (SUMMARY, summary.split(" ", 1)[0] + f" {work} " + summary.split(" ", 2)[2])
+        at = [font for font, _ in dry].index(SUMMARY)
+        summary = dry[at][1]
+        dry[at] = (SUMMARY, summary.split(" ", 1)[0] + f" {work} " + summary.split(" ", 2)[2])
     case["dry"] = dry
     case["added"] = {**case.get("added", {}), **change.get("added", {})}
     case["removed"] = case.get("removed", []) + change.get("removed", [])

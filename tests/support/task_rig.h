@@ -42,6 +42,7 @@ using TaskCall = int32_t (*)(const Report* report);
 inline int32_t makeTask(const Report* report) { return task_make(startPath, dryRun, report); }
 inline int32_t iconsTask(const Report* report) { return task_icons(dryRun, report); }
 inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, report); }
+inline int32_t undoTask(const Report* report) { return task_undo(dryRun, report); }
 
 // Called at every reported line with its text: lets a test change the card
 // between two steps of a task.

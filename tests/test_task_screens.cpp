@@ -629,6 +629,87 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
     startPath = &locations[LOCATION_GAME];
 }
 
+// ---- Making the changes a dry run showed -------------------------------------------
+
+// A user who presses B on the finished screen of a dry run, then MENU on
+// the next finished screen: each screen is met once its console was new.
+struct ApplyingUser {
+    int32_t armed = 0;  // a console was started since the last act
+    int32_t finished = 0;  // finished screens acted on
+};
+
+void pressBThenMenu(void* item) {
+    auto* user = static_cast<ApplyingUser*>(item);
+    if (currentTask == nullptr) return;
+    if (strcmp(currentTask, "Working, do not turn off...") == 0) user->armed = 1;
+    if (strcmp(currentTask, "Finished") != 0 || !user->armed) return;
+    user->armed = 0;
+    if (user->finished++ == 0) {
+        pushJoy(13, 1);  // B
+    } else {
+        pushJoy(13, 0);
+        pushJoy(8, 1);  // MENU
+    }
+}
+
+// B on a dry run's finished screen makes exactly the changes it showed, as
+// a real run: the lines of the real run on a console of their own, the
+// card as kestrom-cli --write leaves an identical card, a journal that
+// undo takes back, and the safety switch still on. Then "Undo last run",
+// with the switch off, gives back the card as it was.
+TEST(TaskScreens, BMakesTheChangesADryRunShowedAndUndoTakesThemBack) {
+    struct ApplyCase {
+        const char* task;
+        std::vector<std::pair<std::string, std::string>> files;  // under the card's root
+        std::string made;  // the lines after B, without the hint
+    };
+    const std::string game = "mnt/sd/game/";
+    const std::vector<ApplyCase> cases = {
+        {"make",
+         {{game + "a.gpe", "program"}, {game + "b/b.gpe", "program"}},
+         taskrig::joined({"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/b.ini", "Done!",
+                          "Wrote 2 INI files"})},
+        {"icons",
+         {{game + "f.ini", "path=\"/f/f.gpe\"\n"}, {game + "f/f.png", "image"}},
+         taskrig::joined({"Updated f.ini - /f/f.png", "Done!", "Found 1 icons"})},
+        {"delete",
+         {{game + "gone.ini", "path=\"/gone.gpe\"\n"}},
+         taskrig::joined({"Deleted gone.ini", "Done!", "Deleted 1 useless INI files"})},
+    };
+    for (const ApplyCase& c : cases) {
+        SCOPED_TRACE(c.task);
+        taskrig::Card card;
+        for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
+        const auto before = card.snapshot();
+        dryRun = 1;
+        startPath = &locations[LOCATION_GAME];
+        ApplyingUser user;
+        z_screen_custom(pressBThenMenu, &user);
+        chosenTask = task_named(c.task);
+        const std::string echo = runCaptured(iniWork);
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+        pushJoy(13, 0);
+        EXPECT_EQ(user.finished, 2);
+        const std::string dryLines = echo.substr(0, echo.find(kOffer) + kOffer.size() + 1);
+        EXPECT_EQ(echo,
+                  dryLines + "Press MENU to continue\n" + c.made + "Press MENU to continue\n");
+        EXPECT_EQ(dryRun, 1) << "the safety switch stays as it was";
+        EXPECT_EQ(z_state_current(), front);
+
+        taskrig::Card cliCard;
+        for (const auto& [rel, bytes] : c.files) cliCard.file(rel, bytes);
+        const std::string root = cliCard.base + "/link";
+        EXPECT_EQ(clirun::runCli({"--write", c.task}, root.c_str()).status, 0);
+        EXPECT_EQ(card.snapshot(), cliCard.snapshot()) << "the card after B";
+
+        taskrig::useRoot(card.base + "/link");  // the CLI's card was made last
+        dryRun = 0;
+        EXPECT_NE(runTaskScreen("undo").find("Done!\nUndid "), std::string::npos);
+        EXPECT_EQ(card.snapshot(), before) << "the card after undo";
+        dryRun = 1;
+    }
+}
+
 // ---- The safety switch ---------------------------------------------------------
 
 TEST(SafetySwitch, SelectFlipsItOncePerPress) {

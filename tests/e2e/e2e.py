@@ -2,7 +2,7 @@
 """End-to-end test of the real kestrom program under Xvfb.
 
 Usage: e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] [--fat] CASE
-       e2e.py --kestrom BIN --source DIR --out DIR [--slow FACTOR] DRIVE
+       e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] DRIVE
        e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
@@ -15,7 +15,11 @@ KESTROM_ROOT and once by --sd and --nand: each must print the lines the
 program printed for that run (without its hint line), exit with 0 and leave
 the card as the program left it. With --fat the cards are FAT32 file
 systems (the SD card and the internal memory, mounted in user space) given
-to the program with --sd and --nand, as from a card reader. "scroll" runs
+to the program with --sd and --nand, as from a card reader. "apply_undo"
+runs Make INI files on the whole card with the safety switch on, presses B
+on its finished screen (the changes shown are made, and with --cli the
+card must be as kestrom-cli --write make sd leaves a fresh demo card), then
+SELECT and "Undo last run" (the card as it was). "scroll" runs
 the make task on a demo card with 30 more programs, so that its report is
 longer than the screen, scrolls the finished screen with Up and Down
 (presses and held keys) and checks on each screen which lines of the report
@@ -426,8 +430,70 @@ QUIT_DRIVES = {"quit_splash": ("splash", "interrupt"), "quit_finished": ("finish
                "close_finished": ("finished", "close")}
 
 
-def run_drive(name, kestrom, source, out, slow):
+def drive_apply_undo(walker, program, card, fresh):
+    """Make INI files on the whole card with the safety switch on, then B on
+    its finished screen: exactly the changes shown are made, with the real
+    run's lines on a console of their own, the switch still on. Then SELECT
+    and "Undo last run": the card is as it was. Returns the card as B left
+    it."""
+    case = expected.CASES["make_card"]
+    program.find_window()
+    walker.splash()
+    walker.front(0, "task-menu")
+    program.press("B")
+    walker.locations(0, "locations")
+    walker.move_to(case["location"], walker.locations)
+    start = len(program.lines())
+    program.press("B")
+    walker.console(start, [font for font, _ in case["dry"]], "dry-run")
+    check_equal(task_lines(program.lines(), start), [t for _, t in case["dry"]], "the dry run")
+    check_card(card, fresh, "after the dry run")
+    made = expected.real_lines(case)[2:]  # the opening lines belong to the dry run
+    start = len(program.lines())
+    program.press("B")
+    shown = walker.console(start, [font for font, _ in made], "changes-made")
+    check_equal(task_lines(program.lines(), start), [t for _, t in made], "the changes made")
+    check_card(card, expected_card(fresh, case), "after B")
+    check(walker.safety_extent(shown, "console") is not None, "the safety bar after B")
+    applied = xdrive.snapshot(card)
+    program.press("MENU")
+    walker.front(0, "task-menu-again")
+    program.press("SELECT")
+    walker.front(0, "safety-off")
+    walker.move_to(expected.UNDO_TASK, walker.front)
+    start = len(program.lines())
+    program.press("B")
+    undo = expected.undo_lines(case)
+    walker.console(start, [font for font, _ in undo], "undo")
+    check_equal(task_lines(program.lines(), start), [t for _, t in undo], "the undo")
+    check_card(card, fresh, "after Undo last run")
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+    program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+    return applied
+
+
+def compare_applied(cli, scratch, applied, slow):
+    """kestrom-cli --write make sd on a fresh demo card leaves the card as B
+    left the program's."""
+    card = os.path.join(scratch, "cli-card")
+    demo_card.build(card)
+    env = dict(os.environ, KESTROM_ROOT=card)
+    result = subprocess.run([cli, "--write"] + expected.CASES["make_card"]["cli"], env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=120 * slow)
+    check_equal(result.returncode, 0, "kestrom-cli --write make sd: exit status")
+    check_card(card, applied, "kestrom-cli --write make sd against B")
+
+
+def run_drive(name, kestrom, cli, source, out, slow):
     """One of the drives that are not a task case (DRIVES)."""
+    if name == "apply_undo":
+        after = None
+        if cli is not None:
+            def after(scratch, applied):
+                compare_applied(cli, scratch, applied, slow)
+        return run_on_demo_card(name, kestrom, source, out, slow, drive_apply_undo, after=after)
     if name == "scroll":
         return run_long_report(name, drive_scroll, SCROLL_PROGRAMS, kestrom, source, out, slow)
     if name == "page":
@@ -437,7 +503,7 @@ def run_drive(name, kestrom, source, out, slow):
                      lambda walker, program, card, fresh: drive_quit(walker, program, where, how))
 
 
-DRIVES = ["scroll", "page"] + sorted(QUIT_DRIVES)
+DRIVES = ["apply_undo", "scroll", "page"] + sorted(QUIT_DRIVES)
 
 
 def check_run_lines(lines, case):
@@ -567,7 +633,7 @@ def main():
             return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
                                 args.slow)
         if args.case in DRIVES:
-            run_drive(args.case, args.kestrom, args.source, args.out, args.slow)
+            run_drive(args.case, args.kestrom, args.cli, args.source, args.out, args.slow)
             return 0
         if args.case not in expected.CASES:
             parser.error(f"task cases: {', '.join(expected.CASES)}; drives: {', '.join(DRIVES)}")

@@ -116,6 +116,20 @@ CASES = {
     },
 }
 
+# The task menu's item of "Undo last run" (after make, icons and delete).
+UNDO_TASK = 3
+
+
+def undo_lines(case):
+    """The console lines of "Undo last run" right after the case's make run:
+    each INI file it wrote removed, in the run's order."""
+    written = [text.rsplit("/", 1)[1] for font, text in case["dry"]
+               if font == NORMAL and text.startswith("Wrote ")]
+    return task_lines("Reading the undo journal",
+                      f"Taking back: Make INI files ({len(written)} changes)",
+                      [f"Removed {name}" for name in written], f"Undid {len(written)} changes")
+
+
 # On FAT cards, which ignore letter case, the endings count in any letters
 # too: the demo card's OLD.INI is an INI file (its program is missing) and
 # tools/HEXDUMP.GPE a program.

@@ -310,8 +310,10 @@ mkdir -p "$work/samples/package/mnt/nand" "$work/samples/no-game/mnt/sd" "$work/
 cp -a "$card" "$work/samples/package/mnt/sd"
 
 # Every task invocation the two builds are compared on, each run dry and
-# with --write on every sample card.
-invocations=("make game" "make sd" "make nand" "icons" "delete")
+# with --write on every sample card. "A+B" runs A with --write, then B
+# (dry or with --write) on the same card: a real run, then its undo.
+invocations=("make game" "make sd" "make nand" "icons" "delete" "undo" "make sd+undo" "icons+undo"
+  "delete+undo")
 
 # Runs one side's kestrom-cli in the run folder on $work/card: glibc (the
 # tested ARM build) or device (the static build, strace to $2).
@@ -336,9 +338,18 @@ for sample in "$work"/samples/*; do
         rm -rf "$work/card"
         cp -a "$sample" "$work/card"
         status=0
-        # shellcheck disable=SC2086 # the invocation's words are split on purpose
-        run_cli "$side" "$checks/cli-$runs.strace" --sd "$work/card/mnt/sd" --nand "$work/card/mnt/nand" \
-          $write $invocation >"$work/$side.out" 2>"$work/$side.err" || status=$?
+        : >"$work/$side.out"
+        : >"$work/$side.err"
+        IFS=+ read -r -a parts <<<"$invocation"
+        for i in "${!parts[@]}"; do
+          part=${parts[$i]}
+          flag=--write
+          [ "$i" -eq $((${#parts[@]} - 1)) ] && flag=$write
+          # shellcheck disable=SC2086 # the invocation's words are split on purpose
+          run_cli "$side" "$checks/cli-$runs-${part%% *}.strace" --sd "$work/card/mnt/sd" \
+            --nand "$work/card/mnt/nand" $flag $part >>"$work/$side.out" 2>>"$work/$side.err" ||
+            status=$?
+        done
         echo "$status" >"$work/$side.status"
         rm -rf "$work/$side.card"
         mv "$work/card" "$work/$side.card"
@@ -355,9 +366,18 @@ for sample in "$work"/samples/*; do
         cat "$work/card.diff" >&2
         exit 1
       fi
-      if { [ -z "$write" ] || [ "$(basename "$sample")" = package ]; } &&
+      # A dry run, and any run on the package's own card, leaves the card
+      # as it was; a real run and its undo leave it as it was but for the
+      # undo folder (the tool's bookkeeping).
+      if [ "${#parts[@]}" -eq 1 ] && { [ -z "$write" ] || [ "$(basename "$sample")" = package ]; } &&
         ! diff -r "$sample" "$work/device.card" >"$work/card.diff"; then
         echo "device: $label changed the card:" >&2
+        cat "$work/card.diff" >&2
+        exit 1
+      fi
+      if [ "${#parts[@]}" -gt 1 ] && [ -n "$write" ] &&
+        ! diff -r -x kestrom-undo "$sample" "$work/device.card" >"$work/card.diff"; then
+        echo "device: $label did not give back the card:" >&2
         cat "$work/card.diff" >&2
         exit 1
       fi

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "array.h"
 #include "card.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
@@ -77,17 +78,11 @@ char** listedNames(const char* folder, int32_t* count) {
     DIR* dir = opendir(folder[0] != '\0' ? folder : "/");
     *count = 0;
     if (dir == nullptr) return nullptr;
-    int32_t capacity = 16;
-    auto** names = static_cast<char**>(z_mem_alloc(sizeof(char*) * capacity));
+    char** names = nullptr;
+    int32_t capacity = 0;
     while (const struct dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        if (*count == capacity) {
-            capacity *= 2;
-            auto** grown = static_cast<char**>(z_mem_alloc(sizeof(char*) * capacity));
-            memcpy(grown, names, sizeof(char*) * *count);
-            free(names);
-            names = grown;
-        }
+        array_room(&names, *count, &capacity);
         names[(*count)++] = z_str_dup(entry->d_name);
     }
     closedir(dir);
@@ -161,15 +156,7 @@ int32_t ignoresCase(Identities* identities, uint64_t device, const char* folder)
         if (identities->devices[i].device == device) return identities->devices[i].ignoresCase;
     const int32_t answer = askIgnoresCase(folder, device);
     if (answer < 0) return 0;
-    if (identities->deviceCount == identities->deviceCapacity) {
-        const int32_t capacity = identities->deviceCapacity * 2 + 4;
-        auto* devices = static_cast<DeviceCase*>(z_mem_alloc(sizeof(DeviceCase) * capacity));
-        if (identities->deviceCount > 0)
-            memcpy(devices, identities->devices, sizeof(DeviceCase) * identities->deviceCount);
-        free(identities->devices);
-        identities->devices = devices;
-        identities->deviceCapacity = capacity;
-    }
+    array_room(&identities->devices, identities->deviceCount, &identities->deviceCapacity);
     identities->devices[identities->deviceCount++] = {device, answer};
     return answer;
 }
@@ -216,14 +203,7 @@ struct Levels {
 };
 
 void push(Levels* levels, Level level) {
-    if (levels->count == levels->capacity) {
-        const int32_t capacity = levels->capacity * 2 + 16;
-        auto* grown = static_cast<Level*>(z_mem_alloc(sizeof(Level) * capacity));
-        if (levels->count > 0) memcpy(grown, levels->levels, sizeof(Level) * levels->count);
-        free(levels->levels);
-        levels->levels = grown;
-        levels->capacity = capacity;
-    }
+    array_room(&levels->levels, levels->count, &levels->capacity);
     levels->levels[levels->count++] = level;
 }
 

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "array.h"
 #include "byte_set.h"
 #include "card.h"
 #include "ini_files.h"
@@ -127,19 +128,13 @@ Found* listJournals(const char* folder, int32_t* count) {
     *count = 0;
     DIR* dir = opendir(folder);
     if (dir == nullptr) return nullptr;
-    int32_t capacity = 16;
-    auto* found = static_cast<Found*>(z_mem_alloc(sizeof(Found) * capacity));
+    Found* found = nullptr;
+    int32_t capacity = 0;
     while (const struct dirent* entry = readdir(dir)) {
         int32_t undone = 0;
         const int64_t number = runNumber(entry->d_name, &undone);
         if (number < 0) continue;
-        if (*count == capacity) {
-            capacity *= 2;
-            auto* grown = static_cast<Found*>(z_mem_alloc(sizeof(Found) * capacity));
-            memcpy(grown, found, sizeof(Found) * *count);
-            free(found);
-            found = grown;
-        }
+        array_room(&found, *count, &capacity);
         found[(*count)++] = {z_str_dup(entry->d_name), number, undone};
     }
     closedir(dir);
@@ -309,8 +304,8 @@ Journal* readJournal(const char* path) {
     Reader reader = {bytes, bytes + length};
     char line[256], word[64];
     Journal* journal = nullptr;
-    int32_t capacity = 16, count = 0;
-    auto* entries = static_cast<JournalEntry*>(z_mem_alloc(sizeof(JournalEntry) * capacity));
+    JournalEntry* entries = nullptr;
+    int32_t capacity = 0, count = 0;
     int32_t whole = nextLine(&reader, line, sizeof line) &&
                     strcmp(line, "kestrom undo journal 1") == 0 &&
                     nextLine(&reader, line, sizeof line) && sscanf(line, "task %63s", word) == 1;
@@ -324,13 +319,7 @@ Journal* readJournal(const char* path) {
             }
             break;
         }
-        if (count == capacity) {
-            capacity *= 2;
-            auto* grown = static_cast<JournalEntry*>(z_mem_alloc(sizeof(JournalEntry) * capacity));
-            memcpy(grown, entries, sizeof(JournalEntry) * count);
-            free(entries);
-            entries = grown;
-        }
+        array_room(&entries, count, &capacity);
         whole = readRecord(&reader, line, &entries[count]);
         count++;
     }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "array.h"
 #include "card.h"
 #include "ini_files.h"
 #include "journal.h"
@@ -239,15 +240,7 @@ void plan_free(Plan* plan) {
 }
 
 PlanStep* plan_addStep(Plan* plan, StepKind kind) {
-    if (plan->count == plan->capacity) {
-        const int32_t capacity = plan->capacity * 2 + 16;
-        auto* steps =
-            static_cast<PlanStep*>(z_mem_calloc(static_cast<size_t>(capacity), sizeof(PlanStep)));
-        if (plan->count > 0) memcpy(steps, plan->steps, sizeof(PlanStep) * plan->count);
-        free(plan->steps);
-        plan->steps = steps;
-        plan->capacity = capacity;
-    }
+    array_room(&plan->steps, plan->count, &plan->capacity);
     PlanStep* step = &plan->steps[plan->count++];
     *step = {};
     step->kind = kind;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "array.h"
 #include "byte_set.h"
 #include "ini_format.h"
 #include "zel_pack_list.h"
@@ -54,18 +55,12 @@ int compareEntries(const void* a, const void* b) {
 // The visible entries of an open folder in byte order of their names, as
 // the listings of the other tasks give them.
 Entry* readEntries(DIR* dir, int32_t* count) {
-    int32_t capacity = 64;
-    auto* entries = static_cast<Entry*>(z_mem_alloc(sizeof(Entry) * capacity));
+    Entry* entries = nullptr;
+    int32_t capacity = 0;
     *count = 0;
     while (const struct dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;
-        if (*count == capacity) {
-            capacity *= 2;
-            auto* grown = static_cast<Entry*>(z_mem_alloc(sizeof(Entry) * capacity));
-            memcpy(grown, entries, sizeof(Entry) * *count);
-            free(entries);
-            entries = grown;
-        }
+        array_room(&entries, *count, &capacity);
         entries[(*count)++] = {z_str_dup(entry->d_name), entry->d_type};
     }
     qsort(entries, static_cast<size_t>(*count), sizeof(Entry), compareEntries);

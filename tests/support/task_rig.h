@@ -416,23 +416,22 @@ inline std::string contents(FILE* file) {
 // The lines of the last isolated run with each failure's cause.
 inline std::string isolatedWithCauses;
 
-// Runs the task in a child process whose mounts are private and changed as
-// given; `out` receives the task's lines (isolatedWithCauses the same with
-// the causes) and `left` the game folder afterwards, as the child saw it. A
-// real run is foreseen by a dry run first (runTask), unless `foreseen` is
-// 0. Returns 0 when this system cannot make such mounts.
-inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, std::string* out,
-                           std::string* left, int32_t foreseen = 1) {
+// Runs the task in a child process that `prepare` sets up first (0: it
+// could not, and nothing runs), a real run foreseen by a dry run first
+// (runTask) unless `foreseen` is 0; `out` receives the task's lines,
+// isolatedWithCauses the same with the causes, and `left` (when given) the
+// game folder afterwards, as the child saw it. Returns 0 when the child
+// could not be set up.
+inline int32_t runInChild(TaskCall task, const std::function<int32_t()>& prepare, const Card& card,
+                          std::string* out, std::string* left, int32_t foreseen) {
     FILE* echo = tmpfile();
     FILE* dryEcho = tmpfile();
     FILE* listing = tmpfile();
     const int32_t foresee = !dryRun && foreseen;
     fflush(stdout);
-    pid_t child = fork();
+    const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change(card))
-            _exit(77);
+        if (!prepare()) _exit(77);
         if (foresee) {
             dryRun = 1;
             const std::string lines = runOnce(task).withCauses;
@@ -455,7 +454,7 @@ inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, s
     const size_t split = both.find('\x1e');
     *out = both.substr(0, split);
     isolatedWithCauses = split == std::string::npos ? "" : both.substr(split + 1);
-    *left = contents(listing);
+    if (left != nullptr) *left = contents(listing);
     const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (ran && foresee) {
         EXPECT_EQ(contents(dryEcho), isolatedWithCauses) << "not foreseen by a dry run";
@@ -464,6 +463,19 @@ inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, s
     fclose(dryEcho);
     fclose(listing);
     return ran;
+}
+
+// Runs the task in a child process whose mounts are private and changed as
+// given (runInChild). Returns 0 when this system cannot make such mounts.
+inline int32_t runIsolated(TaskCall task, const Card& card, CardChange change, std::string* out,
+                           std::string* left, int32_t foreseen = 1) {
+    return runInChild(
+        task,
+        [&]() {
+            return unshare(CLONE_NEWNS) == 0 &&
+                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && change(card);
+        },
+        card, out, left, foreseen);
 }
 
 // The user the tests run tasks as when they need someone other than root
@@ -480,46 +492,17 @@ inline void giveToOtherUser(const Card& card) {
     nftw(card.real.c_str(), changeOwner, 16, FTW_PHYS);
 }
 
-// Runs the task as the other user in a child process, a real run foreseen
-// by a dry run first (runTask); `out` receives the lines and
-// isolatedWithCauses the same with the causes. Returns 0 when the child
-// could not become that user.
+// Runs the task as the other user in a child process (runInChild) on the
+// newest card. Returns 0 when the child could not become that user.
 inline int32_t runAsOtherUser(TaskCall task, std::string* out) {
-    FILE* echo = tmpfile();
-    FILE* dryEcho = tmpfile();
-    const int32_t foresee = !dryRun;
-    fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
-            setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
-            _exit(77);
-        if (foresee) {
-            dryRun = 1;
-            const std::string lines = runOnce(task).withCauses;
-            fwrite(lines.data(), 1, lines.size(), dryEcho);
-            fflush(dryEcho);
-            dryRun = 0;
-        }
-        const TaskRun real = runOnce(task);
-        const std::string lines = real.out + '\x1e' + real.withCauses;
-        fwrite(lines.data(), 1, lines.size(), echo);
-        fflush(echo);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const std::string both = contents(echo);
-    const size_t split = both.find('\x1e');
-    *out = both.substr(0, split);
-    isolatedWithCauses = split == std::string::npos ? "" : both.substr(split + 1);
-    const int32_t ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (ran && foresee) {
-        EXPECT_EQ(contents(dryEcho), isolatedWithCauses) << "not foreseen by a dry run";
-    }
-    fclose(echo);
-    fclose(dryEcho);
-    return ran;
+    return runInChild(
+        task,
+        []() {
+            return setgroups(0, nullptr) == 0 &&
+                   setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                   setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+        },
+        *Card::newest, out, nullptr, 1);
 }
 
 inline std::string joined(const Lines& lines) {

@@ -245,8 +245,10 @@ mkdir -p "$card/game/kestrom"
 arm-linux-gnueabi-strip -o "$card/game/kestrom/kestrom.gpe" "$out/kestrom/kestrom"
 python3 tools/make_art.py --icon "$card/game/kestrom/kestrom.png"
 # The launcher INI file is the one the tool's own make task writes for a
-# program in the game folder, so its format lives in one place.
+# program in the game folder, so its format lives in one place. That run's
+# undo journal is the build's bookkeeping, not the package's: it goes.
 build/kestrom-cli --sd "$card" --write make game >"$out/logs/card-make.log"
+rm -rf "$card/kestrom-undo"
 expected_ini='[info]
 name="kestrom"
 path="/kestrom/kestrom.gpe"

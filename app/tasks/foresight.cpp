@@ -27,10 +27,19 @@ uint64_t blocksFor(const Space* space, uint64_t bytes) {
 Space foresight_space(const char* folder) {
     struct statvfs status;
     struct stat folderStatus;
-    Space space = {0, 0, 1, 0, 0, 0};
-    if (stat(folder, &folderStatus) == 0) space.device = static_cast<uint64_t>(folderStatus.st_dev);
+    Space space = {};
+    space.blockSize = 1;
+    space.user = geteuid();
+    space.writeError = accessError(folder, W_OK);
+    if (stat(folder, &folderStatus) == 0) {
+        space.device = static_cast<uint64_t>(folderStatus.st_dev);
+        space.sticky = (folderStatus.st_mode & S_ISVTX) != 0;
+        space.owner = folderStatus.st_uid;
+    } else if (space.writeError == 0) {
+        space.writeError = errno;
+    }
     if (statvfs(folder, &status) != 0 || status.f_blocks == 0) return space;
-    const int32_t root = geteuid() == 0;
+    const int32_t root = space.user == 0;
     space.known = 1;
     space.blockSize = status.f_frsize != 0 ? status.f_frsize : status.f_bsize;
     space.freeBlocks = root ? status.f_bfree : status.f_bavail;
@@ -39,8 +48,8 @@ Space foresight_space(const char* folder) {
     return space;
 }
 
-Need foresight_create(const Space* space, const char* folder, size_t length) {
-    return {accessError(folder, W_OK), blocksFor(space, length), 1};
+Need foresight_create(const Space* space, size_t length) {
+    return {space->writeError, blocksFor(space, length), 1};
 }
 
 Need foresight_append(const Space* space, const char* file, size_t length) {
@@ -63,15 +72,11 @@ int32_t foresight_take(Space* space, const Need* need) {
     return 0;
 }
 
-int32_t foresight_delete(const char* folder, const char* entry) {
-    struct stat status, folderStatus;
-    if (lstat(entry, &status) != 0) return errno;
-    if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (const int32_t error = accessError(folder, W_OK)) return error;
-    if (stat(folder, &folderStatus) != 0) return errno;
-    const uid_t user = geteuid();
-    if ((folderStatus.st_mode & S_ISVTX) != 0 && user != 0 && user != status.st_uid &&
-        user != folderStatus.st_uid)
+int32_t foresight_delete(const Space* space, const struct stat* entry) {
+    if (S_ISDIR(entry->st_mode)) return EISDIR;
+    if (space->writeError != 0) return space->writeError;
+    if (space->sticky && space->user != 0 && space->user != entry->st_uid &&
+        space->user != space->owner)
         return EPERM;
     return 0;
 }

@@ -59,6 +59,25 @@ FileReader* readerOf(const char* file, IniFacts* facts) {
     return z_file_adoptReader(openRegular(file, facts != nullptr ? facts : &ignored, &error));
 }
 
+// The whole contents of an open file, read from its first byte whatever the
+// descriptor's offset: 1, or 0 with the errno in `error`.
+int32_t contentsOf(int fd, Contents* contents, int32_t* error) {
+    *contents = {0, BYTE_HASH_START, '\n'};
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = pread(fd, buffer, sizeof buffer, contents->size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *error = errno;
+            return 0;
+        }
+        if (got == 0) return 1;
+        contents->size += got;
+        contents->hash = byteSet_hashMore(contents->hash, buffer, static_cast<size_t>(got));
+        contents->last = buffer[got - 1];
+    }
+}
+
 }  // namespace
 
 List* iniFiles_list(const char* gameFolder, int32_t anyCase) {
@@ -80,7 +99,8 @@ char* iniFiles_firstValue(const char* file, const char* key, IniFacts* facts) {
     return value;
 }
 
-void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* facts) {
+void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* facts,
+                         Contents* contents) {
     *path = nullptr;
     *icon = nullptr;
     FileReader* reader = readerOf(file, facts);
@@ -88,41 +108,20 @@ void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* f
         keepLast(path, reader->line, "path");
         keepLast(icon, reader->line, "icon");
     }
+    int32_t error = 0;
+    if (reader->fd < 0 || !contentsOf(reader->fd, contents, &error)) contents->size = -1;
     z_file_freeReader(reader);
 }
 
-int32_t iniFiles_contents(const char* file, Contents* contents, int32_t* error) {
-    IniFacts facts;
-    const int fd = openRegular(file, &facts, error);
-    if (fd < 0) return 0;
-    const int32_t read = iniFiles_contentsOf(fd, contents, error);
-    close(fd);
-    return read;
-}
-
-int32_t iniFiles_contentsOf(int fd, Contents* contents, int32_t* error) {
-    *contents = {0, BYTE_HASH_START, '\n'};
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = pread(fd, buffer, sizeof buffer, contents->size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            *error = errno;
-            return 0;
-        }
-        if (got == 0) return 1;
-        contents->size += got;
-        contents->hash = byteSet_hashMore(contents->hash, buffer, static_cast<size_t>(got));
-        contents->last = buffer[got - 1];
-    }
-}
-
-char* iniFiles_bytes(const char* path, size_t* length) {
+char* iniFiles_bytes(const char* path, size_t* length, struct stat* facts) {
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    struct stat status;
+    struct stat own;
+    struct stat& status = facts != nullptr ? *facts : own;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : ENODEV;
         close(fd);
+        errno = error;
         return nullptr;
     }
     const size_t size = static_cast<size_t>(status.st_size);

@@ -4,6 +4,8 @@
 // writer and a device such as /dev/zero never ends, so either would hang a
 // task; anything else reads as a file without lines.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -37,14 +39,12 @@ void iniFiles_freeListing(List* listing);
 // reading found.
 char* iniFiles_firstValue(const char* file, const char* key, IniFacts* facts);
 // The last values the file's lines give for "path" and "icon" (null when
-// none), as new strings, and what the reading found.
-void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* facts);
-// The whole file's contents (size, hash, last byte): 1, or 0 when it is no
-// regular file that can be read (`error` then receives why, an errno).
-int32_t iniFiles_contents(const char* file, Contents* contents, int32_t* error);
-// The same of a file open for reading, read from its first byte whatever
-// the descriptor's offset.
-int32_t iniFiles_contentsOf(int fd, Contents* contents, int32_t* error);
+// none), as new strings, what the reading found and the whole file's
+// contents (size, hash, last byte; a size of -1 when it could not be read).
+void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* facts,
+                         Contents* contents);
 // The bytes of the regular file at the path (a link is not followed), as a
-// new block of `length` bytes (and a NUL); null when there is none.
-char* iniFiles_bytes(const char* path, size_t* length);
+// new block of `length` bytes (and a NUL), and what fstat says of it in
+// `status` when given; null when there is none (errno says why: ELOOP for
+// a link, ENODEV for no regular file).
+char* iniFiles_bytes(const char* path, size_t* length, struct stat* status = nullptr);

@@ -33,7 +33,6 @@
 #include <cstring>
 
 #include "array.h"
-#include "byte_set.h"
 #include "card.h"
 #include "ini_files.h"
 #include "zel_pack_mem.h"
@@ -164,32 +163,12 @@ void putSteps(Writer* writer, const Plan* plan, int32_t* records) {
                 put(writer, step.name, nameLength);
                 put(writer, step.bytes, step.length);
                 break;
-            case StepKind::Delete: {
-                if (step.link) {
-                    putLine(writer, "unlinked %zu %zu\n", nameLength, step.length);
-                    put(writer, step.name, nameLength);
-                    put(writer, step.bytes, step.length);
-                    break;
-                }
-                // The file as the plan read it; one changed since is not
-                // deleted either (the step checks it again), so it needs
-                // no record.
-                char* path = plan_entryPath(plan, step.name);
-                size_t length = 0;
-                char* bytes = iniFiles_bytes(path, &length);
-                free(path);
-                const int32_t same = bytes != nullptr &&
-                                     static_cast<int64_t>(length) == step.size &&
-                                     byteSet_hashMore(BYTE_HASH_START, bytes, length) == step.hash;
-                if (same) {
-                    putLine(writer, "deleted %zu %zu\n", nameLength, length);
-                    put(writer, step.name, nameLength);
-                    put(writer, bytes, length);
-                }
-                free(bytes);
-                if (!same) continue;
+            case StepKind::Delete:
+                putLine(writer, "%s %zu %zu\n", step.link ? "unlinked" : "deleted", nameLength,
+                        step.length);
+                put(writer, step.name, nameLength);
+                put(writer, step.bytes, step.length);
                 break;
-            }
             case StepKind::Line:
             case StepKind::Truncate:
             case StepKind::CreateLink:
@@ -222,9 +201,7 @@ uint64_t journalSize(const Plan* plan) {
     for (int32_t i = 0; i < plan->count; i++) {
         const PlanStep& step = plan->steps[i];
         if (step.kind == StepKind::Line) continue;
-        size += 64 + strlen(step.name != nullptr ? step.name : "") +
-                (step.kind == StepKind::Delete && !step.link ? static_cast<uint64_t>(step.size)
-                                                             : step.length);
+        size += 64 + strlen(step.name != nullptr ? step.name : "") + step.length;
     }
     return size;
 }

@@ -23,8 +23,8 @@
 #include <cstring>
 
 #include "array.h"
+#include "byte_set.h"
 #include "card.h"
-#include "ini_files.h"
 #include "journal.h"
 #include "task_steps.h"
 #include "zel_pack_mem.h"
@@ -67,8 +67,25 @@ int32_t createLink(const char* path, const char* target) {
     return symlink(target, path) == 0 ? 0 : errno;
 }
 
+// 1 when the first `size` bytes of the open file hash to `hash`.
+int32_t holdsBytes(int fd, int64_t size, uint64_t hash) {
+    char buffer[16384];
+    uint64_t read = BYTE_HASH_START;
+    for (int64_t at = 0; at < size;) {
+        const size_t want =
+            size - at < static_cast<int64_t>(sizeof buffer) ? size - at : sizeof buffer;
+        const ssize_t got = pread(fd, buffer, want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 0;
+        read = byteSet_hashMore(read, buffer, static_cast<size_t>(got));
+        at += got;
+    }
+    return read == hash;
+}
+
 // Opens a regular file for changing, never through a link, and checks that
-// it is as the plan read it: the descriptor, or -1 with the error.
+// it is as the plan read it (its size, then the hash of its bytes): the
+// descriptor, or -1 with the error.
 int openAsRead(const PlanStep* step, const char* path, int flags, int32_t* error) {
     const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -76,10 +93,8 @@ int openAsRead(const PlanStep* step, const char* path, int flags, int32_t* error
         return -1;
     }
     struct stat status;
-    Contents contents;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !iniFiles_contentsOf(fd, &contents, error) || contents.size != step->size ||
-        contents.hash != step->hash) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != step->size ||
+        !holdsBytes(fd, step->size, step->hash)) {
         *error = kChangedSince;
         close(fd);
         return -1;
@@ -113,12 +128,10 @@ int32_t truncateFile(const PlanStep* step, const char* path) {
 // unlink, not remove: a directory that happens to end in ".ini" is no
 // launcher file and is never taken away.
 int32_t deleteEntry(const PlanStep* step, const char* path) {
-    struct stat status;
-    if (lstat(path, &status) != 0) return errno;
-    if (S_ISDIR(status.st_mode)) return EISDIR;
     if (step->link) {
         char target[PATH_MAX];
         const ssize_t got = readlink(path, target, sizeof target);
+        if (got < 0 && errno != EINVAL) return errno;
         if (got < 0 || static_cast<size_t>(got) != step->length ||
             memcmp(target, step->bytes, step->length) != 0)
             return kChangedSince;

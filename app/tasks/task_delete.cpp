@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_set.h"
 #include "card.h"
 #include "ini_files.h"
 #include "task_steps.h"
@@ -61,31 +62,32 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status) 
         return;
     }
     char target[PATH_MAX];
-    Contents contents = {};
-    int32_t error = 0;
-    ssize_t got = 0;
+    char* bytes = nullptr;
+    size_t length = 0;
     if (S_ISLNK(status.st_mode)) {
-        got = readlink(file->path, target, sizeof target);
-        if (got < 0) error = errno;
-    } else if (!iniFiles_contents(file->path, &contents, &error)) {
-        got = -1;
-    }
-    if (got < 0) {
-        plan_addFailure(run->plan, error, "Can't delete %s", file->name);
+        const ssize_t got = readlink(file->path, target, sizeof target);
+        if (got < 0) {
+            plan_addFailure(run->plan, errno, "Can't delete %s", file->name);
+            return;
+        }
+        bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
+        length = static_cast<size_t>(got);
+    } else if ((bytes = iniFiles_bytes(file->path, &length)) == nullptr) {
+        plan_addFailure(run->plan, errno, "Can't delete %s", file->name);
         return;
     }
+    // The bytes are kept: the journal holds them before the file goes, and
+    // the deletion checks the file is still as they say.
     PlanStep* step = plan_addStep(run->plan, StepKind::Delete);
     step->name = z_str_dup(file->name);
     step->done = z_str_merge(2, "Deleted ", file->name);
     step->failed = z_str_merge(2, "Can't delete ", file->name);
     step->link = S_ISLNK(status.st_mode);
-    if (step->link) {
-        step->bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
-        step->length = static_cast<size_t>(got);
-    }
-    step->size = contents.size;
-    step->hash = contents.hash;
-    step->need.error = foresight_delete(run->gameFolder, file->path);
+    step->bytes = bytes;
+    step->length = length;
+    step->size = static_cast<int64_t>(length);
+    step->hash = byteSet_hashMore(BYTE_HASH_START, bytes, length);
+    step->need.error = foresight_delete(&run->plan->space, &status);
 }
 
 // Plans the deletion of one INI file that names no existing program.

@@ -164,7 +164,8 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
     char* program = nullptr;
     char* icon = nullptr;
     IniFacts facts;
-    iniFiles_lastValues(file->path, &program, &icon, &facts);
+    Contents contents;
+    iniFiles_lastValues(file->path, &program, &icon, &facts, &contents);
     const uint64_t id[2] = {facts.device, facts.inode};
     IconNeed need = {nullptr, nullptr};
     // A second name of a file given a line has that line now.
@@ -180,8 +181,6 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
     }
     if (need.icon == nullptr) return;
     char* name = nameInGame(run, file);
-    Contents contents = {};
-    int32_t error = 0;
     if (name == nullptr) {
         plan_addLine(run->plan, LineKind::Normal, nullptr,
                      "Skipped %s: it leads out of the game folder", file->name);
@@ -189,8 +188,8 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
         // An image name that cannot stand in a value is never written.
         plan_addLine(run->plan, LineKind::Error, "the image's name cannot stand in an INI file",
                      "Can't update %s", file->name);
-    } else if (!iniFiles_contents(file->path, &contents, &error)) {
-        plan_addFailure(run->plan, error, "Can't update %s", file->name);
+    } else if (contents.size < 0) {
+        plan_addFailure(run->plan, EIO, "Can't update %s", file->name);
     } else {
         PlanStep* step = plan_addStep(run->plan, StepKind::Append);
         step->name = name;

@@ -141,7 +141,7 @@ int32_t planIni(MakeRun* run, const char* baseName, const char* relative) {
     step->length = strlen(step->bytes);
     step->done = z_str_merge(4, "Wrote ", CARD_GAME, "/", name);
     step->failed = z_str_merge(4, "Can't write ", CARD_GAME, "/", name);
-    step->need = foresight_create(&run->plan->space, run->plan->gameFolder, step->length);
+    step->need = foresight_create(&run->plan->space, step->length);
     if (step->need.error != 0) return 0;
     char* identity = identityInGame(run, name);
     byteSet_add(&run->taken, identity, strlen(identity));

@@ -28,30 +28,34 @@ namespace {
 
 constexpr const char* kChangedSince = "changed since";
 
-// An entry of the game folder as it is now: its kind and, for a regular
-// file, its bytes; for a link, its target.
+// An entry of the game folder as it is now: whether there is one, what
+// lstat says of it and, for a regular file, its bytes; for a link, its
+// target.
 struct Entry {
     int32_t exists;
-    mode_t mode;
+    struct stat status;
     char* bytes;
     size_t length;
 };
 
+// A regular file is read at once, without a lookup of its own (a link or
+// a folder refuses that open, and only then is looked at).
 Entry entryAt(const char* path) {
-    Entry entry = {0, 0, nullptr, 0};
-    struct stat status;
-    if (lstat(path, &status) != 0) return entry;
+    Entry entry = {};
+    entry.bytes = iniFiles_bytes(path, &entry.length, &entry.status);
+    if (entry.bytes != nullptr || errno == ENOENT || errno == ENOTDIR) {
+        entry.exists = entry.bytes != nullptr;
+        return entry;
+    }
+    if (lstat(path, &entry.status) != 0) return entry;
     entry.exists = 1;
-    entry.mode = status.st_mode;
-    if (S_ISLNK(status.st_mode)) {
+    if (S_ISLNK(entry.status.st_mode)) {
         char target[PATH_MAX];
         const ssize_t got = readlink(path, target, sizeof target);
         if (got >= 0) {
             entry.bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
             entry.length = static_cast<size_t>(got);
         }
-    } else if (S_ISREG(status.st_mode)) {
-        entry.bytes = iniFiles_bytes(path, &entry.length);
     }
     return entry;
 }
@@ -65,7 +69,7 @@ uint64_t hashOf(const char* bytes, size_t length) {
 int32_t holds(const Entry& entry, int32_t link, const char* bytes, size_t length,
               int32_t beginning) {
     if (!entry.exists || entry.bytes == nullptr) return 0;
-    if (link ? !S_ISLNK(entry.mode) : !S_ISREG(entry.mode)) return 0;
+    if (link ? !S_ISLNK(entry.status.st_mode) : !S_ISREG(entry.status.st_mode)) return 0;
     if (beginning ? entry.length > length : entry.length != length) return 0;
     return memcmp(entry.bytes, bytes, entry.length) == 0;
 }
@@ -97,12 +101,12 @@ void takeBack(Plan* plan, const JournalEntry& change) {
                 PlanStep* step = undoStep(plan, StepKind::Delete, change, "Removed");
                 step->size = static_cast<int64_t>(now.length);
                 step->hash = nowHash;
-                step->need.error = foresight_delete(plan->gameFolder, path);
+                step->need.error = foresight_delete(&plan->space, &now.status);
             }
             break;
         case JournalKind::Appended: {
             const size_t old = static_cast<size_t>(change.size);
-            const int32_t oldBytes = S_ISREG(now.mode) && now.bytes != nullptr &&
+            const int32_t oldBytes = S_ISREG(now.status.st_mode) && now.bytes != nullptr &&
                                      now.length >= old && hashOf(now.bytes, old) == change.hash;
             if (oldBytes && now.length == old) break;
             if (!oldBytes || now.length - old > change.length ||
@@ -130,7 +134,7 @@ void takeBack(Plan* plan, const JournalEntry& change) {
             memcpy(step->bytes, change.bytes, change.length);
             step->bytes[change.length] = '\0';
             step->length = change.length;
-            step->need = foresight_create(&plan->space, plan->gameFolder, link ? 0 : change.length);
+            step->need = foresight_create(&plan->space, link ? 0 : change.length);
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "card.h"
 #include "card_options.h"
 #include "tasks.h"
 #include "version.h"
@@ -91,13 +92,13 @@ void writeWrapped(FILE* out, const char* text, int used) {
 
 void writeHelp(FILE* out) {
     writeUsage(out);
-    fputs(
-        "\n"
-        "Keeps the launcher INI files of the game folder (/mnt/sd/game) in order, as\n"
-        "Kestrom's task menu does, and prints the lines the task shows on its console.\n"
-        "\n"
-        "Tasks:\n",
-        out);
+    fprintf(out,
+            "\n"
+            "Keeps the launcher INI files of the game folder (%s) in order, as\n"
+            "Kestrom's task menu does, and prints the lines the task shows on its console.\n"
+            "\n"
+            "Tasks:\n",
+            CARD_GAME);
     char form[128];
     for (int32_t i = 0; i < TASK_COUNT; i++) {
         int used = 2 + taskForm(TASKS[i], form, sizeof form);

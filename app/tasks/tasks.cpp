@@ -15,8 +15,8 @@ const Task TASKS[] = {
     {"delete", "Delete unused INI files", 0, "Deleted %d useless INI files",
      "deletes every INI file whose program is gone", task_planDelete},
     {"undo", "Undo last run", 0, "Undid %d changes",
-     "takes back the last real run not taken back yet (each one keeps a journal in "
-     "/mnt/sd/kestrom-undo), keeping every file changed since",
+     "takes back the last real run not taken back yet (each one keeps a journal on the SD "
+     "card), keeping every file changed since",
      task_planUndo},
 };
 const int32_t TASK_COUNT = sizeof TASKS / sizeof TASKS[0];

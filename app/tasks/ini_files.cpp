@@ -118,8 +118,9 @@ char* iniFiles_bytes(const char* path, size_t* length, struct stat* facts) {
     if (fd < 0) return nullptr;
     struct stat own;
     struct stat& status = facts != nullptr ? *facts : own;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISREG(status.st_mode) ? errno : ENODEV;
+    const int statted = fstat(fd, &status) == 0;
+    if (!statted || !S_ISREG(status.st_mode)) {
+        const int error = statted ? ENODEV : errno;
         close(fd);
         errno = error;
         return nullptr;
@@ -130,7 +131,17 @@ char* iniFiles_bytes(const char* path, size_t* length, struct stat* facts) {
     while (got < size) {
         const ssize_t part = read(fd, bytes + got, size - got);
         if (part < 0 && errno == EINTR) continue;
-        if (part <= 0) break;
+        // A read that fails gives no bytes at all: the ones before it are
+        // not the file, and a caller would take them for the whole of it
+        // (a plan would record them, undo would compare them).
+        if (part < 0) {
+            const int error = errno;
+            close(fd);
+            free(bytes);
+            errno = error;
+            return nullptr;
+        }
+        if (part == 0) break;
         got += static_cast<size_t>(part);
     }
     close(fd);

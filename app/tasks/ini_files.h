@@ -45,6 +45,6 @@ void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* f
                          Contents* contents);
 // The bytes of the regular file at the path (a link is not followed), as a
 // new block of `length` bytes (and a NUL), and what fstat says of it in
-// `status` when given; null when there is none (errno says why: ELOOP for
-// a link, ENODEV for no regular file).
+// `status` when given; null when there is none or it cannot be read to its
+// end (errno says why: ELOOP for a link, ENODEV for no regular file).
 char* iniFiles_bytes(const char* path, size_t* length, struct stat* status = nullptr);

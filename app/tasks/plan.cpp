@@ -316,7 +316,11 @@ int32_t plan_carryOut(Plan* plan, const Report* report) {
     }
     if (count > 0) task_sync(report, plan->gameFolder);
     if (journaling(plan) && journalError == 0) journal_prune();
-    if (plan->undoneJournal != nullptr) journal_markUndone(plan->undoneJournal);
+    // An undo that could not make every change (a full card, an I/O error)
+    // keeps its journal, so that undo can be run again to finish: what was
+    // taken back already needs nothing then.
+    if (plan->undoneJournal != nullptr && count == plan_changes(plan))
+        journal_markUndone(plan->undoneJournal);
     task_finish(report, plan->summaryFormat, count);
     return count;
 }

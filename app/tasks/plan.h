@@ -81,7 +81,8 @@ int32_t plan_show(Plan* plan, const Report* report);
 // Carries the plan out as a real run: the undo journal first (journal.h;
 // when it cannot be kept, no change is made and each is reported so), then
 // each step with its line, the card's sync, "Done!" and the count of
-// changes made; an undo's journal is marked undone.
+// changes made; an undo's journal is marked undone when every change was
+// made.
 int32_t plan_carryOut(Plan* plan, const Report* report);
 // The path of an entry of the game folder on this machine, a new string.
 char* plan_entryPath(const Plan* plan, const char* name);

@@ -6,7 +6,10 @@
 // file is its old bytes and that line, or a beginning of it; a deleted file
 // is written back while its name is free. A change the run never made
 // needs nothing; anything changed since is kept and reported, a failure.
-// Undo keeps no journal of its own; its run's journal is marked undone.
+// Undo keeps no journal of its own; its run's journal is marked undone,
+// unless a change could not be taken back (a full card, an I/O error): the
+// journal then stays, and undo run again finishes the work, since a change
+// taken back already needs nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -4,8 +4,9 @@
 // wrote is removed while its bytes are those written or a beginning of them
 // (a run stopped while writing it); an appended line is cut off while the
 // file is its old bytes and that line, or a beginning of it; a deleted file
-// is written back while its name is free. A change the run never made
-// needs nothing; anything changed since is kept and reported, a failure.
+// is written back while its name is free, and finished where the name holds
+// a beginning of it (an undo stopped while writing it back). A change the
+// run never made needs nothing; anything changed since is kept and reported, a failure.
 // Undo keeps no journal of its own; its run's journal is marked undone,
 // unless a change could not be taken back (a full card, an I/O error): the
 // journal then stays, and undo run again finishes the work, since a change
@@ -127,6 +128,19 @@ void takeBack(Plan* plan, const JournalEntry& change) {
         case JournalKind::Deleted:
         case JournalKind::Unlinked: {
             const int32_t link = change.kind == JournalKind::Unlinked;
+            if (now.exists && !link && now.length < change.length &&
+                holds(now, 0, change.bytes, change.length, 1)) {
+                // A beginning of the file: an undo stopped while writing it
+                // back (created, not yet filled). Its rest is appended.
+                PlanStep* step = undoStep(plan, StepKind::Append, change, "Restored");
+                step->length = change.length - now.length;
+                step->bytes = z_str_sub(change.bytes, static_cast<int32_t>(now.length),
+                                        static_cast<int32_t>(change.length));
+                step->size = static_cast<int64_t>(now.length);
+                step->hash = nowHash;
+                step->need = foresight_append(&plan->space, path, step->length);
+                break;
+            }
             if (now.exists) {
                 changedSince = !holds(now, link, change.bytes, change.length, 0);
                 break;

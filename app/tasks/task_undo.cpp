@@ -34,16 +34,20 @@ constexpr const char* kChangedSince = "changed since";
 
 // An entry of the game folder as it is now: whether there is one, what
 // lstat says of it and, for a regular file, its bytes; for a link, its
-// target.
+// target. `error` is the errno that kept it from being read (0 when it
+// was): an entry that cannot be read is neither known to be gone nor to be
+// as the run left it.
 struct Entry {
     int32_t exists;
     struct stat status;
     char* bytes;
     size_t length;
+    int32_t error;
 };
 
-// A regular file is read at once, without a lookup of its own (a link or
-// a folder refuses that open, and only then is looked at).
+// A regular file is read at once, without a lookup of its own (a link, a
+// folder or another kind of entry refuses that open, and only then is
+// looked at).
 Entry entryAt(const char* path) {
     Entry entry = {};
     entry.bytes = iniFiles_bytes(path, &entry.length, &entry.status);
@@ -51,7 +55,14 @@ Entry entryAt(const char* path) {
         entry.exists = entry.bytes != nullptr;
         return entry;
     }
-    if (lstat(path, &entry.status) != 0) return entry;
+    if (errno != ELOOP && errno != ENODEV && errno != ENXIO) {
+        entry.error = errno;
+        return entry;
+    }
+    if (lstat(path, &entry.status) != 0) {
+        if (errno != ENOENT) entry.error = errno;
+        return entry;
+    }
     entry.exists = 1;
     if (S_ISLNK(entry.status.st_mode)) {
         char target[PATH_MAX];
@@ -59,6 +70,8 @@ Entry entryAt(const char* path) {
         if (got >= 0) {
             entry.bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
             entry.length = static_cast<size_t>(got);
+        } else {
+            entry.error = errno;
         }
     }
     return entry;
@@ -88,10 +101,16 @@ PlanStep* undoStep(Plan* plan, StepKind kind, const JournalEntry& change, const 
 }
 
 // The step that takes back one change, or a failure line where the entry
-// is no longer as the run left it; nothing where the run never made it.
-void takeBack(Plan* plan, const JournalEntry& change) {
+// is no longer as the run left it or cannot be read; nothing where the run
+// never made it. 0 when the entry cannot be read.
+int32_t takeBack(Plan* plan, const JournalEntry& change) {
     char* path = plan_entryPath(plan, change.name);
     Entry now = entryAt(path);
+    if (now.error != 0) {
+        plan_addFailure(plan, now.error, "Can't undo %s", change.name);
+        free(path);
+        return 0;
+    }
     const uint64_t nowHash = now.bytes != nullptr ? hashOf(now.bytes, now.length) : 0;
     int32_t changedSince = 0;
     switch (change.kind) {
@@ -159,6 +178,7 @@ void takeBack(Plan* plan, const JournalEntry& change) {
         plan_addLine(plan, LineKind::Error, kChangedSince, "Can't undo %s", change.name);
     free(now.bytes);
     free(path);
+    return 1;
 }
 
 }  // namespace
@@ -179,9 +199,12 @@ Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
     const Task* run = task_named(journal->word);
     report_line(report, LineKind::Progress, "Taking back: %s (%d changes)",
                 run != nullptr ? run->label : journal->word, journal->count);
-    plan->undoneJournal = z_str_dup(journal->path);
     plan->space = foresight_space(plan->gameFolder);
-    for (int32_t i = 0; i < journal->count; i++) takeBack(plan, journal->entries[i]);
+    int32_t allRead = 1;
+    for (int32_t i = 0; i < journal->count; i++) allRead &= takeBack(plan, journal->entries[i]);
+    // A change whose file cannot be read is not taken back: the journal
+    // stays, for undo to be run again.
+    if (allRead) plan->undoneJournal = z_str_dup(journal->path);
     journal_free(journal);
     return plan;
 }

@@ -122,14 +122,26 @@ int compareFound(const void* a, const void* b) {
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// The folder's journals, oldest first.
-Found* listJournals(const char* folder, int32_t* count) {
+// The folder's journals, oldest first. `error` receives the errno that kept
+// the folder from being listed to its end (0 when it was, and when there is
+// no folder yet: no journals).
+Found* listJournals(const char* folder, int32_t* count, int32_t* error) {
     *count = 0;
+    *error = 0;
     DIR* dir = opendir(folder);
-    if (dir == nullptr) return nullptr;
+    if (dir == nullptr) {
+        if (errno != ENOENT) *error = errno;
+        return nullptr;
+    }
     Found* found = nullptr;
     int32_t capacity = 0;
-    while (const struct dirent* entry = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            *error = errno;
+            break;
+        }
         int32_t undone = 0;
         const int64_t number = runNumber(entry->d_name, &undone);
         if (number < 0) continue;
@@ -273,11 +285,16 @@ void freeEntries(JournalEntry* entries, int32_t count) {
     free(entries);
 }
 
-// The journal at the path when it is whole, or null.
-Journal* readJournal(const char* path) {
+// The journal at the path when it is whole, or null; `error` receives the
+// errno that kept it from being read (0 for a journal cut short, or gone).
+Journal* readJournal(const char* path, int32_t* error) {
     size_t length = 0;
     char* bytes = iniFiles_bytes(path, &length);
-    if (bytes == nullptr) return nullptr;
+    if (bytes == nullptr) {
+        // Gone since the listing, a link or no regular file: no journal.
+        *error = errno == ENOENT || errno == ELOOP || errno == ENODEV ? 0 : errno;
+        return nullptr;
+    }
     Reader reader = {bytes, bytes + length};
     char line[256], word[64];
     Journal* journal = nullptr;
@@ -312,7 +329,10 @@ int32_t journal_write(const Plan* plan) {
     if (folder == nullptr) return ENOENT;
     int32_t error = makeFolder(folder);
     int32_t count = 0;
-    Found* found = error == 0 ? listJournals(folder, &count) : nullptr;
+    // A folder that cannot be listed gives no number above every journal's:
+    // a journal numbered below another would not be the newest, and undo
+    // would take back the run before this one.
+    Found* found = error == 0 ? listJournals(folder, &count, &error) : nullptr;
     int64_t number = count > 0 ? found[count - 1].number + 1 : 1;
     freeJournals(found, count);
     char* path = nullptr;
@@ -369,9 +389,10 @@ int32_t journal_foresee(const Plan* plan, Space* space) {
 void journal_prune() {
     char* folder = undoFolder();
     if (folder == nullptr) return;
-    int32_t count = 0;
-    Found* found = listJournals(folder, &count);
-    for (int32_t i = 0; i + JOURNAL_KEPT < count; i++) {
+    int32_t count = 0, error = 0;
+    Found* found = listJournals(folder, &count, &error);
+    // A listing cut short could hold fewer than the newest: nothing goes.
+    for (int32_t i = 0; error == 0 && i + JOURNAL_KEPT < count; i++) {
         char* path = z_str_merge(3, folder, "/", found[i].name);
         unlink(path);
         free(path);
@@ -384,16 +405,19 @@ void journal_setEnabled(int32_t on) { enabled = on; }
 
 int32_t journal_enabled() { return enabled; }
 
-Journal* journal_latest() {
+Journal* journal_latest(int32_t* error) {
+    *error = 0;
     char* folder = undoFolder();
     if (folder == nullptr) return nullptr;
     int32_t count = 0;
-    Found* found = listJournals(folder, &count);
+    Found* found = listJournals(folder, &count, error);
     Journal* journal = nullptr;
-    for (int32_t i = count - 1; i >= 0 && journal == nullptr; i--) {
+    // A journal that cannot be read stops the search: the one before it is
+    // not the newest run's.
+    for (int32_t i = count - 1; *error == 0 && i >= 0 && journal == nullptr; i--) {
         if (found[i].undone) continue;
         char* path = z_str_merge(3, folder, "/", found[i].name);
-        journal = readJournal(path);
+        journal = readJournal(path, error);
         free(path);
     }
     freeJournals(found, count);

@@ -60,8 +60,9 @@ struct Journal {
 
 // The newest complete journal whose run is not undone yet, or null. A
 // journal cut short (its run was stopped while writing it, before any
-// change) is passed over.
-Journal* journal_latest();
+// change) is passed over. `error` receives the errno that kept the undo
+// folder or a journal from being read (null is then no answer), else 0.
+Journal* journal_latest(int32_t* error);
 // Releases a journal read back.
 void journal_free(Journal* journal);
 // Marks the journal at `path` undone, so the next undo takes the run before.

@@ -191,7 +191,12 @@ Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
     plan->gameFolder = task_gameFolder(report, &identities);
     identities_free(&identities);
     if (plan->gameFolder == nullptr) return plan;
-    Journal* journal = journal_latest();
+    int32_t error = 0;
+    Journal* journal = journal_latest(&error);
+    if (error != 0) {
+        plan_addFailure(plan, error, "Can't read the undo journal in %s", CARD_UNDO);
+        return plan;
+    }
     if (journal == nullptr) {
         plan_addLine(plan, LineKind::Normal, nullptr, "%s", "Nothing to undo");
         return plan;

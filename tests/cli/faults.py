@@ -21,6 +21,17 @@ was before the run (the undo journals' folder aside). A call made to fail
 after the C library's start-up must not crash the program either. The runs
 go in parallel, one worker per processor this process may use.
 
+"delete_after_runs" does the same with delete after real runs of make game
+and icons, whose journals are in the undo folder: undo must take back the
+delete run, or, where it changed nothing, may take back the icons run.
+
+An UNDO case (undo_make, undo_icons, undo_delete) makes the real run of make
+sd, icons or delete first and faults the undo that takes it back, call by
+call, in the same way: after a failed call each INI file is as the run left
+it or as it was before it, an undo that ends with status 0 has given back
+the card, and undo run once more (not under strace) must give back the card
+as it was before the run, with status 0.
+
 The "edited" case edits by hand, after a real run of each task, one file
 the run changed; undo must then keep that file as edited, say so ("Can't
 undo NAME: changed since") and end with status 1, and take back the rest.
@@ -29,6 +40,7 @@ Exits 77 (skipped) when strace is missing or cannot trace here, 1 with
 every failing case (task, call, occurrence, fault) and what was wrong.
 """
 import argparse
+import collections
 import multiprocessing
 import os
 import re
@@ -87,6 +99,11 @@ TASKS = {
     "icons": ["icons"],
     "delete": ["delete"],
 }
+# Each undo case: the task case whose real run it takes back.
+UNDONE = {"undo_make": "make_sd", "undo_icons": "icons", "undo_delete": "delete"}
+# Each case of a task run after others: the task case, and the task cases
+# run for real before it (their journals in the undo folder, not undone).
+AFTER = {"delete_after_runs": ("delete", ["make_game", "icons"])}
 
 # The faults tried at each call, and the extra one for a write to a file.
 ERROR = "error=EIO"
@@ -281,18 +298,23 @@ def whole_after(old, new):
     return ICON_LINE.fullmatch(tail) is not None
 
 
-def card_problems(before, after, torn_allowed):
+def card_problems(cards, after, torn_allowed, undoing):
     """What is wrong with the card after a faulty run: files other than the
     game folder's INI files changed, and (unless `torn_allowed`) torn INI
-    files."""
+    files: after a task, not whole; after an undo, neither as the run it
+    takes back left them nor as they were before it."""
     problems = []
-    for rel in sorted(set(before) | set(after)):
-        old, new = before.get(rel), after.get(rel)
+    for rel in sorted(set(cards.origin) | set(cards.start) | set(after)):
+        old, new = cards.start.get(rel), after.get(rel)
         if not is_ini(rel):
             if old != new:
                 problems.append(f"{rel}: not an INI file of the game folder, yet "
                                 f"{'added' if old is None else 'removed' if new is None else 'changed'}")
-        elif new is not None and not torn_allowed and not whole_after(old, new):
+        elif torn_allowed or old == new:
+            continue
+        elif undoing and new != cards.origin.get(rel):
+            problems.append(f"{rel}: neither as the run left it nor as before it: {new!r}")
+        elif not undoing and new is not None and not whole_after(old, new):
             problems.append(f"{rel}: torn: {new!r}" + ("" if old is None else f" (was {old!r})"))
     return problems
 
@@ -308,35 +330,87 @@ def card_difference(want, got):
 # ---- One fault ----------------------------------------------------------------
 
 
+# The cards of a case: before every run (`origin`), before the newest real
+# run that came before the case's run (`earlier`, `origin` when none did),
+# and where the case's run begins (`start`).
+Cards = collections.namedtuple("Cards", "origin earlier start")
+
+
+def runs_of(case):
+    """The case's runs: the task cases run for real first, and kestrom-cli's
+    words for its own run."""
+    if case in UNDONE:
+        return [UNDONE[case]], ["--write", "undo"]
+    task, first = AFTER.get(case, (case, []))
+    return first, ["--write"] + TASKS[task]
+
+
+def prepare(cli, root, case):
+    """The card of a case's run under root: the small card, then the real
+    runs that come first. Returns its Cards."""
+    build_card(root)
+    origin = earlier = xdrive.snapshot(root)
+    first, _ = runs_of(case)
+    for task in first:
+        earlier = xdrive.snapshot(root)
+        run = run_cli(cli, root, ["--write"] + TASKS[task])
+        if run.returncode != 0:
+            raise Failure(f"{case}: the real run of {task} before it ended with status "
+                          f"{run.returncode}:\n{output_of(run)}")
+    return Cards(origin, earlier, xdrive.snapshot(root))
+
+
+def undo_problems(case, cards, after, undo, restored):
+    """What is wrong with the card after undo followed a faulty run that
+    left `after`: after a task, undo must take back that run (or, where it
+    changed nothing, may take back the run before it); after an undo, the
+    run that undo was taking back. Undo must end with status 0."""
+    problems = []
+    if undo.returncode != 0:
+        problems.append(f"undo ended with status {undo.returncode}")
+    want = cards.origin if case in UNDONE else cards.start
+    if restored != want and not (case not in UNDONE and after == cards.start and
+                                 restored == cards.earlier):
+        problems.append("undo did not give back the card:\n" + card_difference(want, restored))
+    return problems
+
+
 def run_fault(job):
     """One faulty run on a fresh card, then undo: a list of what went wrong
     (empty when all is well), each a readable paragraph."""
-    cli, scratch, task, name, occurrence, fault, start_up = job
-    root = os.path.join(scratch, f"{task}-{name}-{occurrence}-{fault.split('=')[1]}")
-    build_card(root)
-    before = xdrive.snapshot(root)
+    cli, scratch, case, name, occurrence, fault, start_up = job
+    try:
+        return fault_problems(cli, scratch, case, name, occurrence, fault, start_up)
+    except (Failure, subprocess.TimeoutExpired) as problem:
+        return [f"{case}: {name} #{occurrence} ({fault}): {problem}"]
+
+
+def fault_problems(cli, scratch, case, name, occurrence, fault, start_up):
+    """run_fault's work, which may raise Failure or time out."""
+    root = os.path.join(scratch, f"{case}-{name}-{occurrence}-{fault.split('=')[1]}")
+    cards = prepare(cli, root, case)
     trace = root + ".trace"
     strace = ["strace", "-f", "-qq", "-o", trace, "-e", f"inject={name}:{fault}:when={occurrence}"]
-    run = run_cli(cli, root, ["--write"] + TASKS[task], strace)
+    run = run_cli(cli, root, runs_of(case)[1], strace)
     after = xdrive.snapshot(root)
     problems = []
     killed = fault == KILL
     if not killed and not start_up and (run.returncode < 0 or run.returncode >= 128):
         problems.append(f"the run died of a signal (status {run.returncode})")
-    problems += card_problems(before, after, killed)
+    problems += card_problems(cards, after, killed, case in UNDONE)
+    # An undo that says all went well has taken everything back.
+    if case in UNDONE and not killed and run.returncode == 0 and after != cards.origin:
+        problems.append("the faulty undo ended with status 0 without giving back the card:\n" +
+                        card_difference(cards.origin, after))
     undo = run_cli(cli, root, ["--write", "undo"])
-    restored = xdrive.snapshot(root)
-    if undo.returncode != 0:
-        problems.append(f"undo ended with status {undo.returncode}")
-    if restored != before:
-        problems.append("undo did not give back the card:\n" + card_difference(before, restored))
+    problems += undo_problems(case, cards, after, undo, xdrive.snapshot(root))
     if not problems:
         shutil.rmtree(root)
         os.remove(trace)
         return []
     with open(trace, encoding="utf-8", errors="replace") as f:
         injected = [line.rstrip("\n") for line in f if "INJECTED" in line or "+++ killed" in line]
-    return [f"{task}: {name} #{occurrence} ({fault}):\n" +
+    return [f"{case}: {name} #{occurrence} ({fault}):\n" +
             "".join(f"  {problem}\n" for problem in problems) +
             f"  the call: {' / '.join(injected) or '(not reached)'}\n" +
             f"  the run (status {run.returncode}):\n{output_of(run)}" +
@@ -351,44 +425,44 @@ def workers():
         return os.cpu_count() or 1
 
 
-def fault_task(cli, task, scratch, jobs):
-    """The reference run, the order check, then every fault; raises Failure
-    listing each faulty case that went wrong."""
-    root = os.path.join(scratch, f"{task}-reference")
-    build_card(root)
-    before = xdrive.snapshot(root)
+def fault_case(cli, case, scratch, jobs):
+    """The reference run (with the order check after a task's), then every
+    fault; raises Failure listing each faulty case that went wrong."""
+    root = os.path.join(scratch, f"{case}-reference")
+    cards = prepare(cli, root, case)
     trace = root + ".trace"
-    run = run_cli(cli, root, ["--write"] + TASKS[task], ["strace", "-f", "-qq", "-o", trace])
+    run = run_cli(cli, root, runs_of(case)[1], ["strace", "-f", "-qq", "-o", trace])
     if run.returncode != 0:
-        raise Failure(f"{task}: the reference run ended with status {run.returncode}:\n"
+        raise Failure(f"{case}: the reference run ended with status {run.returncode}:\n"
                       f"{output_of(run)}")
-    changes = sum(len(c) for c in xdrive.card_changes(before, xdrive.snapshot(root)))
+    after = xdrive.snapshot(root)
+    changes = sum(len(c) for c in xdrive.card_changes(cards.start, after))
     if changes < 2:
-        raise Failure(f"{task}: the reference run made {changes} changes; the card should call "
+        raise Failure(f"{case}: the reference run made {changes} changes; the card should call "
                       f"for two or more:\n{output_of(run)}")
     calls = parse_trace(trace)
-    try:
-        order = check_order(calls, root)
-    except Failure as problem:
-        raise Failure(f"{task}: the order in the reference run's trace ({trace}): {problem}")
+    if case not in UNDONE:
+        try:
+            print(f"faults {case}: {check_order(calls, root)}")
+        except Failure as problem:
+            raise Failure(f"{case}: the order in the reference run's trace ({trace}): {problem}")
     undo = run_cli(cli, root, ["--write", "undo"])
-    if undo.returncode != 0 or xdrive.snapshot(root) != before:
-        raise Failure(f"{task}: undo after the reference run (status {undo.returncode}) did not "
-                      f"give back the card:\n{card_difference(before, xdrive.snapshot(root))}\n"
-                      f"{output_of(undo)}")
+    problems = undo_problems(case, cards, after, undo, xdrive.snapshot(root))
+    if problems:
+        raise Failure(f"{case}: after the reference run: " + "\n".join(problems) +
+                      f"\n{output_of(undo)}")
     start_up = start_up_end(calls, root)
     cases = []
     for i, ((name, occurrence), (_, args, _)) in enumerate(zip(occurrences(calls), calls)):
         faults = [ERROR, KILL]
         if name == "write" and first_fd(args) not in (1, 2):
             faults.append(FULL)
-        cases += [(cli, scratch, task, name, occurrence, fault, i < start_up) for fault in faults]
+        cases += [(cli, scratch, case, name, occurrence, fault, i < start_up) for fault in faults]
     began = time.monotonic()
     with multiprocessing.Pool(jobs) as pool:
         failures = [f for found in pool.imap_unordered(run_fault, cases) for f in found]
     took = time.monotonic() - began
-    print(f"faults {task}: {order}")
-    print(f"faults {task}: {len(calls)} system calls ({start_up} of start-up), {len(cases)} faulty "
+    print(f"faults {case}: {len(calls)} system calls ({start_up} of start-up), {len(cases)} faulty "
           f"runs, each followed by undo, in {took:.1f} s on {jobs} workers")
     if failures:
         raise Failure(f"{len(failures)} of {len(cases)} faulty runs went wrong:\n" +
@@ -471,7 +545,7 @@ def main():
                         help="faulty runs at a time (default: the processors usable)")
     parser.add_argument("--scratch", metavar="DIR",
                         help="where the cards go (default: a new folder under the temporary one)")
-    parser.add_argument("case", choices=sorted(TASKS) + ["edited"])
+    parser.add_argument("case", choices=sorted(TASKS) + sorted(AFTER) + sorted(UNDONE) + ["edited"])
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
     if args.case != "edited":
@@ -484,7 +558,7 @@ def main():
         if args.case == "edited":
             edited_by_hand(cli, scratch)
         else:
-            fault_task(cli, args.case, scratch, args.jobs)
+            fault_case(cli, args.case, scratch, args.jobs)
     except Failure as problem:
         print(f"FAILED: {problem}", file=sys.stderr)
         print(f"the cards of the failing cases are kept in {scratch}", file=sys.stderr)

@@ -114,11 +114,17 @@ int z__file_selector(const struct dirent* entry) {
     return entry->d_name[0] != '\0' && entry->d_name[0] != '.';
 }
 
-// A folder that cannot be opened makes scandir fail: the listing stays empty.
+// A folder that cannot be opened or read makes scandir fail.
 List* z_file_list(const char* dir, FileFilter filter) {
-    List* listing = z_list_set();
+    List* listing = z_file_tryList(dir, filter);
+    return listing != nullptr ? listing : z_list_set();
+}
+
+List* z_file_tryList(const char* dir, FileFilter filter) {
     struct dirent** entries = nullptr;
-    int found = scandir(dir, &entries, filter ? filter : z__file_selector, alphasort);
+    const int found = scandir(dir, &entries, filter ? filter : z__file_selector, alphasort);
+    if (found < 0) return nullptr;
+    List* listing = z_list_set();
     // Walking the sorted entries backwards and adding at the front leaves
     // the listing in ascending order without a reversal.
     for (int i = found - 1; i >= 0; i--) {

@@ -46,6 +46,9 @@ void z_file_freeReader(FileReader* reader);
 // The entries of dir the filter accepts (null: z__file_selector), as a List
 // of FilePath in ascending order of name; empty for a missing folder.
 List* z_file_list(const char* dir, FileFilter filter);
+// The same, but null when the folder cannot be listed (errno says why), so
+// a caller can tell an empty folder from one that could not be read.
+List* z_file_tryList(const char* dir, FileFilter filter);
 // Frees a listing's entry.
 void z_file_freeFilePath(FilePath* entry);
 // The default filter: accepts names that are not empty and do not start

@@ -81,7 +81,7 @@ int32_t contentsOf(int fd, Contents* contents, int32_t* error) {
 }  // namespace
 
 List* iniFiles_list(const char* gameFolder, int32_t anyCase) {
-    return z_file_list(gameFolder, anyCase ? anyCaseIni : isIni);
+    return z_file_tryList(gameFolder, anyCase ? anyCaseIni : isIni);
 }
 
 void iniFiles_freeListing(List* listing) {

@@ -28,9 +28,9 @@ struct Contents {
 };
 
 // The INI files of the game folder (its place on this machine), a List of
-// FilePath in alphabetical order (empty when it cannot be listed): names
-// ending in ".ini", in any letters where `anyCase` (the folder's file
-// system ignores case).
+// FilePath in alphabetical order, or null when it cannot be listed (errno
+// says why): names ending in ".ini", in any letters where `anyCase` (the
+// folder's file system ignores case).
 List* iniFiles_list(const char* gameFolder, int32_t anyCase);
 // Releases a listing made by z_file_list and every FilePath in it.
 void iniFiles_freeListing(List* listing);

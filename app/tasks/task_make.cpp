@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +48,18 @@ int32_t fileId(const char* place, uint64_t id[2]) {
     return 1;
 }
 
-KnownTargets readKnownTargets(Identities* identities, const char* gameFolder, int32_t anyCase) {
+// The known targets of the game folder's INI files; `read` is 0 (with the
+// errno in `error`) when the folder could not be listed: no program can be
+// told known then.
+KnownTargets readKnownTargets(Identities* identities, const char* gameFolder, int32_t anyCase,
+                              int32_t* read, int32_t* error) {
     KnownTargets known = {byteSet_make(), byteSet_make(), 0};
     List* files = iniFiles_list(gameFolder, anyCase);
+    *read = files != nullptr;
+    if (files == nullptr) {
+        *error = errno;
+        return known;
+    }
     while (z_list_iterate(files)) {
         const char* file = static_cast<FilePath*>(files->current->content)->path;
         char* value = iniFiles_firstValue(file, "path", nullptr);
@@ -205,7 +215,17 @@ Plan* task_planMake(const Task* task, const Location* location, const Report* re
     run.location = location;
     run.report = report;
     const int32_t anyCase = identities_ignoresCase(&run.identities, plan->gameFolder);
-    run.known = readKnownTargets(&run.identities, plan->gameFolder, anyCase);
+    int32_t read = 0, error = 0;
+    run.known = readKnownTargets(&run.identities, plan->gameFolder, anyCase, &read, &error);
+    // A game folder that cannot be read would make every program look new:
+    // nothing is written then.
+    if (!read) {
+        report_failure(report, report_cause(error), "Can't read %s", CARD_GAME);
+        byteSet_free(&run.known.identities);
+        byteSet_free(&run.known.files);
+        identities_free(&run.identities);
+        return plan;
+    }
     report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);
     const long longest = pathconf(plan->gameFolder, _PC_NAME_MAX);
     run.longestName = longest > 0 && longest < kLongestName ? longest : kLongestName;

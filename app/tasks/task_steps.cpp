@@ -97,9 +97,14 @@ Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* t
                   context};
     plan->space = foresight_space(plan->gameFolder);
     List* files = iniFiles_list(plan->gameFolder, run.anyCase);
-    report_line(report, LineKind::Progress, "Found %d INI files", files->items);
-    while (z_list_iterate(files)) planner(&run, static_cast<FilePath*>(files->current->content));
-    iniFiles_freeListing(files);
+    if (files == nullptr) {
+        report_failure(report, report_cause(errno), "Can't read %s", CARD_GAME);
+    } else {
+        report_line(report, LineKind::Progress, "Found %d INI files", files->items);
+        while (z_list_iterate(files))
+            planner(&run, static_cast<FilePath*>(files->current->content));
+        iniFiles_freeListing(files);
+    }
     free(gameIdentity);
     identities_free(&identities);
     return plan;

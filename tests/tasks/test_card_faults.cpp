@@ -226,6 +226,33 @@ TEST_F(TaskTest, AnIniFileThatNeverEndsHangsNoTask) {
     })) << "a task hung or failed";
 }
 
+// ---- A game folder that cannot be read -------------------------------------------
+
+// A game folder that may be entered but not listed: no INI file can be
+// read, so every program would look new. Each task says it cannot read the
+// folder, and changes nothing.
+TEST_F(TaskTest, AGameFolderThatCannotBeListedChangesNothing) {
+    SKIP_ON_FAT(card, "has no owners or permissions");
+    card.gameFiles({{"a/a.gpe", "program"}, {"a.ini", "path=\"/a/a.gpe\"\n"}});
+    giveToOtherUser(card);
+    chmod(card.game("").c_str(), 0311);
+    const auto before = card.snapshot(false, true);
+    const std::string cannot = "Can't read /mnt/sd/game";
+    const std::pair<TaskCall, std::string> runs[] = {
+        {makeTask, joined({"Reading current INI files", cannot, "Done!", "Wrote 0 INI files"})},
+        {iconsTask, joined({"Reading INI files", cannot, "Done!", "Found 0 icons"})},
+        {deleteTask, joined({"Reading INI files", cannot, "Done!", "Deleted 0 useless INI files"})},
+    };
+    for (const auto& [task, echo] : runs) {
+        std::string out;
+        if (!runAsOtherUser(task, &out)) GTEST_SKIP() << "cannot run as another user";
+        EXPECT_EQ(out, echo);
+        EXPECT_NE(isolatedWithCauses.find(cannot + ": Permission denied\n"), std::string::npos)
+            << isolatedWithCauses;
+    }
+    EXPECT_EQ(card.snapshot(false, true), before);
+}
+
 // ---- A sticky game folder -------------------------------------------------------
 
 // In a sticky folder (mode 1777) only an entry's owner, the folder's owner

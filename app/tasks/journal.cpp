@@ -149,7 +149,8 @@ Found* listJournals(const char* folder, int32_t* count, int32_t* error) {
         found[(*count)++] = {z_str_dup(entry->d_name), number, undone};
     }
     closedir(dir);
-    qsort(found, static_cast<size_t>(*count), sizeof(Found), compareFound);
+    // qsort is not to be given the null array of an empty folder.
+    if (*count > 1) qsort(found, static_cast<size_t>(*count), sizeof(Found), compareFound);
     return found;
 }
 

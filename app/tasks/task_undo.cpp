@@ -88,7 +88,7 @@ int32_t holds(const Entry& entry, int32_t link, const char* bytes, size_t length
     if (!entry.exists || entry.bytes == nullptr) return 0;
     if (link ? !S_ISLNK(entry.status.st_mode) : !S_ISREG(entry.status.st_mode)) return 0;
     if (beginning ? entry.length > length : entry.length != length) return 0;
-    return memcmp(entry.bytes, bytes, entry.length) == 0;
+    return entry.length == 0 || memcmp(entry.bytes, bytes, entry.length) == 0;
 }
 
 // A step taking back one change, its lines named after the entry.
@@ -167,7 +167,7 @@ int32_t takeBack(Plan* plan, const JournalEntry& change) {
             PlanStep* step =
                 undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, "Restored");
             step->bytes = static_cast<char*>(z_mem_alloc(change.length + 1));
-            memcpy(step->bytes, change.bytes, change.length);
+            if (change.length > 0) memcpy(step->bytes, change.bytes, change.length);
             step->bytes[change.length] = '\0';
             step->length = change.length;
             step->need = foresight_create(&plan->space, link ? 0 : change.length);

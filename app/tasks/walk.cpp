@@ -63,7 +63,7 @@ Entry* readEntries(DIR* dir, int32_t* count) {
         array_room(&entries, *count, &capacity);
         entries[(*count)++] = {z_str_dup(entry->d_name), entry->d_type};
     }
-    qsort(entries, static_cast<size_t>(*count), sizeof(Entry), compareEntries);
+    if (*count > 1) qsort(entries, static_cast<size_t>(*count), sizeof(Entry), compareEntries);
     return entries;
 }
 

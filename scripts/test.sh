@@ -53,13 +53,13 @@ scripts/format.sh --check
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 echo "== building (build/)"
-cmake -S . -B build -DZEL_WERROR=$werror >/dev/null
+cmake -S . -B build -DKESTROM_TESTS=ON -DZEL_WERROR=$werror >/dev/null
 cmake --build build -j"$jobs"
 echo "== running the tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== building with sanitizers (build-asan/)"
-cmake -S . -B build-asan -DZEL_SANITIZE=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DKESTROM_TESTS=ON -DZEL_SANITIZE=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 echo "== running the tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

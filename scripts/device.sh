@@ -266,6 +266,11 @@ fi
 cmake "${fresh[@]}" -S . -B "$out/kestrom" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZEL_DEVICE_ROOT="$out" \
   -DZEL_DEVICE_WIZ=ON -DKESTROM_TESTS=OFF -DZEL_GFX_DIR="$gfx" -DZEL_WERROR=ON >/dev/null
 sha256sum "$toolchain" >"$toolchain_mark"
+# The libraries are linked by name (-lSDL and so on), which the build does
+# not follow: after one was built again, the programs are linked again.
+if [ -n "$rebuilt" ]; then
+  rm -f "$out/kestrom/kestrom" "$out/kestrom/kestrom-cli" "$out/kestrom/syscall_probe"
+fi
 cmake --build "$out/kestrom" --target kestrom kestrom-cli syscall_probe -j"$jobs"
 
 echo "== device: checking the static programs"

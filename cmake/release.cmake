@@ -17,7 +17,7 @@ configure_file(${KESTROM_PACKAGING}/wiz/README.txt.in ${KESTROM_RELEASE_DIR}/REA
 # For the scripts that name files by the version (scripts/release.sh).
 file(WRITE ${KESTROM_RELEASE_DIR}/version "${PROJECT_VERSION}\n")
 # The changelog's date: SOURCE_DATE_EPOCH's when it is set (scripts/release.sh
-# sets the last commit's), so the same sources make the same package.
+# sets the last commit's), else the time CMake runs.
 string(TIMESTAMP KESTROM_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${KESTROM_PACKAGING}/debian/changelog.in ${KESTROM_RELEASE_DIR}/changelog.Debian @ONLY)
 # gzip -n leaves out the name and time, so the same text gives the same bytes.

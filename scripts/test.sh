@@ -6,7 +6,10 @@
 # run under qemu-arm (skipped, and said so, when the cross packages or
 # Debian's armel SDL packages cannot be had), then the static build for the
 # Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
-# said so, when its packages cannot be had).
+# said so, when its packages cannot be had), then the release in dist/
+# (scripts/release.sh) and its checks: the zip, the package's contents and
+# lintian, and the package installed into a clean Debian root and used
+# there (tests/release/check_release.py).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
@@ -88,6 +91,20 @@ cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or t
 echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
 cross_step "the device build and its checks" scripts/device.sh \
   "the cross packages, Debian's armel musl or the libraries' source packages"
+
+echo "== making the release and checking it (scripts/release.sh, tests/release/check_release.py)"
+release_status=0
+scripts/release.sh || release_status=$?
+if [ "$release_status" -eq 2 ]; then
+  echo "== the release and its checks SKIPPED: the device build's packages cannot be had on this machine"
+  skipped+=("the release and its checks")
+elif [ "$release_status" -ne 0 ]; then
+  echo "== the release FAILED" >&2
+  exit 1
+else
+  scripts/deps.sh lintian mmdebstrap man-db
+  python3 tests/release/check_release.py --dist dist --source .
+fi
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "== all tests that could run passed; SKIPPED here:"

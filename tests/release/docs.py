@@ -37,7 +37,10 @@ def fail(message):
 
 
 def help_text(program):
-    return subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    """A program's --help; `program` is its path, or a command that runs it
+    (["chroot", ROOT, "kestrom-cli"])."""
+    command = [program] if isinstance(program, str) else list(program)
+    return subprocess.run(command + ["--help"], capture_output=True, text=True, check=True).stdout
 
 
 def cli_words(text):

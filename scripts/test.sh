@@ -72,13 +72,17 @@ echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/
 scripts/fuzz.sh 5
 
 # Runs one cross step's script; its exit status 2 means that its packages
-# cannot be had here: the step is then skipped, and named at the end.
+# cannot be had here: the step is then skipped (step_skipped set), and named
+# at the end.
+step_skipped=""
 cross_step() {
   local what=$1 script=$2 packages=$3 status=0
+  step_skipped=""
   "$script" || status=$?
   if [ "$status" -eq 2 ]; then
     echo "== $what SKIPPED: $packages cannot be had on this machine"
     skipped+=("$what")
+    step_skipped=1
   elif [ "$status" -ne 0 ]; then
     echo "== $what FAILED" >&2
     exit 1
@@ -93,15 +97,8 @@ cross_step "the device build and its checks" scripts/device.sh \
   "the cross packages, Debian's armel musl or the libraries' source packages"
 
 echo "== making the release and checking it (scripts/release.sh, tests/release/check_release.py)"
-release_status=0
-scripts/release.sh || release_status=$?
-if [ "$release_status" -eq 2 ]; then
-  echo "== the release and its checks SKIPPED: the device build's packages cannot be had on this machine"
-  skipped+=("the release and its checks")
-elif [ "$release_status" -ne 0 ]; then
-  echo "== the release FAILED" >&2
-  exit 1
-else
+cross_step "the release and its checks" scripts/release.sh "the device build's packages"
+if [ -z "$step_skipped" ]; then
   scripts/deps.sh lintian mmdebstrap man-db
   python3 tests/release/check_release.py --dist dist --source .
 fi

@@ -51,8 +51,8 @@ if(CMAKE_CROSSCOMPILING)
   return()
 endif()
 # kestrom_VERSION-1_ARCH.deb: its dependencies are dpkg-shlibdeps' reading
-# of the programs (SDL 1.2, SDL_image and SDL_mixer, the C and C++
-# libraries), the programs stripped.
+# of the libraries the programs link (SDL 1.2 among them), the programs
+# stripped.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrom)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -56,7 +56,9 @@ scripts/format.sh --check
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 echo "== building (build/)"
-cmake -S . -B build -DKESTROM_TESTS=ON -DZEL_WERROR=$werror >/dev/null
+# The build type is named: build/ may have been configured otherwise by hand
+# (the README's install from source makes a Release build there).
+cmake -S . -B build -DKESTROM_TESTS=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 echo "== running the tests"
 ctest --test-dir build --output-on-failure -j"$jobs"

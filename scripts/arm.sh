@@ -56,7 +56,7 @@ cmake --build build --target kestrom_gfx -j"$jobs"
 
 echo "== arm: building the program, the framework and the tests (build-arm/)"
 cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZEL_ARM_SYSROOT="$sysroot" \
-  -DZEL_GFX_DIR="$gfx" -DZEL_WERROR=ON >/dev/null
+  -DZEL_GFX_DIR="$gfx" -DKESTROM_TESTS=ON -DZEL_WERROR=ON >/dev/null
 if [ -n "$only_cli" ]; then
   cmake --build build-arm --target kestrom-cli -j"$jobs"
   echo "== arm: build-arm/kestrom-cli built"

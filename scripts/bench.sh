@@ -14,7 +14,7 @@ scripts/deps.sh libbenchmark-dev xvfb
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo "== building the benchmarks (build-bench/, -O2)"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DKESTROM_TESTS=OFF >/dev/null
+  -DKESTROM_TESTS=OFF -DKESTROM_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc 2>/dev/null || echo 2)" --target kestrom_bench_gfx kestrom_bench_tasks
 echo "== the pixel code against SDL 1.2 (MPix/s; ratios of times per pixel)"
 build-bench/kestrom_bench_gfx "$@"

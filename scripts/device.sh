@@ -10,7 +10,8 @@
 #                                device configuration (ZEL_DEVICE_WIZ=ON);
 #   build-device/card/game/      what goes into the card's game folder:
 #                                kestrom.ini, kestrom/kestrom.gpe and its icon
-#                                kestrom/kestrom.png;
+#                                kestrom/kestrom.png, and kestrom/README.txt
+#                                for the Wiz owner;
 #   build-device/kestrom-wiz.zip that game/ folder, to unzip at a card's root;
 #   build-device/kestrom-cli     the static task program, for the checks.
 # Then the checks, all under qemu-arm as the Wiz's kernel (-r 2.6.24) and
@@ -22,9 +23,13 @@
 # (scripts/device/newer-syscalls.txt); the program starts on SDL's dummy
 # drivers, prints the framework's lines and shuts down on a quit, in a
 # private mount namespace where the device's hardware is masked.
-# What is complete is reused: the musl root and each library carry a mark
-# (.complete, prefix/.complete-NAME) and are made again when their recipe
-# changes. Exits with 2 when the packages cannot be had, 1 on any failure.
+# What is complete is reused, and said so: the musl root and each library
+# carry a mark (.complete, prefix/.complete-NAME: the hash of the library's
+# whole recipe) and are made again when their recipe changes; the program's
+# build folder is configured afresh when the toolchain file changes; the
+# checks are not run again on the same programs, scripts and emulator
+# (checks/.passed). Exits with 2 when the packages cannot be had, 1 on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -178,21 +183,56 @@ build_library() {
   make -C "$src" install >>"$log" 2>&1
 }
 
-# A library's recipe: its source package, its arguments, our patches, the
-# toolchain file and the recipes of the libraries before it. A library whose
-# mark holds another recipe is built again, and so is every one after it.
+# The source files the archives hand out for package $1, archive by archive
+# ("N: FILE" lines): their names hold its version, and say whether Debian's
+# patches come too.
+source_files() {
+  local i
+  for i in "${!archives[@]}"; do
+    private_apt "$i" || continue
+    apt-get "${apt_options[@]}" source --print-uris -q "$1" 2>/dev/null | grep "^'" |
+      awk -v archive="$i" '{ print archive ": " $2 }' || true
+  done
+}
+
+# A library's recipe is everything its build depends on: the toolchain
+# file, the cross compiler, musl, the build steps (build_library), the
+# recipe of the library before it, its source package with the files of the
+# version the archives hand out, its configure arguments and our patches.
+# Its mark holds the recipe's hash on its first line, then the recipe and
+# what it was built from. A library whose mark holds another hash is built
+# again, and so is every one after it; the others are reused.
 echo "== device: the static libraries (build-device/prefix/)"
 mkdir -p "$prefix" "$out/src" "$out/logs"
-recipe=$(sha256sum "$toolchain" | cut -c1-16)
+common="toolchain file: $(sha256sum <"$toolchain" | cut -d' ' -f1)
+compiler: $("$device_host-gcc" --version | head -n 1)
+musl: $(tr '\n' ' ' <"$out/musl/.complete")
+build steps: $(declare -f build_library | sha256sum | cut -d' ' -f1)"
+previous=none
 rebuilt=""
 for name in "${libraries[@]}"; do
   src=$out/src/$name
-  recipe="$recipe ${source_of[$name]} ${configure_of[$name]}"
-  for p in ${patches_of[$name]:-}; do recipe="$recipe $(sha256sum "scripts/device/$p" | cut -c1-16)"; done
+  patches=""
+  for p in ${patches_of[$name]:-}; do patches="$patches $p $(sha256sum <"scripts/device/$p" | cut -d' ' -f1)"; done
+  # shellcheck disable=SC2086 # the arguments' spacing is not part of the recipe
+  recipe="$common
+after: $previous
+source: ${source_of[$name]}: $(source_files "${source_of[$name]}" | paste -sd' ')
+configure: $(echo ${configure_of[$name]})
+patches:$patches"
+  hash=$(sha256sum <<<"$recipe" | cut -d' ' -f1)
+  previous=$hash
   mark=$prefix/.complete-$name
-  if [ -z "$rebuilt" ] && [ -f "$mark" ] && [ "$(head -n 1 "$mark")" = "$recipe" ]; then
-    echo "device: $name is complete ($(tail -n 1 "$mark"))"
+  if [ -z "$rebuilt" ] && [ -f "$mark" ] && [ "$(head -n 1 "$mark")" = "$hash" ]; then
+    echo "device: reused $name, built before from $(sed -n 's/^built from: //p' "$mark") (recipe ${hash:0:12})"
     continue
+  fi
+  if [ -n "$rebuilt" ]; then
+    echo "device: $name is built again, after the libraries before it"
+  elif [ -f "$mark" ]; then
+    echo "device: $name is built again, its recipe changed:"
+    diff <(sed -n '2,/^built from: /p' "$mark" | grep -v '^built from: ') - <<<"$recipe" |
+      sed -n 's/^< /device:   was: /p; s/^> /device:   now: /p' || true
   fi
   how=$(unpack_source "${source_of[$name]}" "$src") ||
     cannot_be_had "the source package ${source_of[$name]} cannot be had"
@@ -203,7 +243,7 @@ for name in "${libraries[@]}"; do
     tail -n 30 "$out/logs/$name.log" >&2
     exit 1
   fi
-  printf '%s\n%s\n' "$recipe" "$how" >"$mark"
+  printf '%s\n%s\nbuilt from: %s\n' "$hash" "$recipe" "$how" >"$mark"
   rebuilt=1
 done
 
@@ -214,8 +254,23 @@ cmake -S . -B build >/dev/null
 cmake --build build --target kestrom_gfx kestrom-cli enosys_run -j"$jobs"
 
 echo "== device: kestrom and kestrom-cli, static, device configuration (build-device/kestrom/)"
-cmake -S . -B "$out/kestrom" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZEL_DEVICE_ROOT="$out" \
+# The compilers and flags a toolchain file gives are kept in the build
+# folder's cache when it is first configured: after a change of the file the
+# folder is configured afresh.
+toolchain_mark=$out/kestrom/.toolchain
+fresh=()
+if [ -f "$out/kestrom/CMakeCache.txt" ] && ! sha256sum --status -c "$toolchain_mark" 2>/dev/null; then
+  echo "device: $toolchain changed: build-device/kestrom/ is configured afresh"
+  fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "$out/kestrom" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZEL_DEVICE_ROOT="$out" \
   -DZEL_DEVICE_WIZ=ON -DKESTROM_TESTS=OFF -DZEL_GFX_DIR="$gfx" -DZEL_WERROR=ON >/dev/null
+sha256sum "$toolchain" >"$toolchain_mark"
+# The libraries are linked by name (-lSDL and so on), which the build does
+# not follow: after one was built again, the programs are linked again.
+if [ -n "$rebuilt" ]; then
+  rm -f "$out/kestrom/kestrom" "$out/kestrom/kestrom-cli" "$out/kestrom/syscall_probe"
+fi
 cmake --build "$out/kestrom" --target kestrom kestrom-cli syscall_probe -j"$jobs"
 
 echo "== device: checking the static programs"
@@ -244,6 +299,8 @@ rm -rf "$card" "$out/kestrom-wiz.zip"
 mkdir -p "$card/game/kestrom"
 arm-linux-gnueabi-strip -o "$card/game/kestrom/kestrom.gpe" "$out/kestrom/kestrom"
 python3 tools/make_art.py --icon "$card/game/kestrom/kestrom.png"
+# The Wiz owner's README.txt, its version filled in by CMake.
+cp "$out/kestrom/release/README.txt" "$card/game/kestrom/README.txt"
 # The launcher INI file is the one the tool's own make task writes for a
 # program in the game folder, so its format lives in one place. That run's
 # undo journal is the build's bookkeeping, not the package's: it goes.
@@ -273,7 +330,34 @@ if [ "$arm_status" -ne 0 ]; then
   exit 1
 fi
 
+# The end of every run: what it made, and how big the two programs are.
+finish() {
+  echo "== device: all done in $((SECONDS - started)) s: build-device/card/, build-device/kestrom-wiz.zip, build-device/kestrom-cli"
+  ls -l "$card/game/kestrom/kestrom.gpe" "$out/kestrom-cli" | awk '{ print "device:   " $5 " bytes  " $NF }'
+}
+
+# The checks below depend on nothing but the programs they run (the device
+# build's, the glibc ARM build's kestrom-cli with its libraries and run
+# scripts, the host's kestrom-cli and enosys_run), the scripts and tools
+# that run and judge them, the system call table and the emulator. When
+# all of those are as they were when the checks last passed, their verdict
+# stands and they are not run again (removing build-device/checks/ runs
+# them anyway).
 checks=$out/checks
+checks_mark=$checks/.passed
+checks_recipe=$({
+  sha256sum "$out/kestrom/kestrom" "$out/kestrom/kestrom-cli" "$out/kestrom/syscall_probe" \
+    build-arm/kestrom-cli build-arm/run-kestrom-cli build-arm/arm-run build-arm/sysroot/.complete \
+    build/kestrom-cli build/enosys_run scripts/device.sh scripts/device/* tools/*.py tests/e2e/*.py \
+    /usr/arm-linux-gnueabi/include/asm/unistd-eabi.h
+  qemu-arm --version | head -n 1
+} | sha256sum | cut -d' ' -f1)
+if [ -f "$checks_mark" ] && [ "$(cat "$checks_mark")" = "$checks_recipe" ]; then
+  echo "== device: reused the checks: they passed on these same programs, scripts and emulator (build-device/checks/, ${checks_recipe:0:12})"
+  finish
+  exit 0
+fi
+
 work=$(mktemp -d /tmp/kestrom-device.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$checks"
@@ -440,5 +524,5 @@ echo "== device: only calls that Linux 2.6.24 has, or listed first tries ($newer
 python3 tools/device_check.py syscalls "$newer" /usr/arm-linux-gnueabi/include/asm/unistd-eabi.h \
   "$checks"/*.strace
 
-echo "== device: all done in $((SECONDS - started)) s: build-device/card/, build-device/kestrom-wiz.zip, build-device/kestrom-cli"
-ls -l "$card/game/kestrom/kestrom.gpe" "$out/kestrom-cli" | awk '{ print "device:   " $5 " bytes  " $NF }'
+echo "$checks_recipe" >"$checks_mark"
+finish

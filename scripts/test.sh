@@ -6,7 +6,10 @@
 # run under qemu-arm (skipped, and said so, when the cross packages or
 # Debian's armel SDL packages cannot be had), then the static build for the
 # Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
-# said so, when its packages cannot be had).
+# said so, when its packages cannot be had), then the release in dist/
+# (scripts/release.sh) and its checks: the zip, the package's contents and
+# lintian, and the package installed into a clean Debian root and used
+# there (tests/release/check_release.py).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
@@ -53,13 +56,15 @@ scripts/format.sh --check
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 echo "== building (build/)"
-cmake -S . -B build -DZEL_WERROR=$werror >/dev/null
+# The build type is named: build/ may have been configured otherwise by hand
+# (the README's install from source makes a Release build there).
+cmake -S . -B build -DKESTROM_TESTS=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 echo "== running the tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== building with sanitizers (build-asan/)"
-cmake -S . -B build-asan -DZEL_SANITIZE=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DKESTROM_TESTS=ON -DZEL_SANITIZE=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 echo "== running the tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -69,13 +74,17 @@ echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/
 scripts/fuzz.sh 5
 
 # Runs one cross step's script; its exit status 2 means that its packages
-# cannot be had here: the step is then skipped, and named at the end.
+# cannot be had here: the step is then skipped (step_skipped set), and named
+# at the end.
+step_skipped=""
 cross_step() {
   local what=$1 script=$2 packages=$3 status=0
+  step_skipped=""
   "$script" || status=$?
   if [ "$status" -eq 2 ]; then
     echo "== $what SKIPPED: $packages cannot be had on this machine"
     skipped+=("$what")
+    step_skipped=1
   elif [ "$status" -ne 0 ]; then
     echo "== $what FAILED" >&2
     exit 1
@@ -88,6 +97,13 @@ cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or t
 echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
 cross_step "the device build and its checks" scripts/device.sh \
   "the cross packages, Debian's armel musl or the libraries' source packages"
+
+echo "== making the release and checking it (scripts/release.sh, tests/release/check_release.py)"
+cross_step "the release and its checks" scripts/release.sh "the device build's packages"
+if [ -z "$step_skipped" ]; then
+  scripts/deps.sh lintian mmdebstrap man-db
+  python3 tests/release/check_release.py --dist dist --source .
+fi
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "== all tests that could run passed; SKIPPED here:"

@@ -6,8 +6,17 @@
 # out/tour/ (or the folder given) and prints the INI files the tasks wrote,
 # changed and deleted.
 # Usage: scripts/tour.sh [screenshot-folder]
+#        scripts/tour.sh --docs   the tour in out/tour/, then the README's two
+#                                 screenshots copied into docs/: the task menu
+#                                 (docs/task-menu.png) and a finished dry run
+#                                 (docs/dry-run.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+docs=""
+if [ "${1:-}" = --docs ]; then
+  docs=1
+  shift
+fi
 out=${1:-out/tour}
 scripts/deps.sh python3 xvfb xdotool imagemagick
 echo "== building (build/)"
@@ -15,4 +24,15 @@ cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kestrom kestrom-cli
 mkdir -p "$out"
 echo "== touring build/kestrom"
-exec python3 tools/tour.py --kestrom build/kestrom --cli build/kestrom-cli --out "$out"
+if [ -z "$docs" ]; then
+  exec python3 tools/tour.py --kestrom build/kestrom --cli build/kestrom-cli --out "$out"
+fi
+rm -f "$out"/*.png
+python3 tools/tour.py --kestrom build/kestrom --cli build/kestrom-cli --out "$out"
+# The first screen of each kind the tour saved.
+for pair in task-menu:task-menu dry-run:make-whole-card-safety-on; do
+  shot=$(find "$out" -name "[0-9]*-${pair#*:}.png" | sort | head -n 1)
+  [ -n "$shot" ] || { echo "tour: the tour saved no ${pair#*:} screen" >&2; exit 1; }
+  cp "$shot" "docs/${pair%%:*}.png"
+  echo "tour: docs/${pair%%:*}.png is $shot"
+done

@@ -83,14 +83,29 @@ protected:
         ASSERT_EQ(symlink((dir + "/gone").c_str(), (inputFolder + "/event3").c_str()), 0);
         timer = TimerFacts{"/dev/mem", "", {50012, 50000, 1}};
         joystick = JoystickFacts{"GP2X Wiz buttons", 18};
+        gpio = GpioReader{};
+        gpio.error = ENOENT;
+        buttons = ButtonFacts{ButtonSource::Joystick,
+                              "/dev/GPIO",
+                              &gpio,
+                              "gpio.cfg",
+                              &layoutFile,
+                              &layout,
+                              &masks,
+                              nullptr,
+                              0};
         facts = StartFacts{nullptr,   "fbcon", frameBuffer.c_str(), &timer,
-                           &joystick, 1,       inputFolder.c_str(), nullptr,
-                           0};
+                           &joystick, 1,       inputFolder.c_str(), &buttons};
     }
 
     std::string frameBuffer, inputFolder;
     TimerFacts timer{};
     JoystickFacts joystick{};
+    GpioReader gpio{};
+    GpioOverride layoutFile{};
+    GpioLayout layout = z__wiz_gpioDefaultLayout();
+    GpioMaskLog masks{};
+    ButtonFacts buttons{};
     StartFacts facts{};
 };
 
@@ -170,36 +185,73 @@ TEST_F(ReportTest, TimerLineSaysWhichClockServesAndWhy) {
     }
 }
 
-// A joystick without buttons counts for nothing; the event devices read
-// for buttons are named in the order they were opened.
-TEST_F(ReportTest, ButtonsLineNamesTheirSourceOrThatThereIsNone) {
+// Each source is named with what was looked at before it, and only that.
+TEST_F(ReportTest, ButtonsLineNamesTheirSourceAndWhatWasPassedOver) {
     const EventReader readers[] = {{-1, 4, {}, 0}, {-1, 2, {}, 0}};
+    const std::string noGpio = "/dev/GPIO: cannot open (" + kNoEntry + ")";
     const struct {
-        const char* what;
-        int32_t joysticks, joystickButtons, readerCount;
-        const char* line;
+        ButtonSource source;
+        int32_t readerCount;
+        std::string line;
     } cases[] = {
-        {"joystick with buttons", 1, 18, 2, "buttons: SDL's joystick 0 (18 buttons)"},
-        {"event devices", 0, 0, 2, "buttons: read from event4 event2"},
-        {"joystick without buttons, event devices", 1, 0, 1, "buttons: read from event4"},
-        {"nothing", 0, 0, 0,
-         "buttons: none found (no joystick with buttons, no event device with keys of the Wiz's "
-         "buttons)"},
-        {"joystick without buttons alone", 1, 0, 0,
-         "buttons: none found (no joystick with buttons, no event device with keys of the Wiz's "
-         "buttons)"},
+        {ButtonSource::NotLookedFor, 0, "buttons: not looked for, as the input did not start"},
+        {ButtonSource::Joystick, 0, "buttons: SDL's joystick 0 (18 buttons)"},
+        {ButtonSource::EventDevices, 2,
+         "buttons: read from event4 event2 (no joystick with buttons; " + noGpio + ")"},
+        {ButtonSource::None, 0,
+         "buttons: none found (no joystick with buttons; " + noGpio +
+             "; no event device with keys of the Wiz's buttons)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        joystick.buttons = c.joystickButtons;
-        facts.joystickCount = c.joysticks;
-        facts.readers = readers;
-        facts.readerCount = c.readerCount;
+        SCOPED_TRACE(c.line);
+        buttons.source = c.source;
+        buttons.readers = readers;
+        buttons.readerCount = c.readerCount;
         const std::string report = reportOf(facts);
         EXPECT_EQ(lineOf(report, "buttons: "), c.line);
-        EXPECT_EQ(lineOf(report, "joysticks SDL found: "),
-                  "joysticks SDL found: " + std::to_string(c.joysticks));
+        EXPECT_EQ(lineOf(report, "gpio"), "") << "the GPIO device's lines only when it serves";
     }
+}
+
+TEST_F(ReportTest, TheGpioDeviceServingGivesItsLayoutAndMasks) {
+    buttons.source = ButtonSource::Gpio;
+    gpio.kind = GpioKind::Device;
+    gpio.seekable = 1;
+    gpio.error = 0;
+    masks.count = 2;
+    masks.masks[0] = 0;
+    masks.masks[1] = 1u << 13;
+    const std::string tail =
+        "gpio layout: Up 0, UpLeft 1, Left 2, DownLeft 3, Down 4, DownRight 5, Right 6, UpRight "
+        "7, Menu 8, Select 9, L 10, R 11, A 12, B 13, X 14, Y 15, VolUp 16, VolDown 17; a set "
+        "bit is a held button\n"
+        "gpio masks: the first 16 distinct ones, as they come:\n"
+        "gpio mask 0x00000000: no button\n"
+        "gpio mask 0x00002000: wiz.B\n";
+    std::string report = reportOf(facts);
+    EXPECT_EQ(report.substr(report.find("buttons: ")),
+              "buttons: read from /dev/GPIO, a character device read at offset 0 each poll (no "
+              "joystick with buttons)\n"
+              "gpio layout file gpio.cfg: none, so the built-in layout serves\n" +
+                  tail);
+    layoutFile.found = 1;
+    layoutFile.taken = 1;
+    layoutFile.ignored = 5;
+    for (int32_t i = 0; i < Z__WIZ_GPIO_PROBLEMS; i++)
+        snprintf(layoutFile.problems[i], sizeof layoutFile.problems[i], "\"Foo=%d\": no button Foo",
+                 static_cast<int>(i));
+    gpio.kind = GpioKind::Stream;
+    gpio.seekable = 0;
+    report = reportOf(facts);
+    EXPECT_EQ(report.substr(report.find("buttons: ")),
+              "buttons: read from /dev/GPIO, a stream read mask by mask (no joystick with "
+              "buttons)\n"
+              "gpio layout file gpio.cfg: 1 lines taken, 5 ignored\n"
+              "  ignored \"Foo=0\": no button Foo\n"
+              "  ignored \"Foo=1\": no button Foo\n"
+              "  ignored \"Foo=2\": no button Foo\n"
+              "  ignored \"Foo=3\": no button Foo\n" +
+                  tail);
 }
 
 TEST_F(ReportTest, AFailedStartAndAMissingInputFolderAreSaid) {

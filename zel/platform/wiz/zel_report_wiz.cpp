@@ -18,8 +18,6 @@ void z__platform_reportStart(const char* failure) {
                       sizeof path);
     JoystickFacts joysticks[Z__WIZ_JOYSTICKS];
     const int32_t joystickCount = z__wiz_sdlJoysticks(joysticks, Z__WIZ_JOYSTICKS);
-    int32_t readerCount = 0;
-    const EventReader* readers = z__wiz_buttonReaders(&readerCount);
     char driver[32];
     const StartFacts facts = {
         failure,
@@ -29,8 +27,11 @@ void z__platform_reportStart(const char* failure) {
         joysticks,
         joystickCount,
         Z__WIZ_INPUT_FOLDER,
-        readers,
-        readerCount,
+        &z__wiz_buttonFacts(),
     };
-    z__wiz_saveStartReport(path, facts);
+    // The GPIO device's masks that come later go to the same file.
+    if (!z__wiz_saveStartReport(path, facts)) return;
+    GpioMaskLog* masks = z__wiz_gpioMasks();
+    snprintf(masks->path, sizeof masks->path, "%s", path);
+    masks->written = masks->count;
 }

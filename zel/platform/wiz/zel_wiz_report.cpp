@@ -75,8 +75,10 @@ void writeJoysticks(FILE* out, const JoystickFacts* joysticks, int32_t count) {
 }
 
 int32_t isRead(const StartFacts& facts, int32_t number) {
-    for (int32_t i = 0; i < facts.readerCount; i++) {
-        if (facts.readers[i].number == number) return 1;
+    const ButtonFacts& buttons = *facts.buttons;
+    if (buttons.source != ButtonSource::EventDevices) return 0;
+    for (int32_t i = 0; i < buttons.readerCount; i++) {
+        if (buttons.readers[i].number == number) return 1;
     }
     return 0;
 }
@@ -109,25 +111,81 @@ void writeEventDevices(FILE* out, const StartFacts& facts) {
     for (int32_t i = 0; i < found; i++) writeEventDevice(out, facts, numbers[i]);
 }
 
-// The same rule as the device's input: SDL's joystick 0 when it has
-// buttons, else the event devices read for them.
+const char* gpioKindName(GpioKind kind) {
+    switch (kind) {
+        case GpioKind::Device:
+            return "a character device";
+        case GpioKind::RegularFile:
+            return "a regular file";
+        case GpioKind::Stream:
+            return "a stream";
+        case GpioKind::Other:
+            break;
+    }
+    return "neither a device, a file nor a stream";
+}
+
+// What was looked at before the source that serves, each only when it was.
+void writePassedOver(FILE* out, const ButtonFacts& buttons, ButtonSource upTo) {
+    fputs("no joystick with buttons", out);
+    if (upTo == ButtonSource::Gpio) return;
+    fprintf(out, "; %s: cannot open (%s)", buttons.gpioPath, strerror(buttons.gpio->error));
+    if (upTo == ButtonSource::EventDevices) return;
+    fputs("; no event device with keys of the Wiz's buttons", out);
+}
+
+void writeGpioSource(FILE* out, const ButtonFacts& buttons) {
+    const GpioReader& gpio = *buttons.gpio;
+    fprintf(out, "buttons: read from %s, %s read %s (", buttons.gpioPath, gpioKindName(gpio.kind),
+            gpio.seekable ? "at offset 0 each poll" : "mask by mask");
+    writePassedOver(out, buttons, ButtonSource::Gpio);
+    fputs(")\n", out);
+    const GpioOverride& file = *buttons.layoutFile;
+    if (!file.found) {
+        fprintf(out, "gpio layout file %s: none, so the built-in layout serves\n",
+                buttons.layoutPath);
+    } else {
+        fprintf(out, "gpio layout file %s: %d lines taken, %d ignored\n", buttons.layoutPath,
+                static_cast<int>(file.taken), static_cast<int>(file.ignored));
+        for (int32_t i = 0; i < file.ignored && i < Z__WIZ_GPIO_PROBLEMS; i++)
+            fprintf(out, "  ignored %s\n", file.problems[i]);
+    }
+    z__wiz_writeGpioLayout(out, *buttons.layout);
+    fprintf(out, "gpio masks: the first %d distinct ones, as they come:\n",
+            static_cast<int>(Z__WIZ_GPIO_MASKS));
+    for (int32_t i = 0; i < buttons.masks->count; i++)
+        z__wiz_writeGpioMask(out, buttons.masks->masks[i], *buttons.layout);
+}
+
+// The same order as the device's input: SDL's joystick 0 when it has
+// buttons, else the GPIO device, else the event devices read for them.
 void writeButtons(FILE* out, const StartFacts& facts) {
-    if (facts.joystickCount > 0 && facts.joysticks[0].buttons > 0) {
-        fprintf(out, "buttons: SDL's joystick 0 (%d buttons)\n",
-                static_cast<int>(facts.joysticks[0].buttons));
-        return;
+    const ButtonFacts& buttons = *facts.buttons;
+    switch (buttons.source) {
+        case ButtonSource::NotLookedFor:
+            fputs("buttons: not looked for, as the input did not start\n", out);
+            return;
+        case ButtonSource::Joystick:
+            fprintf(out, "buttons: SDL's joystick 0 (%d buttons)\n",
+                    static_cast<int>(facts.joystickCount > 0 ? facts.joysticks[0].buttons : 0));
+            return;
+        case ButtonSource::Gpio:
+            writeGpioSource(out, buttons);
+            return;
+        case ButtonSource::EventDevices:
+            fputs("buttons: read from", out);
+            for (int32_t i = 0; i < buttons.readerCount; i++)
+                fprintf(out, " event%d", static_cast<int>(buttons.readers[i].number));
+            fputs(" (", out);
+            writePassedOver(out, buttons, ButtonSource::EventDevices);
+            fputs(")\n", out);
+            return;
+        case ButtonSource::None:
+            fputs("buttons: none found (", out);
+            writePassedOver(out, buttons, ButtonSource::None);
+            fputs(")\n", out);
+            return;
     }
-    if (facts.readerCount == 0) {
-        fputs(
-            "buttons: none found (no joystick with buttons, no event device with keys of the "
-            "Wiz's buttons)\n",
-            out);
-        return;
-    }
-    fputs("buttons: read from", out);
-    for (int32_t i = 0; i < facts.readerCount; i++)
-        fprintf(out, " event%d", static_cast<int>(facts.readers[i].number));
-    fputc('\n', out);
 }
 
 }  // namespace

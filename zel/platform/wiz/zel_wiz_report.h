@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "zel_wiz_events.h"
+#include "zel_wiz_gpio.h"
 #include "zel_wiz_timer.h"
 
 // One joystick SDL found: its name and button count.
@@ -24,6 +25,24 @@ constexpr int32_t Z__WIZ_JOYSTICKS = 8;
 // while the subsystem is not started).
 int32_t z__wiz_sdlJoysticks(JoystickFacts* joysticks, int32_t max);
 
+// Where the input took the buttons from, in the order it looks: SDL's
+// joystick 0 when it has buttons, else the GPIO device, else the event
+// devices with keys of the Wiz's buttons.
+enum class ButtonSource : int32_t { NotLookedFor, Joystick, Gpio, EventDevices, None };
+// What the input looked at for buttons and what it took; each part is read
+// only where source says it was looked at.
+struct ButtonFacts {
+    ButtonSource source;  // NotLookedFor: the input did not start
+    const char* gpioPath;  // the GPIO device, looked at unless the joystick serves
+    const GpioReader* gpio;  // its reader; error: why it was not taken
+    const char* layoutPath;  // the override file, read when the GPIO device serves
+    const GpioOverride* layoutFile;
+    const GpioLayout* layout;
+    const GpioMaskLog* masks;  // the first masks seen so far
+    const EventReader* readers;  // the event devices read, when they serve
+    int32_t readerCount;
+};
+
 // Everything a start report tells beyond what it reads itself. The report
 // opens only frameBuffer, inputFolder and the event devices in it.
 struct StartFacts {
@@ -34,8 +53,7 @@ struct StartFacts {
     const JoystickFacts* joysticks;
     int32_t joystickCount;
     const char* inputFolder;  // the folder of the event devices
-    const EventReader* readers;  // the event devices read for the buttons
-    int32_t readerCount;
+    const ButtonFacts* buttons;
 };
 // SDL's name of its frame-buffer video driver: the report reads the frame
 // buffer's mode unless SDL started another driver.

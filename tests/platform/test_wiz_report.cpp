@@ -94,11 +94,20 @@ protected:
                               &masks,
                               nullptr,
                               0};
-        facts = StartFacts{nullptr,   "fbcon", frameBuffer.c_str(), &timer,
+        surface = SurfaceFacts{1,
+                               320,
+                               240,
+                               640,
+                               0,
+                               {16, 0xF800, 0x07E0, 0x001F, 0},
+                               {32, 0xFF0000, 0xFF00, 0xFF, 0},
+                               "copied into it whole"};
+        facts = StartFacts{nullptr,   "fbcon", frameBuffer.c_str(), &surface, &timer,
                            &joystick, 1,       inputFolder.c_str(), &buttons};
     }
 
     std::string frameBuffer, inputFolder;
+    SurfaceFacts surface{};
     TimerFacts timer{};
     JoystickFacts joystick{};
     GpioReader gpio{};
@@ -118,6 +127,9 @@ TEST_F(ReportTest, TellsEveryFactOneALine) {
         "frame buffer " +
         frameBuffer + ": no mode (" + kNoTty +
         ")\n"
+        "SDL surface: 320x240, 16 bits per pixel, masks red 0xF800 green 0x7E0 blue 0x1F alpha "
+        "0x0, pitch 640 bytes, flags 0x0; frames copied into it whole\n"
+        "SDL video format: 32 bits per pixel, masks red 0xFF0000 green 0xFF00 blue 0xFF alpha 0x0\n"
         "hardware timer: mapped from /dev/mem; it counted 50012 us while the monotonic clock "
         "counted 50000 us (100.0 %): the hardware timer serves\n"
         "joysticks SDL found: 1\n"
@@ -257,11 +269,15 @@ TEST_F(ReportTest, TheGpioDeviceServingGivesItsLayoutAndMasks) {
 TEST_F(ReportTest, AFailedStartAndAMissingInputFolderAreSaid) {
     facts.failure = "no video mode 320x240x16: No available video device";
     facts.videoDriver = nullptr;
+    surface.opened = 0;
+    buttons.source = ButtonSource::NotLookedFor;
     const std::string missing = dir + "/no-input";
     facts.inputFolder = missing.c_str();
     const std::string report = reportOf(facts);
     EXPECT_EQ(lineOf(report, "start: "),
               "start: failed: no video mode 320x240x16: No available video device");
+    EXPECT_EQ(lineOf(report, "SDL "), "SDL surface: none opened");
+    EXPECT_EQ(lineOf(report, "buttons: "), "buttons: not looked for, as the input did not start");
     EXPECT_EQ(lineOf(report, "event devices in "),
               "event devices in " + missing + ": cannot read the folder (" + kNoEntry + ")");
     EXPECT_EQ(lineOf(report, "  event"), "");

@@ -1,6 +1,7 @@
 // The GP2X Wiz's start report: gathers what SDL tells of its joysticks,
-// reads the frame buffer's mode (FBIOGET_VSCREENINFO) and the event devices'
-// keys (EVIOCGBIT) from the paths it is given, and writes it all one fact a
+// reads the frame buffer's mode and line length (FBIOGET_VSCREENINFO,
+// FBIOGET_FSCREENINFO) and the event devices' keys (EVIOCGBIT) from the
+// paths it is given, and writes it all one fact a
 // line. Built on both platforms; only the device's report gives it the
 // device's nodes. It only reads: the frame buffer and the event devices are
 // opened read-only and without waiting.
@@ -32,19 +33,49 @@ void writeFrameBuffer(FILE* out, const char* path, const char* driver) {
         return;
     }
     fb_var_screeninfo mode{};
-    const int asked = ioctl(fd, FBIOGET_VSCREENINFO, &mode);
-    const int error = errno;
-    close(fd);
-    if (asked != 0) {
-        fprintf(out, "frame buffer %s: no mode (%s)\n", path, strerror(error));
+    if (ioctl(fd, FBIOGET_VSCREENINFO, &mode) != 0) {
+        fprintf(out, "frame buffer %s: no mode (%s)\n", path, strerror(errno));
+        close(fd);
         return;
     }
+    fb_fix_screeninfo fixed{};
+    const int askedFixed = ioctl(fd, FBIOGET_FSCREENINFO, &fixed);
+    const int fixedError = errno;
+    close(fd);
     fprintf(out,
             "frame buffer %s: %ux%u, virtual %ux%u, %u bits per pixel; red %u bits at %u, green "
             "%u at %u, blue %u at %u, transparency %u at %u\n",
             path, mode.xres, mode.yres, mode.xres_virtual, mode.yres_virtual, mode.bits_per_pixel,
             mode.red.length, mode.red.offset, mode.green.length, mode.green.offset,
             mode.blue.length, mode.blue.offset, mode.transp.length, mode.transp.offset);
+    if (askedFixed != 0) {
+        fprintf(out, "frame buffer %s: no line length (%s)\n", path, strerror(fixedError));
+        return;
+    }
+    fprintf(out, "frame buffer %s: \"%.16s\", line_length %u bytes, %u bytes of memory\n", path,
+            fixed.id, fixed.line_length, fixed.smem_len);
+}
+
+void writePixels(FILE* out, const PixelFacts& pixels) {
+    fprintf(out, "%d bits per pixel, masks red 0x%X green 0x%X blue 0x%X alpha 0x%X",
+            static_cast<int>(pixels.bitsPerPixel), static_cast<unsigned>(pixels.red),
+            static_cast<unsigned>(pixels.green), static_cast<unsigned>(pixels.blue),
+            static_cast<unsigned>(pixels.alpha));
+}
+
+void writeSurface(FILE* out, const SurfaceFacts& surface) {
+    if (!surface.opened) {
+        fputs("SDL surface: none opened\n", out);
+        return;
+    }
+    fprintf(out, "SDL surface: %dx%d, ", static_cast<int>(surface.width),
+            static_cast<int>(surface.height));
+    writePixels(out, surface.pixels);
+    fprintf(out, ", pitch %d bytes, flags 0x%X; frames %s\n", static_cast<int>(surface.pitch),
+            static_cast<unsigned>(surface.flags), surface.presentation);
+    fputs("SDL video format: ", out);
+    writePixels(out, surface.device);
+    fputc('\n', out);
 }
 
 void writeTimer(FILE* out, const TimerFacts& timer) {
@@ -239,6 +270,7 @@ void z__wiz_writeStartReport(FILE* out, const StartFacts& facts) {
         fputs("start: every module started\n", out);
     fprintf(out, "video driver: %s\n", facts.videoDriver ? facts.videoDriver : "none started");
     writeFrameBuffer(out, facts.frameBuffer, facts.videoDriver);
+    writeSurface(out, *facts.surface);
     writeTimer(out, *facts.timer);
     writeJoysticks(out, facts.joysticks, facts.joystickCount);
     writeEventDevices(out, facts);

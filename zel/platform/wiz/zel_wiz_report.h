@@ -43,12 +43,29 @@ struct ButtonFacts {
     int32_t readerCount;
 };
 
+// A pixel layout as SDL gives it: bits per pixel and the colour masks.
+struct PixelFacts {
+    int32_t bitsPerPixel;
+    uint32_t red, green, blue, alpha;
+};
+// SDL's video surface as the screen opened it, and the device's format
+// under it (SDL draws through a shadow surface where they differ).
+struct SurfaceFacts {
+    int32_t opened;  // 0: the screen opened none (the rest is not read)
+    int32_t width, height, pitch;
+    uint32_t flags;
+    PixelFacts pixels;
+    PixelFacts device;  // SDL's video format
+    const char* presentation;  // how the screen presents its frames to it
+};
+
 // Everything a start report tells beyond what it reads itself. The report
 // opens only frameBuffer, inputFolder and the event devices in it.
 struct StartFacts {
     const char* failure;  // the cause of a failed start, or null
     const char* videoDriver;  // SDL's video driver, or null when none started
     const char* frameBuffer;  // the frame-buffer device
+    const SurfaceFacts* surface;
     const TimerFacts* timer;
     const JoystickFacts* joysticks;
     int32_t joystickCount;
@@ -59,9 +76,10 @@ struct StartFacts {
 // buffer's mode unless SDL started another driver.
 inline constexpr const char* Z__WIZ_FRAME_BUFFER_DRIVER = "fbcon";
 // Writes the report's lines to out: the program, the kernel, how the start
-// went, SDL's video driver, the frame buffer's mode, the timer, the
-// joysticks, the event devices with their key codes, and the buttons'
-// source (or that there is none).
+// went, SDL's video driver, the frame buffer's mode and line length, SDL's
+// surface and how frames reach it, the clock and the timer, the joysticks,
+// the event devices with their key codes, and the buttons' source (or that
+// there is none, or that the input never looked).
 void z__wiz_writeStartReport(FILE* out, const StartFacts& facts);
 // Writes an event device's keys after its name: ": 3 key codes: 28 103 108;
 // the Wiz's buttons: wiz.Up wiz.Down wiz.Menu" (or "; none of the Wiz's

@@ -81,7 +81,7 @@ protected:
         ASSERT_EQ(close(open((inputFolder + "/event0").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
         ASSERT_EQ(mkfifo((inputFolder + "/event1").c_str(), 0644), 0);
         ASSERT_EQ(symlink((dir + "/gone").c_str(), (inputFolder + "/event3").c_str()), 0);
-        timer = TimerFacts{"/dev/mem", "", {50012, 50000, 1}};
+        timer = TimerFacts{"/dev/mem", 1, "", {50012, 50000, 2501, 1}};
         joystick = JoystickFacts{"GP2X Wiz buttons", 18};
         gpio = GpioReader{};
         gpio.error = ENOENT;
@@ -130,8 +130,10 @@ TEST_F(ReportTest, TellsEveryFactOneALine) {
         "SDL surface: 320x240, 16 bits per pixel, masks red 0xF800 green 0x7E0 blue 0x1F alpha "
         "0x0, pitch 640 bytes, flags 0x0; frames copied into it whole\n"
         "SDL video format: 32 bits per pixel, masks red 0xFF0000 green 0xFF00 blue 0xFF alpha 0x0\n"
-        "hardware timer: mapped from /dev/mem; it counted 50012 us while the monotonic clock "
-        "counted 50000 us (100.0 %): the hardware timer serves\n"
+        "monotonic clock: ticks every 1 us (clock_getres)\n"
+        "hardware timer: mapped from /dev/mem; checked from one tick of the clock to another, it "
+        "counted 50012 us while the monotonic clock counted 50000 us (100.0 %; 2501 us allowed): "
+        "the hardware timer serves\n"
         "joysticks SDL found: 1\n"
         "  joystick 0 \"GP2X Wiz buttons\": 18 buttons\n"
         "event devices in " +
@@ -181,19 +183,30 @@ TEST_F(ReportTest, TimerLineSaysWhichClockServesAndWhy) {
         TimerFacts timer;
         const char* line;
     } cases[] = {
-        {{"/dev/mem", "cannot open /dev/mem (Permission denied)", {0, 0, 0}},
-         "hardware timer: not mapped: cannot open /dev/mem (Permission denied); the monotonic "
+        {{"/dev/mem", 10000, "cannot open /dev/mem (Permission denied)", {0, 0, 0, 0}},
+         "hardware timer: not used: cannot open /dev/mem (Permission denied); the monotonic "
          "clock serves"},
-        {{"/dev/mem", "", {0, 50003, 0}},
-         "hardware timer: mapped from /dev/mem; it counted 0 us while the monotonic clock "
-         "counted 50003 us (0.0 %): off by more than 5 %, so the monotonic clock serves"},
-        {{"/dev/mem", "", {48100, 50000, 1}},
-         "hardware timer: mapped from /dev/mem; it counted 48100 us while the monotonic clock "
-         "counted 50000 us (96.2 %): the hardware timer serves"},
+        {{"/dev/mem",
+          10000,
+          "timer not readable: its first read in /dev/mem gave SIGBUS (Bus error)",
+          {0, 0, 0, 0}},
+         "hardware timer: not used: timer not readable: its first read in /dev/mem gave SIGBUS "
+         "(Bus error); the monotonic clock serves"},
+        {{"/dev/mem", 10000, "", {0, 200000, 20000, 0}},
+         "hardware timer: mapped from /dev/mem; checked from one tick of the clock to another, it "
+         "counted 0 us while the monotonic clock counted 200000 us (0.0 %; 20000 us allowed): off "
+         "by more than allowed, so the monotonic clock serves"},
+        {{"/dev/mem", 10000, "", {218100, 200000, 20000, 1}},
+         "hardware timer: mapped from /dev/mem; checked from one tick of the clock to another, it "
+         "counted 218100 us while the monotonic clock counted 200000 us (109.0 %; 20000 us "
+         "allowed): the hardware timer serves"},
     };
     for (const auto& c : cases) {
         timer = c.timer;
-        EXPECT_EQ(lineOf(reportOf(facts), "hardware timer: "), c.line);
+        const std::string report = reportOf(facts);
+        EXPECT_EQ(lineOf(report, "hardware timer: "), c.line);
+        EXPECT_EQ(lineOf(report, "monotonic clock: "),
+                  "monotonic clock: ticks every 10000 us (clock_getres)");
     }
 }
 

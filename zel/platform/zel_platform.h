@@ -24,6 +24,10 @@ void z__platform_timeClose();
 // The system's monotonic clock in microseconds, cut to 32 bits so that it
 // wraps every 2^32 us as the platforms' counters do (both builds).
 uint32_t z__platform_monotonicMicros();
+// The monotonic clock's tick (clock_getres), in whole microseconds, at
+// least 1: the step of its readings, and the grain of a sleep (both
+// builds). A kernel without high-resolution timers ticks every 1/HZ s.
+uint32_t z__platform_monotonicTickMicros();
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();

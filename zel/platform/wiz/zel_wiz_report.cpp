@@ -79,22 +79,20 @@ void writeSurface(FILE* out, const SurfaceFacts& surface) {
 }
 
 void writeTimer(FILE* out, const TimerFacts& timer) {
+    fprintf(out, "monotonic clock: ticks every %u us (clock_getres)\n",
+            static_cast<unsigned>(timer.tickMicros));
     if (timer.notMapped[0] != '\0') {
-        fprintf(out, "hardware timer: not mapped: %s; the monotonic clock serves\n",
-                timer.notMapped);
+        fprintf(out, "hardware timer: not used: %s; the monotonic clock serves\n", timer.notMapped);
         return;
     }
     char rate[200];
     z__wiz_describeRate(timer.rate, rate, sizeof rate);
-    if (timer.rate.steady) {
-        fprintf(out, "hardware timer: mapped from %s; %s: the hardware timer serves\n",
-                timer.device, rate);
-        return;
-    }
-    fprintf(out,
-            "hardware timer: mapped from %s; %s: off by more than %d %%, so the monotonic clock "
-            "serves\n",
-            timer.device, rate, static_cast<int>(Z__WIZ_RATE_TOLERANCE));
+    fprintf(
+        out,
+        "hardware timer: mapped from %s; checked from one tick of the clock to another, %s: %s\n",
+        timer.device, rate,
+        timer.rate.steady ? "the hardware timer serves"
+                          : "off by more than allowed, so the monotonic clock serves");
 }
 
 void writeJoysticks(FILE* out, const JoystickFacts* joysticks, int32_t count) {

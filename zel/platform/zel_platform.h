@@ -3,9 +3,10 @@
 // module under platform/<name>/, and CMake picks the folder. What the Wiz's
 // files hold that a PC needs too (the Wiz's buttons for a joystick, the
 // mmuhack module's commands and the firmware menu its tests check, the timer
-// mapping, the event-device reader and the start report, tested here with
-// harmless paths) lives in platform/wiz/zel_wiz_*.cpp, which CMake builds on
-// both; the monotonic clock in zel_monotonic.cpp, also on both.
+// mapping, the GPIO and event-device readers and the start report, tested
+// here with harmless paths) lives in platform/wiz/zel_wiz_*.cpp, which CMake
+// builds on both; the monotonic clock in zel_monotonic.cpp and what is put
+// back for the hand-off in zel_restore.cpp, also on both.
 // Private to the zel library: no public header includes it and only the
 // library's build has this folder on its include path (tests name it by
 // its path).
@@ -24,6 +25,10 @@ void z__platform_timeClose();
 // The system's monotonic clock in microseconds, cut to 32 bits so that it
 // wraps every 2^32 us as the platforms' counters do (both builds).
 uint32_t z__platform_monotonicMicros();
+// The monotonic clock's tick (clock_getres), in whole microseconds, at
+// least 1: the step of its readings, and the grain of a sleep (both
+// builds). A kernel without high-resolution timers ticks every 1/HZ s.
+uint32_t z__platform_monotonicTickMicros();
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();
@@ -33,7 +38,7 @@ void z__platform_run(const char* command);
 // 1 when the device node at path opens for reading and writing, else 0.
 int32_t z__platform_probe(const char* path);
 
-// A kernel module the hardware module loads when the program's folder holds
+// A kernel module the hardware module loads when the working folder holds
 // its file: the file, the device node it provides, and the shell commands
 // that load and unload it.
 struct KernelModule {
@@ -46,10 +51,12 @@ struct KernelModule {
 const KernelModule& z__platform_kernelModule();
 
 // SDL start-up: sets SDL's environment where the platform has a rule, before
-// SDL starts. On a PC the video driver is the X11 window unless
+// SDL starts (through z__platform_setDefaultEnvironment, so the hand-off
+// puts it back). On a PC the video driver is the X11 window unless
 // SDL_VIDEODRIVER names another, so SDL never falls back to the frame-buffer
 // console (/dev/fb0) or a terminal when there is no display; on the device
-// the frame-buffer driver is told there is no mouse, and its device.
+// the frame-buffer driver is told there is no mouse, and its device, and
+// the hang-up SDL's console set-up may send is ignored for the run.
 void z__platform_chooseVideo();
 
 // Input: the buttons' registry, the platform's own sources of presses, and
@@ -59,7 +66,7 @@ void z__platform_chooseVideo();
 void z__platform_registerButtons(List* registry);
 // Opens the platform's own button sources once SDL's joystick 0 is open
 // (joystickButtons: its button count, 0 without one); 1 when the platform
-// has buttons of its own (a PC's keyboard, the device's event devices).
+// has buttons of its own (a PC's keyboard, the device's GPIO or event devices).
 int32_t z__platform_openButtons(int32_t joystickButtons);
 // Reads those sources once per input poll, without waiting; each change
 // reaches the registry through z__input_setButton.
@@ -80,6 +87,19 @@ const VolumeBindings& z__platform_volumeBindings();
 // device writes what only it can show into a file in the program's folder; a
 // PC writes nothing.
 void z__platform_reportStart(const char* failure);
+
+// What the platform changes in the process for its own run, put back for
+// the firmware menu (both builds; the environment's names are kept, not
+// copied, so they are literals).
+// Sets the environment variable name to value unless it is there already,
+// remembering how it was.
+void z__platform_setDefaultEnvironment(const char* name, const char* value);
+// Ignores the signal from now on, remembering how it was handled.
+void z__platform_ignoreSignal(int32_t signal);
+// Puts back every variable and signal changed through the two above as it
+// was before the first change (a value, or absent; a handling), and
+// forgets them; the hand-off calls it right before the exec.
+void z__platform_restoreStart();
 
 // The firmware menu a run hands the device back to: the folder it runs in
 // and its program, taken relative to that folder.

@@ -2,7 +2,8 @@
 
 Shared by the scripted tour and the end-to-end tests: it knows how to wait
 for the splash to end, for a menu with a given selection (its footer naming
-a PC's keys), for a task's console, and it saves a PNG of every screen it
+the keys of where the program runs: a PC's, or the device's buttons), for a
+task's console, and it saves a PNG of every screen it
 passes through.
 """
 import os
@@ -25,8 +26,9 @@ OFFER_LINE = "Press Z to make these changes"
 
 
 class Walker:
-    def __init__(self, program, art, shots_dir, strict=True):
+    def __init__(self, program, art, shots_dir, strict=True, footer_keys=screens.PC_FOOTER_KEYS):
         self.program = program
+        self.footer_keys = footer_keys
         self.strict = strict  # False: a screen that looks wrong is reported, not fatal
         self.art = art
         self.shots_dir = shots_dir
@@ -114,11 +116,11 @@ class Walker:
         lay = screens.layout(self.art, "menu", selected, items)
         self.expect_layout(image, lay, name)
         footer = screens.band_mismatches(image, self.art, screens.FOOTER_TEXT_Y, 12,
-                                         screens.footer_parts(screens.PC_FOOTER_KEYS), lay)
+                                         screens.footer_parts(self.footer_keys), lay)
         if footer:
             shot = self.save(image, "unexpected")
             self.fail(f"{name}: the footer does not read "
-                      f"{''.join(t for t, _ in screens.footer_parts(screens.PC_FOOTER_KEYS))!r} "
+                      f"{''.join(t for t, _ in screens.footer_parts(self.footer_keys))!r} "
                       f"({shot}):\n  " + "\n  ".join(footer))
         self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
         title = screens.text_extent(image, 12, {screens.FONT_COLOURS[6], screens.FONT_COLOURS[7]})

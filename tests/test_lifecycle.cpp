@@ -269,10 +269,18 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
                          "mount -t overlay overlay -o lowerdir=/usr,upperdir='" + dir +
                          "/upper',workdir='" + dir + "/work' /usr 2>/dev/null || exit 77; " +
                          ": > '" + mounted + "'; exec '" + LIFECYCLE_BIN + "'";
-    const std::string menuReport = "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept\n";
+    // The menu gets the environment the program was started with: the video
+    // driver the PC's SDL start-up names when none is given is gone again.
+    const std::string menuReport = "gp2xmenu started: argc 1, cwd /usr/gp2x, mark kept, ";
     const std::vector<LifecycleCase> cases = {
-        {"quiet off", {}, opening("Untitled") + startUp() + shutDown("Untitled") + menuCall},
-        {"quiet on", {"ZEL_quiet=yes"}, ""},
+        {"quiet off",
+         {"SDL_VIDEODRIVER"},
+         opening("Untitled") + startUp() + shutDown("Untitled") + menuCall + menuReport +
+             "SDL_VIDEODRIVER (none)\n"},
+        {"quiet on", {"ZEL_quiet=yes", "SDL_VIDEODRIVER"}, menuReport + "SDL_VIDEODRIVER (none)\n"},
+        {"a driver given",
+         {"ZEL_quiet=yes", "SDL_VIDEODRIVER=dummy"},
+         menuReport + "SDL_VIDEODRIVER dummy\n"},
     };
     for (const LifecycleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +290,7 @@ TEST_F(Lifecycle, HandOffExecsTheFirmwareMenuInItsFolder) {
         if (access(mounted.c_str(), F_OK) != 0)
             GTEST_SKIP() << "no private overlay mount here (exit " << run.exitCode
                          << "): " << run.err;
-        EXPECT_EQ(run.out, c.expected + menuReport);
+        EXPECT_EQ(run.out, c.expected);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         std::system(("rm -rf '" + dir + "/upper' '" + dir + "/work' '" + mounted + "'").c_str());
     }

@@ -1,8 +1,10 @@
 // The screen on SDL's dummy video driver: the caption, the buffer mode
 // chosen from the settings, presentation into the surface (plain and
-// rotated), the hook and the volume overlay.
+// rotated, and into surfaces of other layouts, handed to the screen in
+// place of SDL's video mode), the hook and the volume overlay.
 #include "support/devices_rig.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,96 @@ TEST_F(Presentation, HookRunsWithItsItemAndCanBeRemoved) {
     z_screen_custom(nullptr, nullptr);
     z_screen_show();
     EXPECT_EQ(hookCalls, 1);
+}
+
+// ----- surfaces of other layouts --------------------------------------------
+
+// The surface the next video mode gives; the case makes and frees it.
+SDL_Surface* givenSurface = nullptr;
+SDL_Surface* giveSurface(int, int, int, uint32_t) { return givenSurface; }
+
+class OtherLayouts : public rig::ScreenTest {
+protected:
+    void SetUp() override {
+        rig::ScreenTest::SetUp();
+        z_screen_setVideoModeOpener(giveSurface);
+    }
+    void TearDown() override {
+        rig::ScreenTest::TearDown();
+        z_screen_setVideoModeOpener(nullptr);
+        if (givenSurface) SDL_FreeSurface(givenSurface);
+        givenSurface = nullptr;
+    }
+};
+
+// A frame drawn with every component at several levels is presented to
+// each surface as SDL's own blit from an RGB565 surface of the frame
+// presents it there; a surface of the frame's own layout is drawn into.
+TEST_F(OtherLayouts, EachSurfaceShowsTheFrameAsSdlWouldConvertIt) {
+    const struct {
+        const char* what;
+        int bits, pitch;  // pitch 0: SDL's own
+        uint32_t red, green, blue, alpha;
+        int32_t tearFix;
+        const char* presentation;
+    } cases[] = {
+        {"the frame's own", 16, 0, 0xF800, 0x07E0, 0x001F, 0, 0, "drawn straight into it"},
+        {"RGB565, 1024-byte lines", 16, 1024, 0xF800, 0x07E0, 0x001F, 0, 0,
+         "copied into it row by row"},
+        {"BGR565", 16, 0, 0x001F, 0x07E0, 0xF800, 0, 0, "converted into it row by row"},
+        {"RGB555", 16, 0, 0x7C00, 0x03E0, 0x001F, 0, 0, "converted into it row by row"},
+        {"XRGB8888", 32, 0, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0, "converted into it row by row"},
+        {"XRGB8888 with the tear fix asked", 32, 0, 0xFF0000, 0x00FF00, 0x0000FF, 0, 1,
+         "converted into it row by row"},
+    };
+    std::vector<uint8_t> memory(1024 * 240);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        givenSurface =
+            c.pitch ? SDL_CreateRGBSurfaceFrom(memory.data(), 320, 240, c.bits, c.pitch, c.red,
+                                               c.green, c.blue, c.alpha)
+                    : SDL_CreateRGBSurface(0, 320, 240, c.bits, c.red, c.green, c.blue, c.alpha);
+        ASSERT_NE(givenSurface, nullptr);
+        rig::defaultSettings();
+        zelSet.fixWizTear = c.tearFix;
+        openScreen();
+        ASSERT_EQ(z_screen, givenSurface);
+        EXPECT_STREQ(z_screen_presentation(), c.presentation);
+        EXPECT_EQ(z_pixels == givenSurface->pixels, std::string(c.what) == "the frame's own");
+        SDL_Surface* frame = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+        for (int32_t y = 0; y < 240; y++) {
+            for (int32_t x = 0; x < 320; x++) {
+                const Pixel pixel = static_cast<Pixel>((x * 0x0841 + y * 0x1003) ^ (x << 11));
+                z_pixels[y * 320 + x] = pixel;
+                static_cast<Pixel*>(frame->pixels)[y * (frame->pitch / 2) + x] = pixel;
+            }
+        }
+        z_screen_show();
+        SDL_Surface* expected =
+            SDL_CreateRGBSurface(0, 320, 240, c.bits, c.red, c.green, c.blue, c.alpha);
+        ASSERT_EQ(SDL_BlitSurface(frame, nullptr, expected, nullptr), 0);
+        const int32_t rowBytes = 320 * givenSurface->format->BytesPerPixel;
+        for (int32_t y = 0; y < 240; y++) {
+            const auto* got =
+                static_cast<const uint8_t*>(givenSurface->pixels) + y * givenSurface->pitch;
+            const auto* want = static_cast<const uint8_t*>(expected->pixels) + y * expected->pitch;
+            ASSERT_EQ(std::memcmp(got, want, rowBytes), 0) << "row " << y;
+        }
+        SDL_FreeSurface(expected);
+        SDL_FreeSurface(frame);
+        z_app_stop();
+        SDL_FreeSurface(givenSurface);
+        givenSurface = nullptr;
+    }
+}
+
+TEST_F(OtherLayouts, ASurfaceNoFrameCanReachFailsTheStart) {
+    givenSurface = SDL_CreateRGBSurface(0, 320, 240, 8, 0, 0, 0, 0);
+    ASSERT_NE(givenSurface, nullptr);
+    EXPECT_EQ(z_app_start("screen"), 0);
+    EXPECT_STREQ(z_app_getFailure(),
+                 "no way to show a frame on SDL's surface of 8 bits per pixel, 320 bytes a line, "
+                 "masks 0x0 0x0 0x0");
 }
 
 // ----- the volume overlay -------------------------------------------------

@@ -1,6 +1,7 @@
 // The millisecond clock and frame pacing, driven by a fake microsecond
-// counter and a fake sleep: absolute deadlines, a wait that sleeps for all
-// but its last 2 ms, late frames, the wrap, the measured rates. (The Wiz
+// counter, a fake sleep and a fake kernel tick: absolute deadlines, a wait
+// that sleeps for all but its last 2 ms and two of the kernel clock's
+// ticks, late frames, the wrap, the measured rates. (The Wiz
 // timer block's mapping is tested in platform/test_wiz_timer.cpp.)
 #include "support/devices_rig.h"
 
@@ -82,11 +83,18 @@ TEST(Clock, ASubstitutedSourceSleepsOnlyThroughItsOwnSleep) {
 
 class PacingTest : public rig::FrameTest {
 protected:
-    // Starts the schedule afresh at the given count with the given settings.
-    void restart(uint32_t startMicros, int32_t trackFps, int32_t rate = 60) {
+    void TearDown() override {
+        z_time_setTick(0);
+        rig::FrameTest::TearDown();
+    }
+    // Starts the schedule afresh at the given count with the given settings,
+    // on a kernel clock of tickMicros (1: as fine as a PC's).
+    void restart(uint32_t startMicros, int32_t trackFps, int32_t rate = 60,
+                 uint32_t tickMicros = 1) {
         zelSet.trackFps = trackFps;
         zelSet.fps = rate;
         FakeClock::install(startMicros);
+        z_time_setTick(tickMicros);
         z__fps_set();
     }
     // One frame whose work takes workMicros; returns the clock reading at
@@ -111,6 +119,8 @@ TEST_F(PacingTest, DeadlinesAreAbsoluteMultiplesOfTheFrameLength) {
 struct WaitCase {
     const char* what;
     int32_t fps;
+    uint32_t tickMicros;  // the kernel clock's
+    uint32_t oversleep;  // how late each sleep wakes, in us
     uint32_t workMicros;  // the frame's work from the schedule's start
     std::vector<uint32_t> sleeps;  // what the wait sleeps, in ms
     uint32_t endsAt;  // ms: the deadline, or the late frame's reading
@@ -126,38 +136,50 @@ void sleepAndNoteTheWake(uint32_t ms) {
     wakes.push_back(FakeClock::micros);
 }
 
-TEST_P(WaitTest, SleepsForAllButTheLastTwoMillisecondsAndNeverPastTheDeadline) {
+TEST_P(WaitTest, SleepsButForTwoMillisecondsAndTwoTicksAndNeverPastTheDeadline) {
     const WaitCase& c = GetParam();
-    restart(0, 0, c.fps);
+    restart(0, 0, c.fps, c.tickMicros);
+    FakeClock::oversleep = c.oversleep;
     z_time_setSleep(sleepAndNoteTheWake);
     wakes.clear();
     const uint32_t deadline = z_fps_getFrameMilis();
+    const uint32_t spin = 2 + 2 * (c.tickMicros / 1000);
     EXPECT_EQ(frame(c.workMicros), c.endsAt);
     EXPECT_EQ(FakeClock::sleeps, c.sleeps);
-    // The readings are whole ms, so a sleep ends between 3 ms and 1 ms
-    // before the deadline: the bulk of the wait, never past its end.
+    // The readings are whole ms, so a sleep ends within a millisecond of
+    // the spun stretch's start, plus how late it wakes; never past the
+    // deadline.
     for (uint32_t wake : wakes) {
-        EXPECT_GE(wake, (deadline - 3) * 1000) << "the sleep's end";
-        EXPECT_LT(wake, (deadline - 1) * 1000) << "the sleep's end";
+        EXPECT_GE(wake, (deadline - spin - 1) * 1000 + c.oversleep) << "the sleep's end";
+        EXPECT_LT(wake, (deadline - spin + 1) * 1000 + c.oversleep) << "the sleep's end";
+        EXPECT_LT(wake, deadline * 1000) << "the sleep's end";
     }
     // The clock moves 0.1 ms a reading, so the spin after it takes at most
-    // 30 readings.
-    EXPECT_LE(FakeClock::reads, 2 + 30);
+    // ten readings a millisecond.
+    EXPECT_LE(FakeClock::reads, 2 + 10 * (static_cast<int32_t>(spin) + 1));
 }
 
-// At 60 frames per second the deadline is 16 ms; the first reading is the
-// work's end in whole ms.
-INSTANTIATE_TEST_SUITE_P(Waits, WaitTest,
-                         ::testing::Values(WaitCase{"shortWork", 60, 5000, {9}, 16},
-                                           WaitCase{"threeMillisecondsLeft", 60, 13500, {1}, 16},
-                                           WaitCase{
-                                               "twoMillisecondsLeftAreSpunOnly", 60, 14000, {}, 16},
-                                           WaitCase{"oneMillisecondLeft", 60, 15999, {}, 16},
-                                           WaitCase{"onTime", 60, 16000, {}, 16},
-                                           WaitCase{"lateFramesDoNotSleep", 60, 17000, {}, 17},
-                                           WaitCase{"thirtyFramesASecond", 30, 0, {31}, 33},
-                                           WaitCase{"oneFrameASecond", 1, 0, {998}, 1000}),
-                         [](const auto& info) { return std::string(info.param.what); });
+// At 60 frames per second the deadline is 16 ms, at 30 33 ms; the first
+// reading is the work's end in whole ms. A kernel clock of 4 or 10 ms
+// (HZ 250, 100) spins the last 10 or 22 ms, as its sleeps may end up to two
+// ticks late.
+INSTANTIATE_TEST_SUITE_P(
+    Waits, WaitTest,
+    ::testing::Values(WaitCase{"shortWork", 60, 1, 0, 5000, {9}, 16},
+                      WaitCase{"threeMillisecondsLeft", 60, 1, 0, 13500, {1}, 16},
+                      WaitCase{"twoMillisecondsLeftAreSpunOnly", 60, 1, 0, 14000, {}, 16},
+                      WaitCase{"oneMillisecondLeft", 60, 1, 0, 15999, {}, 16},
+                      WaitCase{"onTime", 60, 1, 0, 16000, {}, 16},
+                      WaitCase{"lateFramesDoNotSleep", 60, 1, 0, 17000, {}, 17},
+                      WaitCase{"thirtyFramesASecond", 30, 1, 0, 0, {31}, 33},
+                      WaitCase{"oneFrameASecond", 1, 1, 0, 0, {998}, 1000},
+                      WaitCase{"oneMillisecondTick", 60, 1000, 0, 5000, {7}, 16},
+                      WaitCase{"fourMillisecondTick", 30, 4000, 0, 0, {23}, 33},
+                      WaitCase{"fourMillisecondTickLateByTwoTicks", 30, 4000, 8000, 0, {23}, 33},
+                      WaitCase{"tenMillisecondTick", 30, 10000, 0, 0, {11}, 33},
+                      WaitCase{"tenMillisecondTickLateByTwoTicks", 30, 10000, 20000, 0, {11}, 33},
+                      WaitCase{"tenMillisecondTickShortFrameIsSpun", 60, 10000, 0, 5000, {}, 16}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PacingTest, ASleepThatWakesLateKeepsTheSchedule) {
     restart(0, 0);

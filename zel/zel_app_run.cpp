@@ -134,11 +134,13 @@ const char* z_app_logName() {
     return name;
 }
 
-// Standard output is flushed first because exec discards its buffer.
+// Standard output is flushed first because exec discards its buffer. The
+// menu starts with the environment and signals the program was given.
 void z_app_handOff() {
     const FirmwareMenu& menu = z__platform_firmwareMenu();
     logStep("Calling ", menu.program, "");
     fflush(stdout);
+    z__platform_restoreStart();
     if (chdir(menu.folder) != 0) return;
     execl(menu.program, menu.program, static_cast<char*>(nullptr));
 }

@@ -41,7 +41,9 @@ void z_app_stop();
 // title: "zel.log").
 const char* z_app_logName();
 
-// Logs "Calling gp2xmenu", flushes standard output and replaces the process
-// with the firmware menu, started in its own folder; returns only when the
-// change of folder or the exec fails.
+// Logs "Calling gp2xmenu", flushes standard output, puts back what the
+// platform changed in the process (the environment and signals the program
+// was started with) and replaces the process with the firmware menu,
+// started in its own folder; returns only when the change of folder or the
+// exec fails.
 void z_app_handOff();

@@ -1,8 +1,9 @@
 // Frame pacing. Each frame ends on an absolute deadline (a whole number of
 // frame lengths after the schedule's base time), reached by a sleep for all
 // but the last stretch of the wait and a busy wait on the clock for that
-// stretch; a late frame restarts the schedule, and a wrapped clock or
-// deadline re-bases it. Owns the schedule, the frame counter and the
+// stretch, which is longer the coarser the kernel's clock (a sleep there
+// ends up to two of its ticks late); a late frame restarts the schedule,
+// and a wrapped clock or deadline re-bases it. Owns the schedule, the frame counter and the
 // measured rates (with trackFps on, averaged over 60-frame windows).
 #include "zel_pack_fps.h"
 
@@ -18,10 +19,14 @@ constexpr int32_t kWindow = 60;
 // The end of a wait that is spun rather than slept: a sleep may wake late by
 // the scheduler's granularity, and the clock read in this stretch keeps the
 // deadline. The rest of the wait sleeps, so an idle screen leaves the
-// processor (a wait spun whole took a core).
+// processor (a wait spun whole took a core). A kernel clock that ticks
+// every few milliseconds adds two of its ticks: a sleep there is rounded up
+// to whole ticks and may end a tick after that.
 constexpr uint32_t kSpinMilis = 2;
+constexpr uint32_t kSpinTicks = 2;
 
 uint32_t milisPerFrame = 16;
+uint32_t spinMilis = kSpinMilis;  // the end of each wait that is spun
 uint32_t lastMilis = 0;  // base time of the schedule
 uint32_t numFrames = 0;  // frames ended since the base time
 int32_t counter = 0;  // frames ended since set-up
@@ -91,6 +96,7 @@ void z__fps_set() {
     if (rate < 1) rate = 1;
     if (rate > 1000) rate = 1000;
     milisPerFrame = 1000u / static_cast<uint32_t>(rate);
+    spinMilis = kSpinMilis + kSpinTicks * (z_time_getTickMicros() / 1000u);
     fps = 0;
     max = 0;
     for (int32_t i = 0; i < kWindow; i++) {
@@ -121,8 +127,8 @@ void z_fps_end() {
     if (now < deadline) {
         // A sleep that wakes past the deadline all the same makes this frame
         // long but keeps the schedule: the next deadline stays where it was.
-        if (deadline - now > kSpinMilis) {
-            z_time_waitMilis(deadline - now - kSpinMilis);
+        while (now < deadline && deadline - now > spinMilis) {
+            z_time_waitMilis(deadline - now - spinMilis);
             now = z_time_getMilis();
             if (z_time_overflowed()) return rebase();
         }

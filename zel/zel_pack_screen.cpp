@@ -1,7 +1,9 @@
 // The drawing target, SDL-free side: the globals every drawing routine
 // writes through, render targets that redirect them into a sprite and back,
-// the presentation hook, the tear fix's rotated copy and the volume
-// overlay. Owns the saved screen target; the pixels belong to others.
+// the presentation hook, the tear fix's rotated copy, the copy of a frame
+// into a surface of any layout (a frame buffer whose lines are longer than
+// the frame's, or of another pixel format) and the volume overlay. Owns the
+// saved screen target; the pixels belong to others.
 #include "zel_pack_screen.h"
 
 #include <bit>
@@ -58,6 +60,85 @@ inline uint32_t seconds(uint32_t a, uint32_t b) {
     return kLittleEndian ? (a >> 16) | (b & 0xFFFF0000) : (a << 16) | (b & 0xFFFF);
 }
 
+// RGB565, the frame's own format: each component's bits and place.
+constexpr int32_t kRedBits = 5;
+constexpr int32_t kGreenBits = 6;
+constexpr int32_t kBlueBits = 5;
+constexpr uint32_t kRedMask = 0xF800;
+constexpr uint32_t kGreenMask = 0x07E0;
+constexpr uint32_t kBlueMask = 0x001F;
+
+// One run of set bits that lies within a pixel of that many bytes.
+bool isRunWithin(uint32_t mask, int32_t bytes) {
+    if (mask == 0) return false;
+    if (bytes < 4 && (mask >> (8 * bytes)) != 0) return false;
+    const uint32_t run = mask >> std::countr_zero(mask);
+    return (run & (run + 1)) == 0;
+}
+
+bool isConvertible(const SurfaceLayout& layout, int32_t width) {
+    if (layout.bytesPerPixel < 2 || layout.bytesPerPixel > 4) return false;
+    if (layout.pitch < width * layout.bytesPerPixel) return false;
+    const int32_t bytes = layout.bytesPerPixel;
+    if (!isRunWithin(layout.red, bytes) || !isRunWithin(layout.green, bytes) ||
+        !isRunWithin(layout.blue, bytes))
+        return false;
+    if (layout.alpha != 0 && !isRunWithin(layout.alpha, bytes)) return false;
+    const uint32_t masks[] = {layout.red, layout.green, layout.blue, layout.alpha};
+    uint32_t seen = 0;
+    for (uint32_t mask : masks) {
+        if (seen & mask) return false;
+        seen |= mask;
+    }
+    return true;
+}
+
+// The surface bits of each value of a component of `bits` bits, cut or
+// widened to the mask's length by a shift.
+void fillComponent(uint32_t* table, int32_t bits, uint32_t mask) {
+    const int32_t place = std::countr_zero(mask);
+    const int32_t length = std::popcount(mask);
+    for (uint32_t value = 0; value < (1u << bits); value++) {
+        const uint32_t sized = length >= bits ? value << (length - bits) : value >> (bits - length);
+        table[value] = sized << place;
+    }
+}
+
+inline uint32_t converted(Pixel pixel, const FrameConverter& converter) {
+    return converter.red[pixel >> 11] | converter.green[(pixel >> 5) & 0x3F] |
+           converter.blue[pixel & 0x1F] | converter.opaque;
+}
+
+// A 3-byte pixel is stored as the low three bytes of its value in the
+// processor's order.
+void convertRow(uint8_t* __restrict out, const Pixel* __restrict in,
+                const FrameConverter& converter) {
+    const int32_t width = converter.width;
+    switch (converter.layout.bytesPerPixel) {
+        case 2:
+            for (int32_t x = 0; x < width; x++) {
+                const uint16_t value = static_cast<uint16_t>(converted(in[x], converter));
+                std::memcpy(out + 2 * x, &value, sizeof value);
+            }
+            break;
+        case 3:
+            for (int32_t x = 0; x < width; x++) {
+                const uint32_t value = converted(in[x], converter);
+                uint8_t* at = out + 3 * x;
+                at[kLittleEndian ? 0 : 2] = static_cast<uint8_t>(value);
+                at[1] = static_cast<uint8_t>(value >> 8);
+                at[kLittleEndian ? 2 : 0] = static_cast<uint8_t>(value >> 16);
+            }
+            break;
+        default:
+            for (int32_t x = 0; x < width; x++) {
+                const uint32_t value = converted(in[x], converter);
+                std::memcpy(out + 4 * x, &value, sizeof value);
+            }
+            break;
+    }
+}
+
 // Frame rows per band of the rotated copy.
 constexpr int32_t kBand = 16;
 static_assert(kFrameHeight % kBand == 0 && kBand % 2 == 0 && kFrameWidth % 2 == 0,
@@ -110,6 +191,61 @@ void z_screen_rotateCopy(Pixel* __restrict dst, const Pixel* __restrict src) {
                 storePair(next + k, seconds(upper, lower));
             }
         }
+    }
+}
+
+SurfaceLayout z_screen_frameLayout(int32_t width) {
+    return SurfaceLayout{static_cast<int32_t>(sizeof(Pixel)),
+                         width * static_cast<int32_t>(sizeof(Pixel)),
+                         kRedMask,
+                         kGreenMask,
+                         kBlueMask,
+                         0};
+}
+
+FrameConverter z_screen_makeConverter(const SurfaceLayout& layout, int32_t width) {
+    FrameConverter converter{};
+    converter.layout = layout;
+    converter.width = width;
+    if (!isConvertible(layout, width)) {
+        converter.copy = FrameCopy::None;
+        return converter;
+    }
+    const SurfaceLayout own = z_screen_frameLayout(width);
+    const bool sameFormat = layout.bytesPerPixel == own.bytesPerPixel && layout.red == own.red &&
+                            layout.green == own.green && layout.blue == own.blue &&
+                            layout.alpha == 0;
+    if (sameFormat) {
+        converter.copy = layout.pitch == own.pitch ? FrameCopy::Whole : FrameCopy::Rows;
+        return converter;
+    }
+    converter.copy = FrameCopy::Pixels;
+    fillComponent(converter.red, kRedBits, layout.red);
+    fillComponent(converter.green, kGreenBits, layout.green);
+    fillComponent(converter.blue, kBlueBits, layout.blue);
+    converter.opaque = layout.alpha;
+    return converter;
+}
+
+void z_screen_copyFrame(void* dst, const FrameConverter& converter, const Pixel* src,
+                        int32_t height) {
+    auto* line = static_cast<uint8_t*>(dst);
+    const size_t rowBytes = static_cast<size_t>(converter.width) * sizeof(Pixel);
+    const size_t pitch = static_cast<size_t>(converter.layout.pitch);
+    switch (converter.copy) {
+        case FrameCopy::Whole:
+            std::memcpy(dst, src, rowBytes * static_cast<size_t>(height));
+            break;
+        case FrameCopy::Rows:
+            for (int32_t y = 0; y < height; y++, line += pitch, src += converter.width)
+                std::memcpy(line, src, rowBytes);
+            break;
+        case FrameCopy::Pixels:
+            for (int32_t y = 0; y < height; y++, line += pitch, src += converter.width)
+                convertRow(line, src, converter);
+            break;
+        case FrameCopy::None:
+            break;
     }
 }
 

@@ -1,7 +1,8 @@
 // The millisecond clock. It turns the platform's free-running 32-bit
 // microsecond count into milliseconds and notes when the count wrapped, so
 // that frame pacing can restart its schedule; and the sleep frame pacing
-// waits with. Owns the previous reading, the wrap flag and the test seams'
+// waits with, and the kernel clock's tick that bounds how late a sleep
+// ends. Owns the previous reading, the wrap flag and the test seams'
 // substitutes; the counter itself belongs to the platform layer.
 #include "zel_pack_time.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 MicrosSource source = nullptr;  // null: the platform's counter
 MilisSleep sleeper = nullptr;  // null: SDL_Delay, or no sleep beside a substituted source
+uint32_t tickAnswer = 0;  // the test seam's tick; 0: the platform's
 uint32_t old = 0;  // previous reading in ms
 int32_t overflow = 0;  // 1 once a reading fell below the one before
 
@@ -55,3 +57,9 @@ void z_time_setSource(MicrosSource newSource) {
 }
 
 void z_time_setSleep(MilisSleep sleep) { sleeper = sleep; }
+
+uint32_t z_time_getTickMicros() {
+    return tickAnswer != 0 ? tickAnswer : z__platform_monotonicTickMicros();
+}
+
+void z_time_setTick(uint32_t micros) { tickAnswer = micros; }

@@ -18,6 +18,10 @@ void z_time_handledOverflow();
 // through the substituted sleep, if one is given.
 void z_time_waitMilis(uint32_t ms);
 
+// The kernel clock's tick in microseconds (clock_getres of the monotonic
+// clock, at least 1): a sleep may end that much late, or twice that.
+uint32_t z_time_getTickMicros();
+
 // A free-running microsecond count.
 using MicrosSource = uint32_t (*)();
 // Test seam: substitutes the microsecond source (null restores the
@@ -29,3 +33,6 @@ using MilisSleep = void (*)(uint32_t ms);
 // Test seam: substitutes the sleep of z_time_waitMilis (null restores
 // SDL_Delay), so that a fake clock can move on by the time slept instead.
 void z_time_setSleep(MilisSleep sleep);
+// Test seam: makes z_time_getTickMicros answer micros (0 restores the
+// platform's answer), so that pacing can be tried on coarse kernel clocks.
+void z_time_setTick(uint32_t micros);

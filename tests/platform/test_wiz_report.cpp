@@ -81,16 +81,40 @@ protected:
         ASSERT_EQ(close(open((inputFolder + "/event0").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
         ASSERT_EQ(mkfifo((inputFolder + "/event1").c_str(), 0644), 0);
         ASSERT_EQ(symlink((dir + "/gone").c_str(), (inputFolder + "/event3").c_str()), 0);
-        timer = TimerFacts{"/dev/mem", "", {50012, 50000, 1}};
+        timer = TimerFacts{"/dev/mem", 1, "", {50012, 50000, 2501, 1}};
         joystick = JoystickFacts{"GP2X Wiz buttons", 18};
-        facts = StartFacts{nullptr,   "fbcon", frameBuffer.c_str(), &timer,
-                           &joystick, 1,       inputFolder.c_str(), nullptr,
-                           0};
+        gpio = GpioReader{};
+        gpio.error = ENOENT;
+        buttons = ButtonFacts{ButtonSource::Joystick,
+                              "/dev/GPIO",
+                              &gpio,
+                              "gpio.cfg",
+                              &layoutFile,
+                              &layout,
+                              &masks,
+                              nullptr,
+                              0};
+        surface = SurfaceFacts{1,
+                               320,
+                               240,
+                               640,
+                               0,
+                               {16, 0xF800, 0x07E0, 0x001F, 0},
+                               {32, 0xFF0000, 0xFF00, 0xFF, 0},
+                               "copied into it whole"};
+        facts = StartFacts{nullptr,   "fbcon", frameBuffer.c_str(), &surface, &timer,
+                           &joystick, 1,       inputFolder.c_str(), &buttons};
     }
 
     std::string frameBuffer, inputFolder;
+    SurfaceFacts surface{};
     TimerFacts timer{};
     JoystickFacts joystick{};
+    GpioReader gpio{};
+    GpioOverride layoutFile{};
+    GpioLayout layout = z__wiz_gpioDefaultLayout();
+    GpioMaskLog masks{};
+    ButtonFacts buttons{};
     StartFacts facts{};
 };
 
@@ -103,8 +127,13 @@ TEST_F(ReportTest, TellsEveryFactOneALine) {
         "frame buffer " +
         frameBuffer + ": no mode (" + kNoTty +
         ")\n"
-        "hardware timer: mapped from /dev/mem; it counted 50012 us while the monotonic clock "
-        "counted 50000 us (100.0 %): the hardware timer serves\n"
+        "SDL surface: 320x240, 16 bits per pixel, masks red 0xF800 green 0x7E0 blue 0x1F alpha "
+        "0x0, pitch 640 bytes, flags 0x0; frames copied into it whole\n"
+        "SDL video format: 32 bits per pixel, masks red 0xFF0000 green 0xFF00 blue 0xFF alpha 0x0\n"
+        "monotonic clock: ticks every 1 us (clock_getres)\n"
+        "hardware timer: mapped from /dev/mem; checked from one tick of the clock to another, it "
+        "counted 50012 us while the monotonic clock counted 50000 us (100.0 %; 2501 us allowed): "
+        "the hardware timer serves\n"
         "joysticks SDL found: 1\n"
         "  joystick 0 \"GP2X Wiz buttons\": 18 buttons\n"
         "event devices in " +
@@ -154,62 +183,114 @@ TEST_F(ReportTest, TimerLineSaysWhichClockServesAndWhy) {
         TimerFacts timer;
         const char* line;
     } cases[] = {
-        {{"/dev/mem", "cannot open /dev/mem (Permission denied)", {0, 0, 0}},
-         "hardware timer: not mapped: cannot open /dev/mem (Permission denied); the monotonic "
+        {{"/dev/mem", 10000, "cannot open /dev/mem (Permission denied)", {0, 0, 0, 0}},
+         "hardware timer: not used: cannot open /dev/mem (Permission denied); the monotonic "
          "clock serves"},
-        {{"/dev/mem", "", {0, 50003, 0}},
-         "hardware timer: mapped from /dev/mem; it counted 0 us while the monotonic clock "
-         "counted 50003 us (0.0 %): off by more than 5 %, so the monotonic clock serves"},
-        {{"/dev/mem", "", {48100, 50000, 1}},
-         "hardware timer: mapped from /dev/mem; it counted 48100 us while the monotonic clock "
-         "counted 50000 us (96.2 %): the hardware timer serves"},
+        {{"/dev/mem",
+          10000,
+          "timer not readable: its first read in /dev/mem gave SIGBUS (Bus error)",
+          {0, 0, 0, 0}},
+         "hardware timer: not used: timer not readable: its first read in /dev/mem gave SIGBUS "
+         "(Bus error); the monotonic clock serves"},
+        {{"/dev/mem", 10000, "", {0, 200000, 20000, 0}},
+         "hardware timer: mapped from /dev/mem; checked from one tick of the clock to another, it "
+         "counted 0 us while the monotonic clock counted 200000 us (0.0 %; 20000 us allowed): off "
+         "by more than allowed, so the monotonic clock serves"},
+        {{"/dev/mem", 10000, "", {218100, 200000, 20000, 1}},
+         "hardware timer: mapped from /dev/mem; checked from one tick of the clock to another, it "
+         "counted 218100 us while the monotonic clock counted 200000 us (109.0 %; 20000 us "
+         "allowed): the hardware timer serves"},
     };
     for (const auto& c : cases) {
         timer = c.timer;
-        EXPECT_EQ(lineOf(reportOf(facts), "hardware timer: "), c.line);
+        const std::string report = reportOf(facts);
+        EXPECT_EQ(lineOf(report, "hardware timer: "), c.line);
+        EXPECT_EQ(lineOf(report, "monotonic clock: "),
+                  "monotonic clock: ticks every 10000 us (clock_getres)");
     }
 }
 
-// A joystick without buttons counts for nothing; the event devices read
-// for buttons are named in the order they were opened.
-TEST_F(ReportTest, ButtonsLineNamesTheirSourceOrThatThereIsNone) {
+// Each source is named with what was looked at before it, and only that.
+TEST_F(ReportTest, ButtonsLineNamesTheirSourceAndWhatWasPassedOver) {
     const EventReader readers[] = {{-1, 4, {}, 0}, {-1, 2, {}, 0}};
+    const std::string noGpio = "/dev/GPIO: cannot open (" + kNoEntry + ")";
     const struct {
-        const char* what;
-        int32_t joysticks, joystickButtons, readerCount;
-        const char* line;
+        ButtonSource source;
+        int32_t readerCount;
+        std::string line;
     } cases[] = {
-        {"joystick with buttons", 1, 18, 2, "buttons: SDL's joystick 0 (18 buttons)"},
-        {"event devices", 0, 0, 2, "buttons: read from event4 event2"},
-        {"joystick without buttons, event devices", 1, 0, 1, "buttons: read from event4"},
-        {"nothing", 0, 0, 0,
-         "buttons: none found (no joystick with buttons, no event device with keys of the Wiz's "
-         "buttons)"},
-        {"joystick without buttons alone", 1, 0, 0,
-         "buttons: none found (no joystick with buttons, no event device with keys of the Wiz's "
-         "buttons)"},
+        {ButtonSource::NotLookedFor, 0, "buttons: not looked for, as the input did not start"},
+        {ButtonSource::Joystick, 0, "buttons: SDL's joystick 0 (18 buttons)"},
+        {ButtonSource::EventDevices, 2,
+         "buttons: read from event4 event2 (no joystick with buttons; " + noGpio + ")"},
+        {ButtonSource::None, 0,
+         "buttons: none found (no joystick with buttons; " + noGpio +
+             "; no event device with keys of the Wiz's buttons)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        joystick.buttons = c.joystickButtons;
-        facts.joystickCount = c.joysticks;
-        facts.readers = readers;
-        facts.readerCount = c.readerCount;
+        SCOPED_TRACE(c.line);
+        buttons.source = c.source;
+        buttons.readers = readers;
+        buttons.readerCount = c.readerCount;
         const std::string report = reportOf(facts);
         EXPECT_EQ(lineOf(report, "buttons: "), c.line);
-        EXPECT_EQ(lineOf(report, "joysticks SDL found: "),
-                  "joysticks SDL found: " + std::to_string(c.joysticks));
+        EXPECT_EQ(lineOf(report, "gpio"), "") << "the GPIO device's lines only when it serves";
     }
+}
+
+TEST_F(ReportTest, TheGpioDeviceServingGivesItsLayoutAndMasks) {
+    buttons.source = ButtonSource::Gpio;
+    gpio.kind = GpioKind::Device;
+    gpio.seekable = 1;
+    gpio.error = 0;
+    masks.count = 2;
+    masks.masks[0] = 0;
+    masks.masks[1] = 1u << 13;
+    const std::string tail =
+        "gpio layout: Up 0, UpLeft 1, Left 2, DownLeft 3, Down 4, DownRight 5, Right 6, UpRight "
+        "7, Menu 8, Select 9, L 10, R 11, A 12, B 13, X 14, Y 15, VolUp 16, VolDown 17; a set "
+        "bit is a held button\n"
+        "gpio masks: the first 16 distinct ones, as they come:\n"
+        "gpio mask 0x00000000: no button\n"
+        "gpio mask 0x00002000: wiz.B\n";
+    std::string report = reportOf(facts);
+    EXPECT_EQ(report.substr(report.find("buttons: ")),
+              "buttons: read from /dev/GPIO, a character device read at offset 0 each poll (no "
+              "joystick with buttons)\n"
+              "gpio layout file gpio.cfg: none, so the built-in layout serves\n" +
+                  tail);
+    layoutFile.found = 1;
+    layoutFile.taken = 1;
+    layoutFile.ignored = 5;
+    for (int32_t i = 0; i < Z__WIZ_GPIO_PROBLEMS; i++)
+        snprintf(layoutFile.problems[i], sizeof layoutFile.problems[i], "\"Foo=%d\": no button Foo",
+                 static_cast<int>(i));
+    gpio.kind = GpioKind::Stream;
+    gpio.seekable = 0;
+    report = reportOf(facts);
+    EXPECT_EQ(report.substr(report.find("buttons: ")),
+              "buttons: read from /dev/GPIO, a stream read mask by mask (no joystick with "
+              "buttons)\n"
+              "gpio layout file gpio.cfg: 1 lines taken, 5 ignored\n"
+              "  ignored \"Foo=0\": no button Foo\n"
+              "  ignored \"Foo=1\": no button Foo\n"
+              "  ignored \"Foo=2\": no button Foo\n"
+              "  ignored \"Foo=3\": no button Foo\n" +
+                  tail);
 }
 
 TEST_F(ReportTest, AFailedStartAndAMissingInputFolderAreSaid) {
     facts.failure = "no video mode 320x240x16: No available video device";
     facts.videoDriver = nullptr;
+    surface.opened = 0;
+    buttons.source = ButtonSource::NotLookedFor;
     const std::string missing = dir + "/no-input";
     facts.inputFolder = missing.c_str();
     const std::string report = reportOf(facts);
     EXPECT_EQ(lineOf(report, "start: "),
               "start: failed: no video mode 320x240x16: No available video device");
+    EXPECT_EQ(lineOf(report, "SDL "), "SDL surface: none opened");
+    EXPECT_EQ(lineOf(report, "buttons: "), "buttons: not looked for, as the input did not start");
     EXPECT_EQ(lineOf(report, "event devices in "),
               "event devices in " + missing + ": cannot read the folder (" + kNoEntry + ")");
     EXPECT_EQ(lineOf(report, "  event"), "");

@@ -5,8 +5,9 @@
 //   LIFECYCLE_ARGS: Main prints the command line it finds in z_args.
 //   LIFECYCLE_STATE_QUIET: Main requests a state that prints one line, sets
 //     quiet to this value and requests no further state.
-// Started as "gp2xmenu" (argument zero), it reports how it was started and
-// exits, so a test can stand it in for the firmware menu.
+// Started as "gp2xmenu" (argument zero), it reports how it was started (its
+// arguments, folder and the environment a test looks at) and exits, so a
+// test can stand it in for the firmware menu.
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,8 +32,10 @@ void applyEnvironmentSettings() {
 void reportAsFirmwareMenu() {
     char cwd[4096];
     const char* mark = getenv("LIFECYCLE_MARK");
-    printf("gp2xmenu started: argc %d, cwd %s, mark %s\n", static_cast<int>(z_argsNum),
-           getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?", mark != nullptr ? mark : "(none)");
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    printf("gp2xmenu started: argc %d, cwd %s, mark %s, SDL_VIDEODRIVER %s\n",
+           static_cast<int>(z_argsNum), getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?",
+           mark != nullptr ? mark : "(none)", driver != nullptr ? driver : "(none)");
     exit(0);
 }
 

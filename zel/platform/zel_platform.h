@@ -24,6 +24,10 @@ void z__platform_timeClose();
 // The system's monotonic clock in microseconds, cut to 32 bits so that it
 // wraps every 2^32 us as the platforms' counters do (both builds).
 uint32_t z__platform_monotonicMicros();
+// The monotonic clock's tick (clock_getres), in whole microseconds, at
+// least 1: the step of its readings, and the grain of a sleep (both
+// builds). A kernel without high-resolution timers ticks every 1/HZ s.
+uint32_t z__platform_monotonicTickMicros();
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();
@@ -46,10 +50,12 @@ struct KernelModule {
 const KernelModule& z__platform_kernelModule();
 
 // SDL start-up: sets SDL's environment where the platform has a rule, before
-// SDL starts. On a PC the video driver is the X11 window unless
+// SDL starts (through z__platform_setDefaultEnvironment, so the hand-off
+// puts it back). On a PC the video driver is the X11 window unless
 // SDL_VIDEODRIVER names another, so SDL never falls back to the frame-buffer
 // console (/dev/fb0) or a terminal when there is no display; on the device
-// the frame-buffer driver is told there is no mouse, and its device.
+// the frame-buffer driver is told there is no mouse, and its device, and
+// the hang-up SDL's console set-up may send is ignored for the run.
 void z__platform_chooseVideo();
 
 // Input: the buttons' registry, the platform's own sources of presses, and
@@ -80,6 +86,19 @@ const VolumeBindings& z__platform_volumeBindings();
 // device writes what only it can show into a file in the program's folder; a
 // PC writes nothing.
 void z__platform_reportStart(const char* failure);
+
+// What the platform changes in the process for its own run, put back for
+// the firmware menu (both builds; the environment's names are kept, not
+// copied, so they are literals).
+// Sets the environment variable name to value unless it is there already,
+// remembering how it was.
+void z__platform_setDefaultEnvironment(const char* name, const char* value);
+// Ignores the signal from now on, remembering how it was handled.
+void z__platform_ignoreSignal(int32_t signal);
+// Puts back every variable and signal changed through the two above as it
+// was before the first change (a value, or absent; a handling), and
+// forgets them; the hand-off calls it right before the exec.
+void z__platform_restoreStart();
 
 // The firmware menu a run hands the device back to: the folder it runs in
 // and its program, taken relative to that folder.

@@ -8,9 +8,33 @@
 
 #include "zel_app_run.h"
 #include "zel_app_settings.h"
+#include "zel_pack_screen_sdl.h"
 #include "zel_platform.h"
 #include "zel_wiz_device.h"
 #include "zel_wiz_report.h"
+
+namespace {
+
+PixelFacts pixelsOf(const SDL_PixelFormat& format) {
+    return PixelFacts{format.BitsPerPixel, format.Rmask, format.Gmask, format.Bmask, format.Amask};
+}
+
+SurfaceFacts surfaceFacts() {
+    SurfaceFacts facts{};
+    const SDL_VideoInfo* video = SDL_GetVideoInfo();
+    if (z_screen == nullptr || video == nullptr || video->vfmt == nullptr) return facts;
+    facts.opened = 1;
+    facts.width = z_screen->w;
+    facts.height = z_screen->h;
+    facts.pitch = z_screen->pitch;
+    facts.flags = z_screen->flags;
+    facts.pixels = pixelsOf(*z_screen->format);
+    facts.device = pixelsOf(*video->vfmt);
+    facts.presentation = z_screen_presentation();
+    return facts;
+}
+
+}  // namespace
 
 void z__platform_reportStart(const char* failure) {
     char path[1100];
@@ -18,19 +42,22 @@ void z__platform_reportStart(const char* failure) {
                       sizeof path);
     JoystickFacts joysticks[Z__WIZ_JOYSTICKS];
     const int32_t joystickCount = z__wiz_sdlJoysticks(joysticks, Z__WIZ_JOYSTICKS);
-    int32_t readerCount = 0;
-    const EventReader* readers = z__wiz_buttonReaders(&readerCount);
     char driver[32];
+    const SurfaceFacts surface = surfaceFacts();
     const StartFacts facts = {
         failure,
         SDL_VideoDriverName(driver, sizeof driver),
         Z__WIZ_FRAME_BUFFER,
+        &surface,
         &z__wiz_timerFacts(),
         joysticks,
         joystickCount,
         Z__WIZ_INPUT_FOLDER,
-        readers,
-        readerCount,
+        &z__wiz_buttonFacts(),
     };
-    z__wiz_saveStartReport(path, facts);
+    // The GPIO device's masks that come later go to the same file.
+    if (!z__wiz_saveStartReport(path, facts)) return;
+    GpioMaskLog* masks = z__wiz_gpioMasks();
+    snprintf(masks->path, sizeof masks->path, "%s", path);
+    masks->written = masks->count;
 }

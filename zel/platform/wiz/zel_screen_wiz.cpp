@@ -1,11 +1,10 @@
 // The screen on the GP2X Wiz: SDL's frame-buffer driver set up for a device
-// without a mouse, and the tear fix, one request to the frame-buffer device
+// without a mouse or a terminal, and the tear fix, one request to the frame-buffer device
 // that switches the panel to the portrait scan-out the rotated copy writes.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 #include "zel_platform.h"
 #include "zel_wiz_device.h"
@@ -31,7 +30,14 @@ void z__platform_tearFix() {
 // mouse unless SDL_NOMOUSE is set, and the Wiz has none; its device is
 // named rather than left to SDL's default. A value already in the
 // environment wins (SDL_VIDEODRIVER=dummy, say, is left alone).
+// The driver's keyboard set-up gives up the controlling terminal, and a
+// session leader that does so gets SIGHUP, which would end the program
+// without a word right after SDL's start (and, at its end, before the
+// firmware menu is back). The program has no terminal a user could hang
+// up, so the signal is ignored for the whole run, from here to the
+// hand-off; SIGTERM and SIGINT still end it, with its normal shut-down.
 void z__platform_chooseVideo() {
-    setenv("SDL_NOMOUSE", "1", 0);
-    setenv("SDL_FBDEV", Z__WIZ_FRAME_BUFFER, 0);
+    z__platform_setDefaultEnvironment("SDL_NOMOUSE", "1");
+    z__platform_setDefaultEnvironment("SDL_FBDEV", Z__WIZ_FRAME_BUFFER);
+    z__platform_ignoreSignal(SIGHUP);
 }

@@ -1,10 +1,14 @@
 // The clock's counter on the GP2X Wiz: the free-running hardware timer,
-// reached through a mapping of the timer block from /dev/mem and checked
-// against the monotonic clock when it starts. Owns the descriptor and the
-// mapping (left in place until the process ends) and what was found, for
-// the start report. When the block cannot be mapped (no rights to
-// /dev/mem, say) or its count does not keep time, the system's monotonic
-// clock counts instead, as on a PC, and one log line says so.
+// reached through a mapping of the timer block from /dev/mem, first
+// touched under a guard against bus errors, and checked against the
+// monotonic clock when it starts. Owns the descriptor and the mapping
+// (left in place until the process ends) and what was found, for the start
+// report. When the block cannot be mapped (no rights to /dev/mem, say),
+// cannot be read (a system whose timer is not at the Wiz's address) or its
+// count does not keep time, the system's monotonic clock counts instead,
+// as on a PC, and one log line says so.
+#include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,12 +26,20 @@ constexpr uint32_t kClock = 0x19C0 / 4;
 constexpr uint32_t kClockGen = 0x19C4 / 4;
 
 TimerMap timer{-1, nullptr, ""};  // regs null: the monotonic clock counts
-TimerFacts facts{Z__WIZ_MEMORY, "not opened yet", {0, 0, 0}};
+TimerFacts facts{Z__WIZ_MEMORY, 0, "not opened yet", {0, 0, 0, 0}};
 
 // Latch the count, then read it.
 uint32_t hardwareMicros() {
     timer.regs[kControl] = 0x4B;
     return timer.regs[kCount];
+}
+
+// The count read first, before anything is written, then the set-up.
+void startTimer(volatile uint32_t* regs) {
+    (void)regs[kCount];
+    regs[kClockGen] = 0x922;
+    regs[kClock] = 0x0C;
+    regs[kControl] = 0x6B;
 }
 
 // Stops the timer and gives the block and its descriptor up.
@@ -45,17 +57,25 @@ void release() {
 }  // namespace
 
 // A count that does not advance, or strays from the monotonic clock by
-// more than the tolerance, would pace every frame wrongly: the timer is
-// then given up before anything reads the clock.
+// more than the check allows, would pace every frame wrongly: the timer is
+// then given up before anything reads the clock. A block that faults when
+// touched is given up without a write to it.
 void z__platform_timeOpen() {
+    facts.tickMicros = z__platform_monotonicTickMicros();
     timer = z__wiz_mapTimer(Z__WIZ_MEMORY);
     snprintf(facts.notMapped, sizeof facts.notMapped, "%s", timer.why);
     if (timer.regs == nullptr) return;
-    timer.regs[kClockGen] = 0x922;
-    timer.regs[kClock] = 0x0C;
-    timer.regs[kControl] = 0x6B;
-    facts.rate = z__wiz_checkTimerRate(hardwareMicros, z__platform_monotonicMicros,
-                                       Z__WIZ_RATE_CHECK_MICROS);
+    const int fault = z__wiz_touchGuarded(startTimer, timer.regs);
+    if (fault != 0) {
+        snprintf(facts.notMapped, sizeof facts.notMapped,
+                 "timer not readable: its first read in %s gave %s (%s)", Z__WIZ_MEMORY,
+                 fault == SIGBUS ? "SIGBUS" : "SIGSEGV", strsignal(fault));
+        z__wiz_logNoTimer(facts.notMapped);
+        z__wiz_unmapTimer(&timer);
+        return;
+    }
+    facts.rate =
+        z__wiz_checkTimerRate(hardwareMicros, z__platform_monotonicMicros, facts.tickMicros);
     if (facts.rate.steady) return;
     char why[200];
     z__wiz_describeRate(facts.rate, why, sizeof why);

@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "zel_wiz_events.h"
+#include "zel_wiz_gpio.h"
+#include "zel_wiz_report.h"
 #include "zel_wiz_timer.h"
 
 // The frame-buffer device: SDL's, the tear fix's and the report's.
 inline constexpr const char* Z__WIZ_FRAME_BUFFER = "/dev/fb0";
+// The GPIO device: the buttons' states as a 4-byte mask.
+inline constexpr const char* Z__WIZ_GPIO = "/dev/GPIO";
 // The folder of the kernel's event devices.
 inline constexpr const char* Z__WIZ_INPUT_FOLDER = "/dev/input";
 // The memory device the timer block is mapped from.
@@ -18,5 +22,8 @@ inline constexpr const char* Z__WIZ_SELF = "/proc/self/exe";
 
 // What the clock found of the hardware timer when it opened.
 const TimerFacts& z__wiz_timerFacts();
-// The event devices the input reads for buttons, and their count.
-const EventReader* z__wiz_buttonReaders(int32_t* count);
+// What the input looked at for buttons and what it took.
+const ButtonFacts& z__wiz_buttonFacts();
+// The record of the GPIO device's first masks, which the start report
+// points at its file once written.
+GpioMaskLog* z__wiz_gpioMasks();

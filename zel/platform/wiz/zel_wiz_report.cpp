@@ -1,6 +1,7 @@
 // The GP2X Wiz's start report: gathers what SDL tells of its joysticks,
-// reads the frame buffer's mode (FBIOGET_VSCREENINFO) and the event devices'
-// keys (EVIOCGBIT) from the paths it is given, and writes it all one fact a
+// reads the frame buffer's mode and line length (FBIOGET_VSCREENINFO,
+// FBIOGET_FSCREENINFO) and the event devices' keys (EVIOCGBIT) from the
+// paths it is given, and writes it all one fact a
 // line. Built on both platforms; only the device's report gives it the
 // device's nodes. It only reads: the frame buffer and the event devices are
 // opened read-only and without waiting.
@@ -32,38 +33,66 @@ void writeFrameBuffer(FILE* out, const char* path, const char* driver) {
         return;
     }
     fb_var_screeninfo mode{};
-    const int asked = ioctl(fd, FBIOGET_VSCREENINFO, &mode);
-    const int error = errno;
-    close(fd);
-    if (asked != 0) {
-        fprintf(out, "frame buffer %s: no mode (%s)\n", path, strerror(error));
+    if (ioctl(fd, FBIOGET_VSCREENINFO, &mode) != 0) {
+        fprintf(out, "frame buffer %s: no mode (%s)\n", path, strerror(errno));
+        close(fd);
         return;
     }
+    fb_fix_screeninfo fixed{};
+    const int askedFixed = ioctl(fd, FBIOGET_FSCREENINFO, &fixed);
+    const int fixedError = errno;
+    close(fd);
     fprintf(out,
             "frame buffer %s: %ux%u, virtual %ux%u, %u bits per pixel; red %u bits at %u, green "
             "%u at %u, blue %u at %u, transparency %u at %u\n",
             path, mode.xres, mode.yres, mode.xres_virtual, mode.yres_virtual, mode.bits_per_pixel,
             mode.red.length, mode.red.offset, mode.green.length, mode.green.offset,
             mode.blue.length, mode.blue.offset, mode.transp.length, mode.transp.offset);
+    if (askedFixed != 0) {
+        fprintf(out, "frame buffer %s: no line length (%s)\n", path, strerror(fixedError));
+        return;
+    }
+    fprintf(out, "frame buffer %s: \"%.16s\", line_length %u bytes, %u bytes of memory\n", path,
+            fixed.id, fixed.line_length, fixed.smem_len);
+}
+
+void writePixels(FILE* out, const PixelFacts& pixels) {
+    fprintf(out, "%d bits per pixel, masks red 0x%X green 0x%X blue 0x%X alpha 0x%X",
+            static_cast<int>(pixels.bitsPerPixel), static_cast<unsigned>(pixels.red),
+            static_cast<unsigned>(pixels.green), static_cast<unsigned>(pixels.blue),
+            static_cast<unsigned>(pixels.alpha));
+}
+
+void writeSurface(FILE* out, const SurfaceFacts& surface) {
+    if (!surface.opened) {
+        fputs("SDL surface: none opened\n", out);
+        return;
+    }
+    fprintf(out, "SDL surface: %dx%d, ", static_cast<int>(surface.width),
+            static_cast<int>(surface.height));
+    writePixels(out, surface.pixels);
+    fprintf(out, ", pitch %d bytes, flags 0x%X; frames %s\n", static_cast<int>(surface.pitch),
+            static_cast<unsigned>(surface.flags), surface.presentation);
+    fputs("SDL video format: ", out);
+    writePixels(out, surface.device);
+    fputc('\n', out);
 }
 
 void writeTimer(FILE* out, const TimerFacts& timer) {
+    fprintf(out, "monotonic clock: ticks every %u us (clock_getres)\n",
+            static_cast<unsigned>(timer.tickMicros));
     if (timer.notMapped[0] != '\0') {
-        fprintf(out, "hardware timer: not mapped: %s; the monotonic clock serves\n",
-                timer.notMapped);
+        fprintf(out, "hardware timer: not used: %s; the monotonic clock serves\n", timer.notMapped);
         return;
     }
     char rate[200];
     z__wiz_describeRate(timer.rate, rate, sizeof rate);
-    if (timer.rate.steady) {
-        fprintf(out, "hardware timer: mapped from %s; %s: the hardware timer serves\n",
-                timer.device, rate);
-        return;
-    }
-    fprintf(out,
-            "hardware timer: mapped from %s; %s: off by more than %d %%, so the monotonic clock "
-            "serves\n",
-            timer.device, rate, static_cast<int>(Z__WIZ_RATE_TOLERANCE));
+    fprintf(
+        out,
+        "hardware timer: mapped from %s; checked from one tick of the clock to another, %s: %s\n",
+        timer.device, rate,
+        timer.rate.steady ? "the hardware timer serves"
+                          : "off by more than allowed, so the monotonic clock serves");
 }
 
 void writeJoysticks(FILE* out, const JoystickFacts* joysticks, int32_t count) {
@@ -75,8 +104,10 @@ void writeJoysticks(FILE* out, const JoystickFacts* joysticks, int32_t count) {
 }
 
 int32_t isRead(const StartFacts& facts, int32_t number) {
-    for (int32_t i = 0; i < facts.readerCount; i++) {
-        if (facts.readers[i].number == number) return 1;
+    const ButtonFacts& buttons = *facts.buttons;
+    if (buttons.source != ButtonSource::EventDevices) return 0;
+    for (int32_t i = 0; i < buttons.readerCount; i++) {
+        if (buttons.readers[i].number == number) return 1;
     }
     return 0;
 }
@@ -109,25 +140,81 @@ void writeEventDevices(FILE* out, const StartFacts& facts) {
     for (int32_t i = 0; i < found; i++) writeEventDevice(out, facts, numbers[i]);
 }
 
-// The same rule as the device's input: SDL's joystick 0 when it has
-// buttons, else the event devices read for them.
+const char* gpioKindName(GpioKind kind) {
+    switch (kind) {
+        case GpioKind::Device:
+            return "a character device";
+        case GpioKind::RegularFile:
+            return "a regular file";
+        case GpioKind::Stream:
+            return "a stream";
+        case GpioKind::Other:
+            break;
+    }
+    return "neither a device, a file nor a stream";
+}
+
+// What was looked at before the source that serves, each only when it was.
+void writePassedOver(FILE* out, const ButtonFacts& buttons, ButtonSource upTo) {
+    fputs("no joystick with buttons", out);
+    if (upTo == ButtonSource::Gpio) return;
+    fprintf(out, "; %s: cannot open (%s)", buttons.gpioPath, strerror(buttons.gpio->error));
+    if (upTo == ButtonSource::EventDevices) return;
+    fputs("; no event device with keys of the Wiz's buttons", out);
+}
+
+void writeGpioSource(FILE* out, const ButtonFacts& buttons) {
+    const GpioReader& gpio = *buttons.gpio;
+    fprintf(out, "buttons: read from %s, %s read %s (", buttons.gpioPath, gpioKindName(gpio.kind),
+            gpio.seekable ? "at offset 0 each poll" : "mask by mask");
+    writePassedOver(out, buttons, ButtonSource::Gpio);
+    fputs(")\n", out);
+    const GpioOverride& file = *buttons.layoutFile;
+    if (!file.found) {
+        fprintf(out, "gpio layout file %s: none, so the built-in layout serves\n",
+                buttons.layoutPath);
+    } else {
+        fprintf(out, "gpio layout file %s: %d lines taken, %d ignored\n", buttons.layoutPath,
+                static_cast<int>(file.taken), static_cast<int>(file.ignored));
+        for (int32_t i = 0; i < file.ignored && i < Z__WIZ_GPIO_PROBLEMS; i++)
+            fprintf(out, "  ignored %s\n", file.problems[i]);
+    }
+    z__wiz_writeGpioLayout(out, *buttons.layout);
+    fprintf(out, "gpio masks: the first %d distinct ones, as they come:\n",
+            static_cast<int>(Z__WIZ_GPIO_MASKS));
+    for (int32_t i = 0; i < buttons.masks->count; i++)
+        z__wiz_writeGpioMask(out, buttons.masks->masks[i], *buttons.layout);
+}
+
+// The same order as the device's input: SDL's joystick 0 when it has
+// buttons, else the GPIO device, else the event devices read for them.
 void writeButtons(FILE* out, const StartFacts& facts) {
-    if (facts.joystickCount > 0 && facts.joysticks[0].buttons > 0) {
-        fprintf(out, "buttons: SDL's joystick 0 (%d buttons)\n",
-                static_cast<int>(facts.joysticks[0].buttons));
-        return;
+    const ButtonFacts& buttons = *facts.buttons;
+    switch (buttons.source) {
+        case ButtonSource::NotLookedFor:
+            fputs("buttons: not looked for, as the input did not start\n", out);
+            return;
+        case ButtonSource::Joystick:
+            fprintf(out, "buttons: SDL's joystick 0 (%d buttons)\n",
+                    static_cast<int>(facts.joystickCount > 0 ? facts.joysticks[0].buttons : 0));
+            return;
+        case ButtonSource::Gpio:
+            writeGpioSource(out, buttons);
+            return;
+        case ButtonSource::EventDevices:
+            fputs("buttons: read from", out);
+            for (int32_t i = 0; i < buttons.readerCount; i++)
+                fprintf(out, " event%d", static_cast<int>(buttons.readers[i].number));
+            fputs(" (", out);
+            writePassedOver(out, buttons, ButtonSource::EventDevices);
+            fputs(")\n", out);
+            return;
+        case ButtonSource::None:
+            fputs("buttons: none found (", out);
+            writePassedOver(out, buttons, ButtonSource::None);
+            fputs(")\n", out);
+            return;
     }
-    if (facts.readerCount == 0) {
-        fputs(
-            "buttons: none found (no joystick with buttons, no event device with keys of the "
-            "Wiz's buttons)\n",
-            out);
-        return;
-    }
-    fputs("buttons: read from", out);
-    for (int32_t i = 0; i < facts.readerCount; i++)
-        fprintf(out, " event%d", static_cast<int>(facts.readers[i].number));
-    fputc('\n', out);
 }
 
 }  // namespace
@@ -181,6 +268,7 @@ void z__wiz_writeStartReport(FILE* out, const StartFacts& facts) {
         fputs("start: every module started\n", out);
     fprintf(out, "video driver: %s\n", facts.videoDriver ? facts.videoDriver : "none started");
     writeFrameBuffer(out, facts.frameBuffer, facts.videoDriver);
+    writeSurface(out, *facts.surface);
     writeTimer(out, *facts.timer);
     writeJoysticks(out, facts.joysticks, facts.joystickCount);
     writeEventDevices(out, facts);

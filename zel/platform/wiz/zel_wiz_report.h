@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "zel_wiz_events.h"
+#include "zel_wiz_gpio.h"
 #include "zel_wiz_timer.h"
 
 // One joystick SDL found: its name and button count.
@@ -24,26 +25,61 @@ constexpr int32_t Z__WIZ_JOYSTICKS = 8;
 // while the subsystem is not started).
 int32_t z__wiz_sdlJoysticks(JoystickFacts* joysticks, int32_t max);
 
+// Where the input took the buttons from, in the order it looks: SDL's
+// joystick 0 when it has buttons, else the GPIO device, else the event
+// devices with keys of the Wiz's buttons.
+enum class ButtonSource : int32_t { NotLookedFor, Joystick, Gpio, EventDevices, None };
+// What the input looked at for buttons and what it took; each part is read
+// only where source says it was looked at.
+struct ButtonFacts {
+    ButtonSource source;  // NotLookedFor: the input did not start
+    const char* gpioPath;  // the GPIO device, looked at unless the joystick serves
+    const GpioReader* gpio;  // its reader; error: why it was not taken
+    const char* layoutPath;  // the override file, read when the GPIO device serves
+    const GpioOverride* layoutFile;
+    const GpioLayout* layout;
+    const GpioMaskLog* masks;  // the first masks seen so far
+    const EventReader* readers;  // the event devices read, when they serve
+    int32_t readerCount;
+};
+
+// A pixel layout as SDL gives it: bits per pixel and the colour masks.
+struct PixelFacts {
+    int32_t bitsPerPixel;
+    uint32_t red, green, blue, alpha;
+};
+// SDL's video surface as the screen opened it, and the device's format
+// under it (SDL draws through a shadow surface where they differ).
+struct SurfaceFacts {
+    int32_t opened;  // 0: the screen opened none (the rest is not read)
+    int32_t width, height, pitch;
+    uint32_t flags;
+    PixelFacts pixels;
+    PixelFacts device;  // SDL's video format
+    const char* presentation;  // how the screen presents its frames to it
+};
+
 // Everything a start report tells beyond what it reads itself. The report
 // opens only frameBuffer, inputFolder and the event devices in it.
 struct StartFacts {
     const char* failure;  // the cause of a failed start, or null
     const char* videoDriver;  // SDL's video driver, or null when none started
     const char* frameBuffer;  // the frame-buffer device
+    const SurfaceFacts* surface;
     const TimerFacts* timer;
     const JoystickFacts* joysticks;
     int32_t joystickCount;
     const char* inputFolder;  // the folder of the event devices
-    const EventReader* readers;  // the event devices read for the buttons
-    int32_t readerCount;
+    const ButtonFacts* buttons;
 };
 // SDL's name of its frame-buffer video driver: the report reads the frame
 // buffer's mode unless SDL started another driver.
 inline constexpr const char* Z__WIZ_FRAME_BUFFER_DRIVER = "fbcon";
 // Writes the report's lines to out: the program, the kernel, how the start
-// went, SDL's video driver, the frame buffer's mode, the timer, the
-// joysticks, the event devices with their key codes, and the buttons'
-// source (or that there is none).
+// went, SDL's video driver, the frame buffer's mode and line length, SDL's
+// surface and how frames reach it, the clock and the timer, the joysticks,
+// the event devices with their key codes, and the buttons' source (or that
+// there is none, or that the input never looked).
 void z__wiz_writeStartReport(FILE* out, const StartFacts& facts);
 // Writes an event device's keys after its name: ": 3 key codes: 28 103 108;
 // the Wiz's buttons: wiz.Up wiz.Down wiz.Menu" (or "; none of the Wiz's

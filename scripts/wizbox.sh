@@ -26,8 +26,8 @@ started=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)
 out=$PWD/build-wizbox
 zip=$PWD/build-device/kestrom-wiz.zip
-# The whole run's time limit, emulator included; each step has its own
-# in tools/wizbox.py.
+# The walks' time limit, emulator included (tools/wizbox.py ends itself
+# and the emulator then); each step has its own.
 limit=900
 
 cannot_be_had() {
@@ -100,11 +100,6 @@ python3 tools/demo_card.py "$cards/card" >/dev/null
 python3 -m zipfile -e "$zip" "$cards/card/mnt/sd"
 
 echo "== wizbox: the walks on the PC and on the emulated Wiz (tools/wizbox.py)"
-status=0
-timeout -k 10 "$limit" python3 tools/wizbox.py --box "$out" --source . --kestrom build/kestrom \
-  --cli build/kestrom-cli --cards "$cards/card/mnt" "$@" || status=$?
-if [ "$status" -ne 0 ]; then
-  [ "$status" -eq 124 ] && echo "wizbox: the run took longer than $limit s" >&2
-  exit 1
-fi
+python3 tools/wizbox.py --box "$out" --source . --kestrom build/kestrom --cli build/kestrom-cli \
+  --cards "$cards/card/mnt" --limit "$limit" "$@"
 echo "== wizbox: all done in $((SECONDS - started)) s: screens in build-wizbox/shots/, logs in build-wizbox/runs/"

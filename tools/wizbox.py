@@ -65,16 +65,17 @@ import screens  # noqa: E402
 import walk  # noqa: E402
 import xdrive  # noqa: E402
 
-# The frame buffers the runs give the program: the emulator's display width
-# and bits per pixel, and what the kernel is told of the same memory (a
-# simple frame buffer of 320x240 with this line length and format). "wiz"
-# is the Wiz's own mode; "wide" has longer lines than the picture (the
-# display's 80 columns past the picture stay black); "deep" has 32 bits a
-# pixel.
+# The frame buffers the runs give the program: the emulator's display width,
+# bits per pixel and pixel order (the emulator's "pixo": 1 shows RGB565 as
+# the kernel lays it out, 0 shows x8r8g8b8 so), and what the kernel is told
+# of the same memory (a simple frame buffer of 320x240 with this line length
+# and format). "wiz" is the Wiz's own mode; "wide" has longer lines than the
+# picture (the display's 80 columns past the picture stay black); "deep" has
+# 32 bits a pixel.
 FRAME_BUFFERS = {
-    "wiz": (320, 16, 640, "r5g6b5"),
-    "wide": (400, 16, 800, "r5g6b5"),
-    "deep": (320, 32, 1280, "x8r8g8b8"),
+    "wiz": (320, 16, 1, 640, "r5g6b5"),
+    "wide": (400, 16, 1, 800, "r5g6b5"),
+    "deep": (320, 32, 0, 1280, "x8r8g8b8"),
 }
 # Where the emulator's display memory starts: the top 64 MiB of the board's
 # 512 MiB hold the video memory, and the frame buffer lies 1 MiB into it.
@@ -97,9 +98,14 @@ class Run:
 
     def describe(self):
         return (f"{self.name}: buttons by {'the keyboard' if self.buttons == 'keys' else 'GPIO masks'}, "
-                f"{self.fb} frame buffer {FRAME_BUFFERS[self.fb]}, "
+                f"{self.fb} frame buffer ({fb_text(self.fb)}), "
                 f"{'session leader' if self.leader else 'plain child'}, "
                 f"{'with' if self.tty0 else 'without'} /dev/tty0, {self.mem} /dev/mem, {self.route} walk")
+
+
+def fb_text(name):
+    width, bpp, _, stride, fmt = FRAME_BUFFERS[name]
+    return f"320x240 {fmt}, {stride}-byte lines, on a {width}x240 display of {bpp} bits a pixel"
 
 
 RUNS = [
@@ -392,7 +398,7 @@ def device_tree(box, fb, path):
     power block without the registers the emulator lacks (else its driver
     stops the boot), the kernel's memory below the video memory, and a
     simple frame buffer on the emulator's display memory."""
-    _, bpp, stride, fmt = FRAME_BUFFERS[fb]
+    _, _, _, stride, fmt = FRAME_BUFFERS[fb]
     size = stride * screens.HEIGHT
     with open(os.path.join(box, "board.dts")) as f:
         source = f.read()
@@ -423,14 +429,14 @@ def device_tree(box, fb, path):
 
 
 def qemu_argv(box, run, dtb, sd, nand):
-    width, bpp, _, _ = FRAME_BUFFERS[run.fb]
+    width, bpp, order, _, _ = FRAME_BUFFERS[run.fb]
     boot = os.path.join(box, "kernel", "boot")
     kernel = os.path.join(boot, next(n for n in os.listdir(boot) if n.startswith("vmlinuz-")))
     return ["qemu-system-arm", "-M", "raspi0", "-kernel", kernel, "-dtb", dtb,
             "-initrd", os.path.join(box, "initrd.gz"),
             "-append", "console=ttyAMA0 rdinit=/init quiet usb-storage.delay_use=0",
             "-global", f"bcm2835-fb.xres={width}", "-global", f"bcm2835-fb.yres={screens.HEIGHT}",
-            "-global", f"bcm2835-fb.bpp={bpp}",
+            "-global", f"bcm2835-fb.bpp={bpp}", "-global", f"bcm2835-fb.pixo={order}",
             "-drive", f"if=sd,format=raw,file={sd}",
             "-drive", f"if=none,id=nand,format=raw,file={nand}", "-device", "usb-storage,drive=nand",
             "-device", "usb-kbd", "-display", "none", "-serial", "stdio", "-monitor", "none",
@@ -448,9 +454,16 @@ def case():
     return make
 
 
-def walk_program(walker, program, route, selectable, card_check=None, idle=None):
+def undo_dry_lines():
+    """Undo last run under the safety switch, right after the make: its
+    lines, and the offer to make its changes."""
+    undo = expected.undo_lines(case())
+    return undo[:-1] + [(expected.HINT, walk.OFFER_LINE), undo[-1]]
+
+
+def walk_program(walker, program, route, selectable, card_check=None, at_task_menu=None):
     """The walk, the same on the PC and on the device; returns the screens
-    by name. "full": the splash, the task menu, the location menu, a dry
+    by name. "full": the splash, the task menu (then at_task_menu, when given), the location menu, a dry
     Make INI files in the game folder (its finished screen offers its
     changes), B to make them, MENU (then card_check, when given), "Undo last
     run" (a dry run too), B to undo, MENU; with SELECT given (`selectable`)
@@ -462,11 +475,11 @@ def walk_program(walker, program, route, selectable, card_check=None, idle=None)
     # the opening ones, which belong to the dry run.
     made = expected.real_lines(make)[2:]
     undo = expected.undo_lines(make)
-    undo_dry = undo[:-1] + [(expected.HINT, walk.OFFER_LINE), undo[-1]]
+    undo_dry = undo_dry_lines()
     shots = {"splash": [image for image, _ in walker.splash()]}
     shots["task-menu"] = walker.front(0)
-    if idle is not None:
-        idle()
+    if at_task_menu is not None:
+        at_task_menu()
     program.press("B")
     shots["location-menu"] = walker.locations(0)
 
@@ -524,28 +537,20 @@ def offer_line(program):
     return DEVICE_OFFER_LINE if isinstance(program, BoxProgram) else walk.OFFER_LINE
 
 
-def compare(device, pc, name, art):
-    """Checks a device screen against the PC's picture of it: equal pixel
-    for pixel but in the rows that name the buttons, and those rows as the
-    device names them."""
-    lines = {"dry-run": case()["dry"], "undo-dry-run": None}.get(name)
-    if name == "undo-dry-run":
-        undo = expected.undo_lines(case())
-        lines = undo[:-1] + [(expected.HINT, walk.OFFER_LINE), undo[-1]]
+def compare(device, pc, name, art, what):
+    """Checks the device's screen `name` against the PC's picture of it:
+    equal pixel for pixel but in the rows that name the buttons, and a dry
+    run's offer naming B as the device does."""
+    lines = {"dry-run": case()["dry"], "undo-dry-run": undo_dry_lines()}.get(name)
     skip, offer = offer_rows(lines) if lines else (range(0), None)
-    kind = screens.screen_kind(device, art)
-    if kind == "menu":
-        skip = FOOTER_ROWS
-        lay = screens.layout(art, "menu", screens.selected_item(device, art, walk.TASK_MENU_ITEMS), 5)
-        footer = screens.band_mismatches(device, art, screens.FOOTER_TEXT_Y, 12,
-                                         screens.footer_parts(DEVICE_FOOTER_KEYS), lay)
-        check(not footer, f"{name}: the device's footer does not name its buttons:\n  " + "\n  ".join(footer))
+    if screens.screen_kind(device, art) == "menu":
+        skip = FOOTER_ROWS  # its device key names are checked by the walk
     if offer is not None:
         font = screens.console_row_font(device, art, offer, DEVICE_OFFER_LINE)
-        check(font == expected.HINT, f"{name}: the offer does not read {DEVICE_OFFER_LINE!r}")
+        check(font == expected.HINT, f"{what}: the offer does not read {DEVICE_OFFER_LINE!r}")
     differ = [(x, y) for y in range(screens.HEIGHT) if y not in skip for x in range(screens.WIDTH)
               if device.rgb565(x, y) != pc.rgb565(x, y)]
-    check(not differ, f"{name}: {len(differ)} pixels differ from the PC's, the first at {differ[:5]}")
+    check(not differ, f"{what}: {len(differ)} pixels differ from the PC's, the first at {differ[:5]}")
 
 
 def compare_splash(device_frames, pc_frames):
@@ -579,17 +584,14 @@ def extract(image, folder):
     return folder
 
 
-def tree(folder, leave_out=()):
-    """relative path -> bytes of every file under folder."""
-    files = xdrive.snapshot(folder, with_undo=True)
-    return {p: b for p, b in files.items() if p not in leave_out}
-
-
-def compare_cards(device, pc, what, leave_out=()):
-    got, want = tree(device, leave_out), tree(pc, leave_out)
+def compare_cards(device, pc, what, leave_out=(), with_undo=True):
+    """The two folders hold the same files with the same bytes, but for
+    those left out (and the undo journals' folder, unless `with_undo`)."""
+    got, want = ({p: b for p, b in xdrive.snapshot(folder, with_undo).items() if p not in leave_out}
+                 for folder in (device, pc))
     added, changed, removed = xdrive.card_changes(want, got)
     check(not (added or changed or removed),
-          f"{what}: the device's card differs from the PC's: more files {added}, other bytes {changed}, "
+          f"{what}: the device's card differs: more files {added}, other bytes {changed}, "
           f"fewer files {removed}")
 
 
@@ -707,6 +709,9 @@ def environment(text):
 
 
 def device_side(args, run, scratch, art, pc_shots, pc_card):
+    """One run on the emulated Wiz, checked against the PC's screens and
+    card; returns notes of what it saw (texts by subject) and the path of
+    the kestrom.log taken from its card."""
     folder = os.path.join(args.box, "runs", run.name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -720,13 +725,14 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
     notes = {}
     try:
         guest.boot()
-        notes["boot"] = time.monotonic() - started
+        notes["boot"] = f"{time.monotonic() - started:.0f} s to the shell"
         guest.sh("cd /")
         setup, start = start_command(run)
         for command in setup:
             guest.sh(command)
         end_mark = guest.serial_mark()
         guest.sh(start)
+        launched = time.monotonic()
         program = BoxProgram(guest, run, folder, end_mark)
         walker = walk.Walker(program, art, os.path.join(args.box, "shots", run.name),
                              footer_keys=DEVICE_FOOTER_KEYS)
@@ -736,15 +742,20 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
             snap = os.path.join(work, "after-make.img")
             subprocess.run(["cp", "--sparse=always", images["sd"], snap], check=True)
             compare_cards(extract(snap, os.path.join(work, "after-make")), pc_card,
-                          f"{run.name}: the card after Make INI files", leave_out={REPORT})
-            notes["card"] = "the same files as kestrom-cli's"
+                          f"{run.name}: the card after Make INI files (against kestrom-cli's)",
+                          leave_out={REPORT})
+            notes["card after Make INI files"] = "the same files as kestrom-cli's, byte for byte"
 
-        def idle():
-            notes["idle"] = idle_ticks(guest)
+        def at_task_menu():
+            notes["task menu"] = f"{time.monotonic() - launched:.0f} s after the start"
+            if run.idle:
+                user, system = idle_ticks(guest)
+                notes["idle"] = (f"{user} + {system} ticks of 10 ms (user + system) in {IDLE_SECONDS} s, "
+                                 f"{(user + system) / IDLE_SECONDS:.0f} % of the processor")
 
         try:
             shots = walk_program(walker, program, run.route, selectable=run.buttons == "gpio",
-                                 card_check=card_check, idle=idle if run.idle else None)
+                                 card_check=card_check, at_task_menu=at_task_menu)
         except BaseException:
             if program.last_picture is not None:
                 print(f"the screen then: {walker.save(program.last_picture, 'failed-wait')}", file=sys.stderr)
@@ -773,13 +784,16 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
     subprocess.run(["mcopy", "-n", "-i", images["sd"], "::/" + REPORT, report], check=True)
     for name, image in shots.items():
         if name == "splash":
-            notes["splash"] = compare_splash(image, pc_shots["splash"])
+            common = compare_splash(image, pc_shots["splash"])
+            notes["splash"] = f"{common} of {len(image)} captures equal to one of the PC's"
         else:
-            compare(image, pc_shots[name], f"{run.name}: {name}", art)
+            compare(image, pc_shots[name], name, art, f"{run.name}: {name}")
+    notes["screens"] = f"{', '.join(n for n in shots if n != 'splash')} equal to the PC's"
     if run.route == "full":
         after = extract(images["sd"], os.path.join(work, "after-run"))
         compare_cards(after, extract(os.path.join(args.box, "sd.img"), os.path.join(work, "before")),
-                      f"{run.name}: the card after the undo", leave_out={REPORT})
+                      f"{run.name}: the card after the undo (against the card before)", leave_out={REPORT},
+                      with_undo=False)
     return notes, report
 
 
@@ -801,7 +815,20 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--cards", required=True)
     parser.add_argument("--run", action="append", choices=[r.name for r in RUNS])
+    parser.add_argument("--limit", type=int, default=900, help="seconds the whole run may take")
     args = parser.parse_args()
+    # Whatever ends this driver ends the emulator (it dies with its parent):
+    # its own time limit, a TERM, or the end of the script that started it.
+    def stop(signum, frame):
+        if signum == signal.SIGALRM:
+            raise Failure(f"the run took longer than {args.limit} s")
+        raise Failure(f"stopped by signal {signum}")
+    signal.signal(signal.SIGALRM, stop)
+    signal.signal(signal.SIGTERM, stop)
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    if os.getppid() == 1:
+        return 1  # the script has already ended
+    signal.alarm(args.limit)
     args.box, args.kestrom, args.cli = (os.path.abspath(p) for p in (args.box, args.kestrom, args.cli))
     if not fatcard.private_mounts():
         print("wizbox: cannot make a private mount namespace for the PC's cards", file=sys.stderr)
@@ -818,8 +845,7 @@ def main():
                 continue
             log(f"run {run.describe()}")
             notes, report = device_side(args, run, scratch, art, pc_shots, pc_card)
-            log(f"run {run.name} passed in {notes['time']:.0f} s (the shell after {notes['boot']:.0f} s): "
-                + "; ".join(f"{k} {v}" for k, v in notes.items() if k not in ("time", "boot")))
+            log(f"run {run.name} passed in {notes.pop('time'):.0f} s: " + "; ".join(f"{k}: {v}" for k, v in notes.items()))
             log(f"kestrom.log of run {run.name} ({os.path.relpath(report)}):")
             with open(report, errors="replace") as f:
                 for line in f:

@@ -1,6 +1,6 @@
 // The no-buttons state: in place of the task menu when no button can be
-// pressed (no joystick with buttons, no event device with keys of the
-// Wiz's buttons), it says so on the console screen and names the start
+// pressed (no joystick with buttons, no GPIO device, no event device with
+// keys of the Wiz's buttons), it says so on the console screen and names the start
 // report that tells what was looked for, then after five seconds goes on to
 // unload, which ends the run and hands the device back to the firmware
 // menu instead of waiting forever for a press. Owns nothing.

@@ -1,9 +1,9 @@
 // Hardware start-up: loads the platform's kernel module (the GP2X Wiz's
-// mmuhack) when the program's folder holds it and unloads it at shut-down.
-// The module's file, node and commands are platform facts; the shell
-// commands and the
-// device-node probe go through the platform layer, or through the
-// replacements a test installs.
+// mmuhack) when the working folder holds it (the program's own when the
+// firmware starts it) and unloads it at shut-down. The module's file, node
+// and commands are platform facts; the shell commands and the device-node
+// probe go through the platform layer, or through the replacements a test
+// installs.
 #include "zel_pack_hw.h"
 
 #include "zel_pack_file.h"

@@ -1,5 +1,5 @@
 // Device hardware start-up: loads the mmuhack kernel module when the
-// program's folder holds it, and unloads it again at shut-down.
+// working folder holds it, and unloads it again at shut-down.
 #pragma once
 #include <cstdint>
 

@@ -57,7 +57,7 @@ int32_t z_input_touchedPoint(int32_t x, int32_t y);
 // 1 when a left click arrived this frame inside the w x h rectangle at (x, y).
 int32_t z_input_touchedRect(int32_t x, int32_t y, int32_t w, int32_t h);
 // 1 when some button can be pressed at all: joystick 0 has buttons, or the
-// platform has its own (a PC's keyboard, the device's event devices).
+// platform has its own (a PC's keyboard, the device's GPIO or event devices).
 int32_t z_input_hasButtons();
 // Test seam: makes z_input_hasButtons answer 0 or 1 whatever was found;
 // -1 restores the real answer.

@@ -271,7 +271,7 @@ TEST_F(ReportTest, TheGpioDeviceServingGivesItsLayoutAndMasks) {
     EXPECT_EQ(report.substr(report.find("buttons: ")),
               "buttons: read from /dev/GPIO, a stream read mask by mask (no joystick with "
               "buttons)\n"
-              "gpio layout file gpio.cfg: 1 lines taken, 5 ignored\n"
+              "gpio layout file gpio.cfg: 1 line taken, 5 ignored\n"
               "  ignored \"Foo=0\": no button Foo\n"
               "  ignored \"Foo=1\": no button Foo\n"
               "  ignored \"Foo=2\": no button Foo\n"

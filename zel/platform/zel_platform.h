@@ -3,9 +3,10 @@
 // module under platform/<name>/, and CMake picks the folder. What the Wiz's
 // files hold that a PC needs too (the Wiz's buttons for a joystick, the
 // mmuhack module's commands and the firmware menu its tests check, the timer
-// mapping, the event-device reader and the start report, tested here with
-// harmless paths) lives in platform/wiz/zel_wiz_*.cpp, which CMake builds on
-// both; the monotonic clock in zel_monotonic.cpp, also on both.
+// mapping, the GPIO and event-device readers and the start report, tested
+// here with harmless paths) lives in platform/wiz/zel_wiz_*.cpp, which CMake
+// builds on both; the monotonic clock in zel_monotonic.cpp and what is put
+// back for the hand-off in zel_restore.cpp, also on both.
 // Private to the zel library: no public header includes it and only the
 // library's build has this folder on its include path (tests name it by
 // its path).
@@ -37,7 +38,7 @@ void z__platform_run(const char* command);
 // 1 when the device node at path opens for reading and writing, else 0.
 int32_t z__platform_probe(const char* path);
 
-// A kernel module the hardware module loads when the program's folder holds
+// A kernel module the hardware module loads when the working folder holds
 // its file: the file, the device node it provides, and the shell commands
 // that load and unload it.
 struct KernelModule {
@@ -65,7 +66,7 @@ void z__platform_chooseVideo();
 void z__platform_registerButtons(List* registry);
 // Opens the platform's own button sources once SDL's joystick 0 is open
 // (joystickButtons: its button count, 0 without one); 1 when the platform
-// has buttons of its own (a PC's keyboard, the device's event devices).
+// has buttons of its own (a PC's keyboard, the device's GPIO or event devices).
 int32_t z__platform_openButtons(int32_t joystickButtons);
 // Reads those sources once per input poll, without waiting; each change
 // reaches the registry through z__input_setButton.

@@ -11,10 +11,12 @@
 #include <cstdint>
 
 // One input event as the kernel writes it: seconds and microseconds as
-// unsigned longs, then type, code and value. Not <linux/input.h>'s struct
-// input_event: under musl 1.2 time_t is 64-bit on 32-bit ARM too, so that
-// struct's timeval makes it 24 bytes there, while the Wiz's kernel writes
-// 16 (a 64-bit PC's kernel writes 24, as this record is there).
+// unsigned longs, then type, code and value: 16 bytes on the Wiz's 32-bit
+// ARM, 24 on a 64-bit PC. <linux/input.h>'s struct input_event has this
+// layout under musl 1.2 too (musl's 64-bit time_t comes with
+// __USE_TIME_BITS64, which makes the header use two longs instead of a
+// struct timeval), but it follows the C library's time_t; this record
+// follows the kernel's alone.
 struct KernelInputEvent {
     unsigned long seconds;
     unsigned long micros;

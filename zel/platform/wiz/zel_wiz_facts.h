@@ -43,8 +43,9 @@ constexpr int32_t z__wiz_buttonCode(const char* name) {
 inline constexpr VolumeBindings z__wiz_volumeBindings = {"gp2x.VolUp, wiz.VolUp",
                                                          "gp2x.VolDown, wiz.VolDown"};
 
-// The mmuhack kernel module: "./mmuhack.ko" in the program's folder, its
-// node and the commands that load and unload it.
+// The mmuhack kernel module: "./mmuhack.ko" in the working folder (the
+// program's own when the firmware starts it; insmod loads it from there),
+// its node and the commands that load and unload it.
 inline constexpr KernelModule z__wiz_mmuHack = {
     "./mmuhack.ko",
     "/dev/mmuhack",

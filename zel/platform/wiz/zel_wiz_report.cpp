@@ -174,8 +174,9 @@ void writeGpioSource(FILE* out, const ButtonFacts& buttons) {
         fprintf(out, "gpio layout file %s: none, so the built-in layout serves\n",
                 buttons.layoutPath);
     } else {
-        fprintf(out, "gpio layout file %s: %d lines taken, %d ignored\n", buttons.layoutPath,
-                static_cast<int>(file.taken), static_cast<int>(file.ignored));
+        fprintf(out, "gpio layout file %s: %d line%s taken, %d ignored\n", buttons.layoutPath,
+                static_cast<int>(file.taken), file.taken == 1 ? "" : "s",
+                static_cast<int>(file.ignored));
         for (int32_t i = 0; i < file.ignored && i < Z__WIZ_GPIO_PROBLEMS; i++)
             fprintf(out, "  ignored %s\n", file.problems[i]);
     }

@@ -79,6 +79,8 @@ mkdir -p "$root"/{bin,dev,etc,proc,sys,tmp,mnt/sd,mnt/nand,usr/gp2x}
 cp "$out/busybox/bin/busybox" "$root/bin/"
 install -m 755 scripts/wizbox/init "$root/init"
 install -m 755 scripts/wizbox/gp2xmenu "$root/usr/gp2x/gp2xmenu"
+# The device build's task program, for the long names on the kernel's vfat.
+install -D -m 755 build-device/kestrom-cli "$root/usr/bin/kestrom-cli"
 cp scripts/wizbox/modules "$root/etc/wizbox-modules"
 mapfile -t modules < <(grep -v '^#' scripts/wizbox/modules)
 modprobe -d "$out/kernel" -S "$release" --show-depends -a "${modules[@]}" |

@@ -797,6 +797,65 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
     return notes, report
 
 
+# Long names and deep folders on the kernel's vfat: two programs whose
+# names are as long as a FAT name can be with ".ini" (the second one's
+# "-1.ini" is longer than a name may be) and one 500 folders down. On the
+# guest it takes seconds; on the PC's fusefat minutes.
+LONG_BASE = "x" * 251
+DEEP = "deep" + "/d" * 500
+
+
+def long_name_lines(found, writes, written):
+    """kestrom-cli's lines for Make INI files in the game folder."""
+    return (["Reading current INI files", f"Found {found} good INI files"] + writes +
+            ["Done!", f"Wrote {written} INI files"])
+
+
+def long_names(args, scratch):
+    """kestrom-cli (the device build's, in the initramfs) runs Make INI files
+    twice on a fresh SD card holding the long names and the deep folder:
+    the first run writes the longer name's INI file and the deepest one's,
+    the second finds them good, and both say the name that cannot be."""
+    folder = os.path.join(args.box, "runs", "long-names")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    work = os.path.join(scratch, "long-names")
+    os.makedirs(work)
+    images = {}
+    for part in ("sd", "nand"):
+        images[part] = os.path.join(work, f"{part}.img")
+        subprocess.run(["truncate", "-s", "64M", images[part]], check=True)
+        subprocess.run([fatcard.find_program("mkfs.fat"), "-F", "32", images[part]], check=True,
+                       capture_output=True)
+    dtb = os.path.join(folder, "board.dtb")
+    device_tree(args.box, "wiz", dtb)
+    started = time.monotonic()
+    guest = Guest(qemu_argv(args.box, RUNS[0], dtb, images["sd"], images["nand"]), folder, scratch)
+    game = "/mnt/sd/game"
+    cannot = f"Can't write {game}/{LONG_BASE}-1.ini: a FAT card cannot hold that name"
+    try:
+        guest.boot()
+        guest.sh(f"mkdir -p {game}/long1 {game}/long2 {game}/{DEEP} && "
+                 f"for p in long1/{LONG_BASE} long2/{LONG_BASE} {DEEP}/bottom; do "
+                 f"echo program >{game}/$p.gpe; done")
+        for found, writes, written in [
+                (0, [f"Wrote {game}/{LONG_BASE}.ini", cannot, f"Wrote {game}/bottom.ini"], 2),
+                (2, [cannot], 0)]:
+            got = guest.sh("kestrom-cli --write make game").split("\n")[:-1]
+            want = long_name_lines(found, writes, written)
+            check(got == want, f"long names: kestrom-cli on the kernel's vfat\n  got      {got}\n  expected {want}")
+        guest.sh("umount /mnt/sd")
+    finally:
+        guest.quit()
+    fsck(images["sd"], "long names: the SD card")
+    made = extract(images["sd"], os.path.join(work, "after"))
+    for name, path in [(LONG_BASE, f"/long2/{LONG_BASE}"), ("bottom", f"/{DEEP}/bottom")]:
+        with open(os.path.join(made, "game", f"{name}.ini"), "rb") as f:
+            check(f.read() == expected.ini(name, path + ".gpe", path + ".png"),
+                  f"long names: {name}.ini does not hold its program's lines")
+    return time.monotonic() - started
+
+
 def check_lines(lines, what):
     """The framework's lines of a normal run, from the opening to the
     hand-off, in order."""
@@ -814,7 +873,7 @@ def main():
     parser.add_argument("--kestrom", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--cards", required=True)
-    parser.add_argument("--run", action="append", choices=[r.name for r in RUNS])
+    parser.add_argument("--run", action="append", choices=[r.name for r in RUNS] + ["long-names"])
     parser.add_argument("--limit", type=int, default=900, help="seconds the whole run may take")
     args = parser.parse_args()
     # Whatever ends this driver ends the emulator (it dies with its parent):
@@ -850,6 +909,8 @@ def main():
             with open(report, errors="replace") as f:
                 for line in f:
                     print(f"wizbox:   {line.rstrip()}")
+        if not args.run or "long-names" in args.run:
+            log(f"long names and deep folders on the kernel's vfat: passed in {long_names(args, scratch):.0f} s")
         return 0
     except (Failure, xdrive.DriveError, subprocess.CalledProcessError) as problem:
         print(f"wizbox: FAILED: {problem}", file=sys.stderr)

@@ -6,7 +6,9 @@
 # run under qemu-arm (skipped, and said so, when the cross packages or
 # Debian's armel SDL packages cannot be had), then the static build for the
 # Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
-# said so, when its packages cannot be had).
+# said so, when its packages cannot be had), then that build's card started
+# on a whole emulated ARM system (scripts/wizbox.sh: skipped likewise, and
+# without the device build).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
@@ -69,13 +71,16 @@ echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/
 scripts/fuzz.sh 5
 
 # Runs one cross step's script; its exit status 2 means that its packages
-# cannot be had here: the step is then skipped, and named at the end.
+# cannot be had here: the step is then skipped (step_skipped=1), and named
+# at the end.
 cross_step() {
   local what=$1 script=$2 packages=$3 status=0
+  step_skipped=0
   "$script" || status=$?
   if [ "$status" -eq 2 ]; then
     echo "== $what SKIPPED: $packages cannot be had on this machine"
     skipped+=("$what")
+    step_skipped=1
   elif [ "$status" -ne 0 ]; then
     echo "== $what FAILED" >&2
     exit 1
@@ -88,6 +93,15 @@ cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or t
 echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
 cross_step "the device build and its checks" scripts/device.sh \
   "the cross packages, Debian's armel musl or the libraries' source packages"
+
+echo "== the whole emulated Wiz: the card's zip on Debian's ARM kernel in qemu-system-arm (scripts/wizbox.sh)"
+if [ "$step_skipped" -eq 1 ]; then
+  echo "== the whole emulated Wiz SKIPPED: no device build to start"
+  skipped+=("the whole emulated Wiz (no device build)")
+else
+  cross_step "the whole emulated Wiz" scripts/wizbox.sh \
+    "qemu-system-arm and the image tools, Debian's armel kernel or busybox, or FUSE"
+fi
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "== all tests that could run passed; SKIPPED here:"

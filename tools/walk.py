@@ -88,7 +88,8 @@ class Walker:
                 seen.append((image, box))
             time.sleep(0.05)
         if len(seen) < 3:
-            self.fail(f"the splash showed in {len(seen)} captures only")
+            shot = self.save(image, "unexpected")
+            self.fail(f"the splash showed in {len(seen)} captures only; then the screen showed {shot}")
         elif max(s[1][2] - s[1][0] for s in seen) < sw // 2:
             self.fail(f"the splash badge is too small: {max(seen, key=lambda s: s[1][2] - s[1][0])[1]}")
         still = [box for _, box in seen if sx <= box[0] and box[2] <= sx + sw and

@@ -46,7 +46,6 @@ import ctypes
 import json
 import os
 import re
-import select
 import shutil
 import signal
 import socket
@@ -126,9 +125,10 @@ DEVICE_FOOTER_KEYS = ["B", "X", "MENU", "SELECT"]
 DEVICE_OFFER_LINE = "Press B to make these changes"
 
 # Time limits, in seconds: the boot up to the serial shell, one shell
-# command, the program's first screen after its start, its end after the
-# last MENU, and the emulator's own end.
-BOOT_LIMIT, COMMAND_LIMIT, START_LIMIT, END_LIMIT, QUIT_LIMIT = 120, 60, 120, 60, 20
+# command, the program's end after the last MENU, and the emulator's own
+# end. The screens' waits are the walk's (tools/walk.py), SLOW times the
+# PC's.
+BOOT_LIMIT, COMMAND_LIMIT, END_LIMIT, QUIT_LIMIT = 120, 60, 60, 20
 # Every wait of the screen walk is this many times the PC's.
 SLOW = 4
 # The program's processor time at the task menu is measured over this long.
@@ -138,8 +138,8 @@ IDLE_SECONDS = 10
 # started has ended.
 END_PATTERN = rb"wizbox: ended (\d+)\r?\n"
 PR_SET_PDEATHSIG = 1
-# Folders of the card the program writes to that the comparison leaves out:
-# the start report, in the program's folder.
+# The file of the card the program writes that no other side has: its
+# start report, in its own folder.
 REPORT = "game/kestrom/kestrom.log"
 
 
@@ -162,7 +162,7 @@ class Qmp:
     """The emulator's machine protocol on a Unix socket: commands and their
     answers (events are passed over)."""
 
-    def __init__(self, path, deadline):
+    def __init__(self, path, deadline, process):
         while True:
             try:
                 self.sock = socket.socket(socket.AF_UNIX)
@@ -170,6 +170,8 @@ class Qmp:
                 break
             except OSError:
                 self.sock.close()
+                if process.poll() is not None:
+                    raise Failure(f"the emulator ended at once (status {process.returncode})")
                 if time.monotonic() > deadline:
                     raise Failure("the emulator's QMP socket did not open")
                 time.sleep(0.05)
@@ -202,7 +204,9 @@ def _die_with_parent():
 
 class Guest:
     """The emulator running one run's system: its serial console (a shell
-    taking commands), QMP, and the files of the run on the host."""
+    taking commands), its second serial port (the program's output, in a
+    file of the run's folder), QMP, and the run's folder on the host (the
+    serial console's log, the emulator's command line and errors)."""
 
     def __init__(self, argv, folder, sockets):
         self.folder = folder
@@ -221,7 +225,7 @@ class Guest:
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self.commands = 0
-        self.qmp = Qmp(qmp_path, time.monotonic() + BOOT_LIMIT)
+        self.qmp = Qmp(qmp_path, time.monotonic() + BOOT_LIMIT, self.process)
 
     def _read(self):
         while True:
@@ -305,7 +309,7 @@ class BoxProgram(xdrive.Driven):
     """The program on the emulated Wiz as tools/walk.py drives it: its
     screen from the emulator's display (cut to the picture on a wide frame
     buffer), its buttons from the keyboard or GPIO masks, its standard
-    output from the guest's file."""
+    output from the guest's second serial port."""
 
     # The guest's second serial port, and the line the guest writes there
     # before any output of the program.
@@ -449,8 +453,8 @@ def case():
     """Make INI files in the game folder on the demo card, as on FAT cards,
     with the package's own kestrom.ini among the good INI files."""
     make = expected.case_for("make_game", fat=True)
-    make["dry"] = [(expected.PROGRESS, "Found 7 good INI files") if line == (expected.PROGRESS, "Found 6 good INI files")
-                   else line for line in make["dry"]]
+    found = {(expected.PROGRESS, "Found 6 good INI files"): (expected.PROGRESS, "Found 7 good INI files")}
+    make["dry"] = [found.get(line, line) for line in make["dry"]]
     return make
 
 
@@ -463,12 +467,13 @@ def undo_dry_lines():
 
 def walk_program(walker, program, route, selectable, card_check=None, at_task_menu=None):
     """The walk, the same on the PC and on the device; returns the screens
-    by name. "full": the splash, the task menu (then at_task_menu, when given), the location menu, a dry
-    Make INI files in the game folder (its finished screen offers its
-    changes), B to make them, MENU (then card_check, when given), "Undo last
-    run" (a dry run too), B to undo, MENU; with SELECT given (`selectable`)
-    the safety switch off and on again; MENU to leave. "short": the splash,
-    the menus and the dry run, then MENU twice."""
+    by name. "full": the splash, the task menu (then at_task_menu, when
+    given), the location menu, a dry Make INI files in the game folder (its
+    finished screen offers its changes), B to make them, MENU (then
+    card_check, when given), "Undo last run" (a dry run too), B to undo,
+    MENU; where SELECT can be given (`selectable`) the safety switch off and
+    on again; MENU to leave. "short": the splash, the menus and the dry run,
+    then MENU twice."""
     make = case()
     dry = make["dry"]
     # B on a dry run's finished screen gives the real run's lines without
@@ -524,6 +529,8 @@ FOOTER_ROWS = range(screens.FOOTER_TEXT_Y, screens.FOOTER_TEXT_Y + screens.TEXT_
 
 
 def offer_rows(lines):
+    """The rows of a console's offer among its lines, and its line's index
+    (None without one)."""
     for i, (_, text) in enumerate(lines):
         if text == walk.OFFER_LINE:
             top = screens.CONTENT_Y + screens.CONSOLE_STEP * i
@@ -664,9 +671,11 @@ def pc_side(args, scratch, art):
     os.makedirs(cli)
     images = copy_images(args.box, cli)
     with mounted(images, cli) as mnt:
-        result = subprocess.run([args.cli, "--sd", os.path.join(mnt, "sd"), "--nand", os.path.join(mnt, "nand"),
-                                 "--write", "make", "game"], capture_output=True, text=True)
-        check(result.returncode == 0, f"kestrom-cli --write make game failed:\n{result.stdout}{result.stderr}")
+        result = subprocess.run([args.cli, "--sd", os.path.join(mnt, "sd"), "--nand",
+                                 os.path.join(mnt, "nand"), "--write", "make", "game"],
+                                capture_output=True, text=True)
+        check(result.returncode == 0,
+              f"kestrom-cli --write make game failed:\n{result.stdout}{result.stderr}")
     return shots, extract(images["sd"], os.path.join(cli, "after-make"))
 
 
@@ -843,7 +852,8 @@ def long_names(args, scratch):
                 (2, [cannot], 0)]:
             got = guest.sh("kestrom-cli --write make game").split("\n")[:-1]
             want = long_name_lines(found, writes, written)
-            check(got == want, f"long names: kestrom-cli on the kernel's vfat\n  got      {got}\n  expected {want}")
+            check(got == want,
+                  f"long names: kestrom-cli on the kernel's vfat\n  got      {got}\n  expected {want}")
         guest.sh("umount /mnt/sd")
     finally:
         guest.quit()
@@ -867,7 +877,8 @@ def check_lines(lines, what):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--box", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--kestrom", required=True)
@@ -904,13 +915,15 @@ def main():
                 continue
             log(f"run {run.describe()}")
             notes, report = device_side(args, run, scratch, art, pc_shots, pc_card)
-            log(f"run {run.name} passed in {notes.pop('time'):.0f} s: " + "; ".join(f"{k}: {v}" for k, v in notes.items()))
+            took = notes.pop("time")
+            log(f"run {run.name} passed in {took:.0f} s: " + "; ".join(f"{k}: {v}" for k, v in notes.items()))
             log(f"kestrom.log of run {run.name} ({os.path.relpath(report)}):")
             with open(report, errors="replace") as f:
                 for line in f:
                     print(f"wizbox:   {line.rstrip()}")
         if not args.run or "long-names" in args.run:
-            log(f"long names and deep folders on the kernel's vfat: passed in {long_names(args, scratch):.0f} s")
+            took = long_names(args, scratch)
+            log(f"long names and deep folders on the kernel's vfat: passed in {took:.0f} s")
         return 0
     except (Failure, xdrive.DriveError, subprocess.CalledProcessError) as problem:
         print(f"wizbox: FAILED: {problem}", file=sys.stderr)

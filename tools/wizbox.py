@@ -400,8 +400,10 @@ def cut_picture(data, width):
 def device_tree(box, fb, path):
     """Compiles the board's device tree for a frame buffer layout: the
     power block without the registers the emulator lacks (else its driver
-    stops the boot), the kernel's memory below the video memory, and a
-    simple frame buffer on the emulator's display memory."""
+    stops the boot), the kernel's memory below the video memory, a simple
+    frame buffer on the emulator's display memory, the second serial port
+    on (the program's output), and the I2C buses off (the emulator gives
+    their clock no rate, and their drivers divide by it)."""
     _, _, _, stride, fmt = FRAME_BUFFERS[fb]
     size = stride * screens.HEIGHT
     with open(os.path.join(box, "board.dts")) as f:
@@ -426,6 +428,15 @@ def device_tree(box, fb, path):
 }};
 &{{/soc/serial@7e215040}} {{
 	status = "okay";
+}};
+&{{/soc/i2c@7e205000}} {{
+	status = "disabled";
+}};
+&{{/soc/i2c@7e804000}} {{
+	status = "disabled";
+}};
+&{{/soc/i2c@7e805000}} {{
+	status = "disabled";
 }};
 """
     subprocess.run(["dtc", "-q", "-I", "dts", "-O", "dtb", "-o", path, "-"], input=source.encode(),

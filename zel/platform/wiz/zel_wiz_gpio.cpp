@@ -154,8 +154,17 @@ int32_t take(GpioReader* reader, const uint8_t* bytes, const GpioLayout& layout,
 
 int32_t isTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-// The 4 bytes at offset 0. Returns 0 when the source turned out not to be
-// seekable after all (then it is read as a stream).
+// Reads the 4 bytes at offset 0: how many came, or -1 with errno set. A
+// source that cannot be read at an offset after all is read as a stream
+// from then on.
+ssize_t readAtZero(GpioReader* reader, uint8_t* bytes) {
+    const ssize_t got = pread(reader->fd, bytes, kMaskBytes, 0);
+    if (got < 0 && errno == ESPIPE) reader->seekable = 0;
+    return got;
+}
+
+// One poll of a seekable source. Returns 0 when it turned out to be a
+// stream (then it is read as one).
 int32_t readAtStart(GpioReader* reader, const GpioLayout& layout, ButtonChange change,
                     GpioMaskNote note) {
     struct stat info {};
@@ -164,11 +173,8 @@ int32_t readAtStart(GpioReader* reader, const GpioLayout& layout, ButtonChange c
         return 1;
     }
     uint8_t bytes[kMaskBytes];
-    const ssize_t got = pread(reader->fd, bytes, sizeof bytes, 0);
-    if (got < 0 && errno == ESPIPE) {
-        reader->seekable = 0;
-        return 0;
-    }
+    const ssize_t got = readAtZero(reader, bytes);
+    if (!reader->seekable) return 0;
     if (got < 0) {
         if (!isTransient(errno)) stop(reader, errno, change);
         return 1;
@@ -251,11 +257,8 @@ int32_t z__wiz_openGpio(const char* path, GpioReader* reader) {
     reader->seekable = lseek(reader->fd, 0, SEEK_CUR) >= 0;
     if (!reader->seekable) return 1;
     uint8_t bytes[kMaskBytes];
-    const ssize_t got = pread(reader->fd, bytes, sizeof bytes, 0);
-    if (got < 0 && errno == ESPIPE) {
-        reader->seekable = 0;
-        return 1;
-    }
+    const ssize_t got = readAtZero(reader, bytes);
+    if (!reader->seekable) return 1;
     if (got < 0 && !isTransient(errno)) {
         reader->error = errno;
         z__wiz_closeGpio(reader);

@@ -6,10 +6,12 @@
 # run under qemu-arm (skipped, and said so, when the cross packages or
 # Debian's armel SDL packages cannot be had), then the static build for the
 # Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
-# said so, when its packages cannot be had), then the release in dist/
-# (scripts/release.sh) and its checks: the zip, the package's contents and
-# lintian, and the package installed into a clean Debian root and used
-# there (tests/release/check_release.py).
+# said so, when its packages cannot be had), then that build's card started
+# on a whole emulated ARM system (scripts/wizbox.sh: skipped likewise, and
+# without the device build), then the release in dist/ (scripts/release.sh)
+# and its checks: the zip, the package's contents and lintian, and the
+# package installed into a clean Debian root and used there
+# (tests/release/check_release.py).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
@@ -97,6 +99,15 @@ cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or t
 echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
 cross_step "the device build and its checks" scripts/device.sh \
   "the cross packages, Debian's armel musl or the libraries' source packages"
+
+echo "== the whole emulated Wiz: the card's zip on Debian's ARM kernel in qemu-system-arm (scripts/wizbox.sh)"
+if [ -n "$step_skipped" ]; then
+  echo "== the whole emulated Wiz SKIPPED: no device build to start"
+  skipped+=("the whole emulated Wiz (no device build)")
+else
+  cross_step "the whole emulated Wiz" scripts/wizbox.sh \
+    "qemu-system-arm and the image tools, Debian's armel kernel or busybox, or FUSE"
+fi
 
 echo "== making the release and checking it (scripts/release.sh, tests/release/check_release.py)"
 cross_step "the release and its checks" scripts/release.sh "the device build's packages"

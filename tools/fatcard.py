@@ -13,6 +13,8 @@ unmount: the namespace goes with its last process.
     private_mounts()                # once, before any thread is started
     with FatCard(folder, image):    # folder now holds an empty FAT32 file system
         ...
+    with FatCard(folder, image, make=False, keep=True):  # an image made before, kept after
+        ...
 """
 import ctypes
 import os
@@ -58,14 +60,18 @@ def _stop_with_parent():
 
 class FatCard:
     """A FAT32 image of `size` made at the path `image` and mounted at
-    `folder` (which must exist); the image goes when the card is closed."""
+    `folder` (which must exist); the image goes when the card is closed.
+    Without `make`, the image is one made before, mounted as it is; with
+    `keep`, it stays, written, when the card is closed."""
 
-    def __init__(self, folder, image, size="64M"):
+    def __init__(self, folder, image, size="64M", make=True, keep=False):
         self.folder = folder
         self.image = image
-        subprocess.run(["truncate", "-s", size, self.image], check=True)
-        subprocess.run([find_program("mkfs.vfat"), "-F", "32", self.image], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.keep = keep
+        if make:
+            subprocess.run(["truncate", "-s", size, self.image], check=True)
+            subprocess.run([find_program("mkfs.vfat"), "-F", "32", self.image], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         before = os.stat(folder).st_dev
         self.process = subprocess.Popen(
             [find_program("fusefat"), "-f", "-o", "rw+", self.image, folder],
@@ -86,7 +92,7 @@ class FatCard:
         # Should the driver have been unable to unmount, the mount goes anyway.
         subprocess.run(["umount", "-l", self.folder], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        if os.path.exists(self.image):
+        if not self.keep and os.path.exists(self.image):
             os.unlink(self.image)
 
     def __enter__(self):

@@ -2,7 +2,8 @@
 
 Shared by the scripted tour and the end-to-end tests: it knows how to wait
 for the splash to end, for a menu with a given selection (its footer naming
-a PC's keys), for a task's console, and it saves a PNG of every screen it
+the keys of where the program runs: a PC's, or the device's buttons), for a
+task's console, and it saves a PNG of every screen it
 passes through.
 """
 import os
@@ -25,8 +26,9 @@ OFFER_LINE = "Press Z to make these changes"
 
 
 class Walker:
-    def __init__(self, program, art, shots_dir, strict=True):
+    def __init__(self, program, art, shots_dir, strict=True, footer_keys=screens.PC_FOOTER_KEYS):
         self.program = program
+        self.footer_keys = footer_keys
         self.strict = strict  # False: a screen that looks wrong is reported, not fatal
         self.art = art
         self.shots_dir = shots_dir
@@ -86,7 +88,8 @@ class Walker:
                 seen.append((image, box))
             time.sleep(0.05)
         if len(seen) < 3:
-            self.fail(f"the splash showed in {len(seen)} captures only")
+            shot = self.save(image, "unexpected")
+            self.fail(f"the splash showed in {len(seen)} captures only; then the screen showed {shot}")
         elif max(s[1][2] - s[1][0] for s in seen) < sw // 2:
             self.fail(f"the splash badge is too small: {max(seen, key=lambda s: s[1][2] - s[1][0])[1]}")
         still = [box for _, box in seen if sx <= box[0] and box[2] <= sx + sw and
@@ -114,11 +117,11 @@ class Walker:
         lay = screens.layout(self.art, "menu", selected, items)
         self.expect_layout(image, lay, name)
         footer = screens.band_mismatches(image, self.art, screens.FOOTER_TEXT_Y, 12,
-                                         screens.footer_parts(screens.PC_FOOTER_KEYS), lay)
+                                         screens.footer_parts(self.footer_keys), lay)
         if footer:
             shot = self.save(image, "unexpected")
             self.fail(f"{name}: the footer does not read "
-                      f"{''.join(t for t, _ in screens.footer_parts(screens.PC_FOOTER_KEYS))!r} "
+                      f"{''.join(t for t, _ in screens.footer_parts(self.footer_keys))!r} "
                       f"({shot}):\n  " + "\n  ".join(footer))
         self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
         title = screens.text_extent(image, 12, {screens.FONT_COLOURS[6], screens.FONT_COLOURS[7]})

@@ -110,7 +110,60 @@ class Display:
                 self.process.wait()
 
 
-class Program:
+class Driven:
+    """What drives a program through its screen: presses of the device's
+    buttons and waits for a picture. A subclass gives `slow` (the factor of
+    every wait), capture_bytes() (the screen now, as the bytes of a PPM
+    image), key_down(button) and key_up(button)."""
+
+    def press(self, button, hold_frames=2, pause=0.25):
+        """Presses a device button the way a person does: key down, held for a
+        few frames, key up, a pause. The key is let go as soon as the screen
+        shows the press was seen: a program slowed down (under valgrind or a
+        busy machine) still gets the press however long its frames are, and a
+        held direction is let go before the menu's auto-repeat (six frames)."""
+        before = self.capture_bytes()
+        self.key_down(button)
+        deadline = time.monotonic() + 10 * self.slow
+        time.sleep(hold_frames * FRAME)
+        try:
+            while self.capture_bytes() == before and time.monotonic() < deadline:
+                pass
+        except DriveError:
+            pass  # the window is gone: the program is ending
+        self.key_up(button)
+        time.sleep(pause * self.slow)
+
+    def capture(self):
+        """The screen's picture now."""
+        return parse_ppm(self.capture_bytes())
+
+    def settled(self, check=None, timeout=20, quiet=0.3, what="a still picture"):
+        """Waits until the screen shows the same picture for `quiet` seconds
+        (and `check` accepts it, when given); returns that picture."""
+        deadline = time.monotonic() + timeout * self.slow
+        last = self.capture_bytes()
+        since = time.monotonic()
+        checked = None  # the still picture that `check` last looked at
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.capture_bytes()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet * self.slow and now != checked:
+                image = parse_ppm(now)
+                if check is None or check(image):
+                    return image
+                checked = now
+        if checked is not None and checked == last:
+            problem = f"showed something else than {what}"
+        else:
+            problem = f"kept changing while waiting for {what}"
+        self.last_picture = parse_ppm(last)
+        raise DriveError(f"the screen {problem} for {timeout * self.slow:.0f} s")
+
+
+class Program(Driven):
     """One run of a program on a display, with its standard output as lines."""
 
     def __init__(self, display, argv, root, workdir, slow=1.0):
@@ -192,24 +245,11 @@ class Program:
             time.sleep(0.1)
         raise DriveError("the program's window did not appear")
 
-    def press(self, button, hold_frames=2, pause=0.25):
-        """Presses a device button the way a person does: key down, held for a
-        few frames, key up, a pause. The key is let go as soon as the screen
-        shows the press was seen: a program slowed down (under valgrind or a
-        busy machine) still gets the press however long its frames are, and a
-        held direction is let go before the menu's auto-repeat (six frames)."""
-        key = KEYS[button]
-        before = self.capture_bytes()
-        self.display.run("xdotool", "keydown", key)
-        deadline = time.monotonic() + 10 * self.slow
-        time.sleep(hold_frames * FRAME)
-        try:
-            while self.capture_bytes() == before and time.monotonic() < deadline:
-                pass
-        except DriveError:
-            pass  # the window is gone: the program is ending
-        self.display.run("xdotool", "keyup", key)
-        time.sleep(pause * self.slow)
+    def key_down(self, button):
+        self.display.run("xdotool", "keydown", KEYS[button])
+
+    def key_up(self, button):
+        self.display.run("xdotool", "keyup", KEYS[button])
 
     def hold(self, button, seconds):
         """Holds a device button down for a while (the program's own repeat
@@ -243,34 +283,6 @@ class Program:
         if taken.returncode != 0 or not taken.stdout:
             raise DriveError("cannot capture the window: " + taken.stderr.decode(errors="replace").strip())
         return taken.stdout
-
-    def capture(self):
-        """The window's picture now."""
-        return parse_ppm(self.capture_bytes())
-
-    def settled(self, check=None, timeout=20, quiet=0.3, what="a still picture"):
-        """Waits until the window shows the same picture for `quiet` seconds
-        (and `check` accepts it, when given); returns that picture."""
-        deadline = time.monotonic() + timeout * self.slow
-        last = self.capture_bytes()
-        since = time.monotonic()
-        checked = None  # the still picture that `check` last looked at
-        while time.monotonic() < deadline:
-            time.sleep(0.05)
-            now = self.capture_bytes()
-            if now != last:
-                last, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet * self.slow and now != checked:
-                image = parse_ppm(now)
-                if check is None or check(image):
-                    return image
-                checked = now
-        if checked is not None and checked == last:
-            problem = f"showed something else than {what}"
-        else:
-            problem = f"kept changing while waiting for {what}"
-        self.last_picture = parse_ppm(last)
-        raise DriveError(f"the screen {problem} for {timeout * self.slow:.0f} s")
 
     def wait_exit(self, timeout=30):
         try:

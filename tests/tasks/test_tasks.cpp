@@ -203,7 +203,10 @@ TEST_F(TaskTest, MakeEntersEachFolderOnce) {
               makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/l.ini"}, 2));
 }
 
+// On FAT this runs in the whole-system run (scripts/wizbox.sh), on the
+// kernel's own vfat, in seconds: through fusefat it takes minutes.
 TEST_F(TaskTest, MakeHandlesLongNamesAndDeepFoldersWhole) {
+    SKIP_ON_FAT(card, "is checked in the whole-system run, on the kernel's vfat");
     const std::string base(251, 'x');  // base.gpe is as long as a name can be
     card.gameFile("long1/" + base + ".gpe", "program");
     card.gameFile("long2/" + base + ".gpe", "program");

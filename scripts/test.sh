@@ -6,7 +6,9 @@
 # run under qemu-arm (skipped, and said so, when the cross packages or
 # Debian's armel SDL packages cannot be had), then the static build for the
 # Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
-# said so, when its packages cannot be had).
+# said so, when its packages cannot be had), and the check that the device
+# build's pixel code stays at or below SDL's instruction counts
+# (scripts/count.sh check: counted under qemu-arm).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
 # end-to-end runs under valgrind report themselves skipped), clang and
@@ -68,14 +70,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/fuzz.sh)"
 scripts/fuzz.sh 5
 
-# Runs one cross step's script; its exit status 2 means that its packages
+# Runs one cross step's command; its exit status 2 means that its packages
 # cannot be had here: the step is then skipped, and named at the end.
+# Returns 1 for a skipped step.
 cross_step() {
-  local what=$1 script=$2 packages=$3 status=0
-  "$script" || status=$?
+  local what=$1 packages=$2 status=0
+  shift 2
+  "$@" || status=$?
   if [ "$status" -eq 2 ]; then
     echo "== $what SKIPPED: $packages cannot be had on this machine"
     skipped+=("$what")
+    return 1
   elif [ "$status" -ne 0 ]; then
     echo "== $what FAILED" >&2
     exit 1
@@ -83,11 +88,15 @@ cross_step() {
 }
 
 echo "== cross-building for ARM and running every test under qemu-arm (scripts/arm.sh)"
-cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or the armel SDL packages"
+cross_step "the ARM build and its tests" "the cross packages or the armel SDL packages" scripts/arm.sh || true
 
 echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
-cross_step "the device build and its checks" scripts/device.sh \
-  "the cross packages, Debian's armel musl or the libraries' source packages"
+if cross_step "the device build and its checks" \
+  "the cross packages, Debian's armel musl or the libraries' source packages" scripts/device.sh; then
+  echo "== the device build's pixel code at or below SDL's instruction counts (scripts/count.sh check)"
+  cross_step "the device build's instruction counts" "Debian's qemu source package (the plugin's header)" \
+    scripts/count.sh check || true
+fi
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "== all tests that could run passed; SKIPPED here:"

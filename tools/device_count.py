@@ -136,15 +136,21 @@ def check_pixels(runner, binary):
     for pair, side, pixels, insns, _, _ in first:
         per_pixel.setdefault(pair, {})[side] = (insns, pixels)
     worse = []
-    print(f"{'pair':44} {'ours':>9} {'SDL':>9} {'ours/SDL':>8}   (instructions per pixel)")
+    print(f"{'pair':44} {'ours':>9} {'SDL':>9} {'ours/SDL':>8} {'floor':>9} {'ours/floor':>10}"
+          "   (instructions per pixel)")
     for pair, sides in per_pixel.items():
-        if "sdl" not in sides:
-            continue
-        ours, theirs = sides["ours"], sides["sdl"]
-        print(f"{pair:44} {ours[0] / ours[1]:9.3f} {theirs[0] / theirs[1]:9.3f} "
-              f"{ours[0] / theirs[0]:8.2f}")
-        if ours[0] > theirs[0]:
-            worse.append(f"{pair}: ours {ours[0]}, SDL {theirs[0]} instructions")
+        ours = sides["ours"]
+        columns = [f"{pair:44} {ours[0] / ours[1]:9.3f}"]
+        for side, width in (("sdl", 8), ("floor", 10)):
+            if side in sides:
+                theirs = sides[side]
+                columns.append(f"{theirs[0] / theirs[1]:9.3f} "
+                               f"{(ours[0] / ours[1]) / (theirs[0] / theirs[1]):{width}.2f}")
+            else:
+                columns.append(f"{'-':>9} {'-':>{width}}")
+        print(" ".join(columns))
+        if "sdl" in sides and ours[0] > sides["sdl"][0]:
+            worse.append(f"{pair}: ours {ours[0]}, SDL {sides['sdl'][0]} instructions")
     if worse:
         fail("ours above SDL's count: " + "; ".join(worse))
     print("count: the same counts twice; ours at or below SDL's for every pair")

@@ -282,13 +282,12 @@ struct Inverse {
     Word word(Word d, Word) const { return ~d; }
 };
 
+// A pixel on its own goes through the word's arithmetic too, in the lowest
+// lane: the same result as the channels one by one, in fewer instructions.
 struct Alpha {
     int32_t alpha;
     explicit Alpha(int32_t a) : alpha(a) {}
-    Pixel operator()(Pixel d, Pixel s) const {
-        return pack(mix(red8(d), red8(s), alpha), mix(green8(d), green8(s), alpha),
-                    mix(blue8(d), blue8(s), alpha));
-    }
+    Pixel operator()(Pixel d, Pixel s) const { return static_cast<Pixel>(word(d, s)); }
     Word word(Word d, Word s) const { return z__blit_blendWord(d, s, alpha); }
 };
 

@@ -3,7 +3,8 @@
 // RGB565 Pixel, the 8-bit expansion of its fields, and the helpers of the
 // loops that work a machine word of pixels at a time: loads and stores that
 // compile to single instructions, the `a` blend of a word, and the solid
-// fill. Internal to zel: no public header includes it.
+// fill (its long runs the platform's). Internal to zel: no public header
+// includes it.
 //
 // The Wiz's ARMv5 reads and writes a 32-bit word in one instruction only at
 // a 4-byte boundary; anywhere else a word access becomes a call of the C
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/zel_platform.h"
 #include "zel_pack_screen.h"
 
 // Packs 8-bit red, green and blue into a Pixel: ((r >> 3) << 11) |
@@ -116,13 +118,12 @@ inline ZelPixelWord z__blit_blendWord(ZelPixelWord under, ZelPixelWord over, int
            channel(under & five, over & five, five);
 }
 
-// Bytes of the blocks the fill stores at a time: sixteen pixel pairs.
-constexpr size_t Z__FILL_BLOCK = 16 * sizeof(ZelPixelPair);
+// Pairs from which a fill goes through the platform's fill of pairs.
+constexpr int32_t Z__LONG_FILL = 16;
 
 // Paints count pixels from at with colour, the same as painting each: a
-// pixel on its own up to a 4-byte boundary, then blocks of sixteen pixel
-// pairs copied from a block of the colour (on the Wiz a few load-multiple
-// and store-multiple instructions a block), then pairs, then a last pixel
+// pixel on its own up to a 4-byte boundary, then pixel pairs (many of them
+// through the platform's fill, platform/zel_platform.h), then a last pixel
 // on its own. A count below 1 paints nothing.
 inline void z__blit_paint(Pixel* at, int32_t count, Pixel colour) {
     if (count <= 0) return;
@@ -131,13 +132,11 @@ inline void z__blit_paint(Pixel* at, int32_t count, Pixel colour) {
         --count;
     }
     const ZelPixelPair pair = z__blit_inLanes<ZelPixelPair>(colour);
-    struct Block {
-        ZelPixelPair pairs[Z__FILL_BLOCK / sizeof(ZelPixelPair)];
-    } block;
-    for (ZelPixelPair& p : block.pairs) p = pair;
-    constexpr int32_t kBlockPixels = Z__FILL_BLOCK / sizeof(Pixel);
-    for (; count >= kBlockPixels; count -= kBlockPixels, at += kBlockPixels)
-        std::memcpy(__builtin_assume_aligned(at, Z__PAIR_BYTES), &block, sizeof block);
-    for (; count >= 2; count -= 2, at += 2) z__blit_storeWord(at, pair);
-    if (count) *at = colour;
+    const int32_t pairs = count / 2;
+    if (pairs >= Z__LONG_FILL) {
+        z__platform_fillPairs(at, pair, pairs);
+    } else {
+        for (int32_t i = 0; i < pairs; ++i) z__blit_storeWord(at + 2 * i, pair);
+    }
+    if (count & 1) at[count - 1] = colour;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "zel_pack_list.h"
+#include "zel_pack_screen.h"
 
 // Clock: a free-running unsigned 32-bit microsecond count.
 // Opens the counter (on the Wiz: maps, starts and checks the hardware timer).
@@ -24,6 +25,12 @@ void z__platform_timeClose();
 // The system's monotonic clock in microseconds, cut to 32 bits so that it
 // wraps every 2^32 us as the platforms' counters do (both builds).
 uint32_t z__platform_monotonicMicros();
+
+// Pixels: fills count pixel pairs (count >= 1) from at, which lies on a
+// 4-byte boundary, with pair (two pixels, in memory order); the fastest
+// store loop the platform has (zel_fill_<platform>.cpp, in the SDL-free
+// core).
+void z__platform_fillPairs(Pixel* at, uint32_t pair, int32_t count);
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();

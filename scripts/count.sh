@@ -54,21 +54,24 @@ cannot_be_had() {
 
 # The plugin's header, from the source package of the qemu-user installed
 # (its binary rebuilds share the source's version): the first archive that
-# hands out the original tarball.
+# hands out its original tarball; failing that, the archives' own qemu
+# source, whose header must then be of the same plugin API (checked below).
 fetch_header() {
   [ -f "$header_dir/qemu-plugin.h" ] && return 0
-  local version fetch i tarball
+  local version fetch i tarball="" wanted
   version=$(dpkg-query -W -f='${source:Version}' qemu-user 2>/dev/null) ||
     cannot_be_had "qemu-user is not installed"
   private_apt_root=$device/apt
   # shellcheck source=scripts/device/private-apt.sh
   . scripts/device/private-apt.sh
   fetch=$(mktemp -d "$out/fetch.XXXXXX")
-  for i in "${!archives[@]}"; do
-    private_apt "$i" || continue
-    (cd "$fetch" && apt-get "${apt_options[@]}" source --download-only -q "qemu=$version" >/dev/null 2>&1) || true
-    tarball=$(find "$fetch" -maxdepth 1 -name 'qemu_*.orig.tar.*' | head -n 1)
-    [ -n "$tarball" ] && break
+  for wanted in "qemu=$version" qemu; do
+    for i in "${!archives[@]}"; do
+      private_apt "$i" || continue
+      (cd "$fetch" && apt-get "${apt_options[@]}" source --download-only -q "$wanted" >/dev/null 2>&1) || true
+      tarball=$(find "$fetch" -maxdepth 1 -name 'qemu_*.orig.tar.*' | head -n 1)
+      [ -n "$tarball" ] && break 2
+    done
   done
   if [ -z "$tarball" ]; then
     rm -rf "$fetch"
@@ -79,8 +82,10 @@ fetch_header() {
   find "$fetch" -path '*/include/qemu/qemu-plugin.h' -exec mv {} "$header_dir/qemu-plugin.h" \;
   rm -rf "$fetch"
   [ -f "$header_dir/qemu-plugin.h" ] || cannot_be_had "the qemu source package $version holds no qemu-plugin.h"
-  grep -q '^#define QEMU_PLUGIN_VERSION 1$' "$header_dir/qemu-plugin.h" ||
-    { echo "count: the plugin header is not of API version 1 (QEMU 7.2)" >&2; exit 1; }
+  if ! grep -q '^#define QEMU_PLUGIN_VERSION 1$' "$header_dir/qemu-plugin.h"; then
+    rm -rf "$header_dir"
+    cannot_be_had "the qemu source the archives hand out has no plugin header of API version 1 (QEMU 7.2's)"
+  fi
   echo "count: the plugin header from Debian's qemu $version source ($header_dir/qemu-plugin.h)"
 }
 

@@ -30,8 +30,21 @@
 # checks are not run again on the same programs, scripts and emulator
 # (checks/.passed). Exits with 2 when the packages cannot be had, 1 on any
 # failure.
+#   scripts/device.sh          everything above
+#   scripts/device.sh build    the libraries and the programs alone (with the
+#                              device build's pixel benchmark, which
+#                              scripts/count.sh counts), no card, no checks
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode=${1:-all}
+case "$mode" in
+  all | build) ;;
+  *)
+    echo "usage: $0 [build]" >&2
+    exit 1
+    ;;
+esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
 started=$SECONDS
@@ -68,31 +81,17 @@ eval "$(cmake -DZEL_DEVICE_ROOT="$out" -P "$toolchain")"
 # ---------------------------------------------------------------- sources
 
 # The source packages come through a private apt configuration under
-# build-device/apt/, one for each source of the machine's own package lists
-# (the same archives, as deb-src), so the machine's apt setup is never
-# touched. A package is taken from the first archive that hands out its
-# original tarball; Debian's patches are applied when its .dsc and
-# .debian.tar come too, else the original tarball serves alone (a snapshot
-# mirror may lack some of a version's files).
+# build-device/apt/ (scripts/device/private-apt.sh). A package is taken from
+# the first archive that hands out its original tarball; Debian's patches
+# are applied when its .dsc and .debian.tar come too, else the original
+# tarball serves alone (a snapshot mirror may lack some of a version's
+# files).
 sources=$out/sources
 mkdir -p "$sources" "$out/apt"
-mapfile -t archives < <(apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)' |
-  awk '$1 == "deb" { print "deb-src", $2, $3, $4 }' | sort -u)
+private_apt_root=$out/apt
+# shellcheck source=scripts/device/private-apt.sh
+. scripts/device/private-apt.sh
 [ ${#archives[@]} -gt 0 ] || cannot_be_had "the machine's package lists name no archive"
-
-# The apt-get options of archive number $1, its lists fetched on first use.
-apt_options=()
-private_apt() {
-  local dir=$out/apt/$1
-  apt_options=(-o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/parts"
-    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
-  [ "$(id -u)" -eq 0 ] && apt_options+=(-o APT::Sandbox::User=root)
-  [ -f "$dir/.updated" ] && return 0
-  mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-  echo "${archives[$1]}" >"$dir/sources.list"
-  apt-get "${apt_options[@]}" update -q >"$dir/update.log" 2>&1 || return 1
-  touch "$dir/.updated"
-}
 
 # Unpacks source package $1 into folder $2 (made anew); prints how. The
 # first archive that hands out the whole package is taken; failing that,
@@ -269,9 +268,14 @@ sha256sum "$toolchain" >"$toolchain_mark"
 # The libraries are linked by name (-lSDL and so on), which the build does
 # not follow: after one was built again, the programs are linked again.
 if [ -n "$rebuilt" ]; then
-  rm -f "$out/kestrom/kestrom" "$out/kestrom/kestrom-cli" "$out/kestrom/syscall_probe"
+  rm -f "$out/kestrom/kestrom" "$out/kestrom/kestrom-cli" "$out/kestrom/syscall_probe" \
+    "$out/kestrom/kestrom_count_gfx"
 fi
-cmake --build "$out/kestrom" --target kestrom kestrom-cli syscall_probe -j"$jobs"
+cmake --build "$out/kestrom" --target kestrom kestrom-cli syscall_probe kestrom_count_gfx -j"$jobs"
+if [ "$mode" = build ]; then
+  echo "== device: built in $((SECONDS - started)) s: build-device/kestrom/"
+  exit 0
+fi
 
 echo "== device: checking the static programs"
 libstdcxx_symbols=$out/logs/libstdc++.symbols
@@ -362,24 +366,13 @@ work=$(mktemp -d /tmp/kestrom-device.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$checks"
 mkdir -p "$checks" "$work/run" "$work/samples"
-newer=scripts/device/newer-syscalls.txt
 
-# The ENOSYS check: the host calls behind the newer calls listed "refused",
-# by this machine's numbers, answer ENOSYS for qemu-arm (tools/enosys_run).
-mapfile -t refused < <(python3 tools/device_check.py list "$newer" refused)
-refused_numbers=$({
-  echo '#include <sys/syscall.h>'
-  printf 'SYS_%s\n' "${refused[@]}"
-} | cc -E -P - | grep -E '^[0-9]+$' | paste -sd, -)
-if [ "$(tr ',' '\n' <<<"$refused_numbers" | grep -c .)" -ne ${#refused[@]} ]; then
-  echo "device: this machine has no host call for each of ${refused[*]} ($refused_numbers)" >&2
-  exit 1
-fi
-# How every device binary runs: in the masked namespace, through the ENOSYS
-# check, emulating the Wiz's kernel release and core; the caller adds -D LOG
-# -strace and the program.
-qemu_device=(qemu-arm -r 2.6.24 -cpu arm926)
-run_device=("$repo/scripts/device/masked.sh" "$repo/build/enosys_run" "$refused_numbers" "${qemu_device[@]}")
+# The ENOSYS check and how every device binary runs: in the masked
+# namespace, through the ENOSYS check, emulating the Wiz's kernel release
+# and core (scripts/device/emulation.sh); the caller adds -D LOG -strace
+# and the program.
+# shellcheck source=scripts/device/emulation.sh
+. scripts/device/emulation.sh
 
 echo "== device: which newer calls the ENOSYS check refuses (tools/syscall_probe)"
 mapfile -t listed < <(python3 tools/device_check.py list "$newer")

@@ -6,11 +6,13 @@
 # run under qemu-arm (skipped, and said so, when the cross packages or
 # Debian's armel SDL packages cannot be had), then the static build for the
 # Wiz itself with its checks under qemu-arm (scripts/device.sh: skipped, and
-# said so, when its packages cannot be had), then that build's card started
-# on a whole emulated ARM system (scripts/wizbox.sh: skipped likewise, and
-# without the device build), then the release in dist/ (scripts/release.sh)
-# and its checks: the zip, the package's contents and lintian, and the
-# package installed into a clean Debian root and used there
+# said so, when its packages cannot be had) and the check that the device
+# build's pixel code stays at or below SDL's instruction counts
+# (scripts/count.sh check: counted under qemu-arm), then that build's card
+# started on a whole emulated ARM system (scripts/wizbox.sh: skipped likewise,
+# and without the device build), then the release in dist/
+# (scripts/release.sh) and its checks: the zip, the package's contents and
+# lintian, and the package installed into a clean Debian root and used there
 # (tests/release/check_release.py).
 # The optional tools are installed apart from the required packages, so
 # that one which cannot be installed only skips its own part: valgrind (the
@@ -75,18 +77,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/fuzz.sh)"
 scripts/fuzz.sh 5
 
-# Runs one cross step's script; its exit status 2 means that its packages
-# cannot be had here: the step is then skipped (step_skipped set), and named
-# at the end.
-step_skipped=""
+# Runs one cross step's command; its exit status 2 means that its packages
+# cannot be had here: the step is then skipped, and named at the end.
+# Returns 1 for a skipped step.
 cross_step() {
-  local what=$1 script=$2 packages=$3 status=0
-  step_skipped=""
-  "$script" || status=$?
+  local what=$1 packages=$2 status=0
+  shift 2
+  "$@" || status=$?
   if [ "$status" -eq 2 ]; then
     echo "== $what SKIPPED: $packages cannot be had on this machine"
     skipped+=("$what")
-    step_skipped=1
+    return 1
   elif [ "$status" -ne 0 ]; then
     echo "== $what FAILED" >&2
     exit 1
@@ -94,26 +95,27 @@ cross_step() {
 }
 
 echo "== cross-building for ARM and running every test under qemu-arm (scripts/arm.sh)"
-cross_step "the ARM build and its tests" scripts/arm.sh "the cross packages or the armel SDL packages"
+cross_step "the ARM build and its tests" "the cross packages or the armel SDL packages" scripts/arm.sh || true
 
 echo "== building for the Wiz itself and checking it under qemu-arm (scripts/device.sh)"
-cross_step "the device build and its checks" scripts/device.sh \
-  "the cross packages, Debian's armel musl or the libraries' source packages"
+if cross_step "the device build and its checks" \
+  "the cross packages, Debian's armel musl or the libraries' source packages" scripts/device.sh; then
+  echo "== the device build's pixel code at or below SDL's instruction counts (scripts/count.sh check)"
+  cross_step "the device build's instruction counts" "Debian's qemu source package (the plugin's header)" \
+    scripts/count.sh check || true
 
-echo "== the whole emulated Wiz: the card's zip on Debian's ARM kernel in qemu-system-arm (scripts/wizbox.sh)"
-if [ -n "$step_skipped" ]; then
-  echo "== the whole emulated Wiz SKIPPED: no device build to start"
-  skipped+=("the whole emulated Wiz (no device build)")
+  echo "== the whole emulated Wiz: the card's zip on Debian's ARM kernel in qemu-system-arm (scripts/wizbox.sh)"
+  cross_step "the whole emulated Wiz" \
+    "qemu-system-arm and the image tools, Debian's armel kernel or busybox, or FUSE" scripts/wizbox.sh || true
+
+  echo "== making the release and checking it (scripts/release.sh, tests/release/check_release.py)"
+  if cross_step "the release and its checks" "the device build's packages" scripts/release.sh; then
+    scripts/deps.sh lintian mmdebstrap man-db
+    python3 tests/release/check_release.py --dist dist --source .
+  fi
 else
-  cross_step "the whole emulated Wiz" scripts/wizbox.sh \
-    "qemu-system-arm and the image tools, Debian's armel kernel or busybox, or FUSE"
-fi
-
-echo "== making the release and checking it (scripts/release.sh, tests/release/check_release.py)"
-cross_step "the release and its checks" scripts/release.sh "the device build's packages"
-if [ -z "$step_skipped" ]; then
-  scripts/deps.sh lintian mmdebstrap man-db
-  python3 tests/release/check_release.py --dist dist --source .
+  echo "== the whole emulated Wiz and the release SKIPPED: no device build"
+  skipped+=("the whole emulated Wiz and the release (no device build)")
 fi
 
 if [ ${#skipped[@]} -gt 0 ]; then

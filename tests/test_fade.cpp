@@ -4,6 +4,7 @@
 // per second, the pair-wise odd pixel, the cross-fade's ends and every frame
 // of its definition (both forms), and the square transitions.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "support/devices_rig.h"
@@ -226,14 +227,20 @@ TEST_F(Fade, CrossFadesGiveEveryFrameOfTheDefinition) {
     const Frame given(own.rbegin(), own.rend());
     std::vector<Frame> want;
     for (int32_t a = 256; a >= 0; a -= 16) want.push_back(crossFadeAt(own, given, a));
+    // The given picture on a pixel-pair boundary, and between two (read
+    // pixel by pixel).
+    Frame shifted(given.size() + 1);
+    std::copy(given.begin(), given.end(), shifted.begin() + 1);
     for (const auto& form : forms) {
-        SCOPED_TRACE(form.name);
-        std::copy(own.begin(), own.end(), z_pixels);
-        frames.clear();
-        form.fade(given.data(), 3);
-        ASSERT_EQ(frames.size(), want.size());
-        for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(frames[k], want[k]) << "frame " << k;
-        EXPECT_EQ(screen(), own);
+        for (const Pixel* picture : {given.data(), static_cast<const Pixel*>(shifted.data() + 1)}) {
+            SCOPED_TRACE(form.name + std::string(picture == given.data() ? "" : ", shifted"));
+            std::copy(own.begin(), own.end(), z_pixels);
+            frames.clear();
+            form.fade(picture, 3);
+            ASSERT_EQ(frames.size(), want.size());
+            for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(frames[k], want[k]) << "frame " << k;
+            EXPECT_EQ(screen(), own);
+        }
     }
 }
 

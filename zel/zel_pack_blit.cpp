@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "internal/zel_pixel.h"
 #include "zel_pack_mem.h"
@@ -258,16 +259,15 @@ constexpr auto blue8 = z__blit_blue8;
 // signed and the shift floors.
 inline int32_t mix(int32_t d8, int32_t k, int32_t alpha) { return d8 + (((k - d8) * alpha) >> 8); }
 
-// A word of neighbouring pixels.
+// A word of neighbouring pixels, and the pair of two.
 using Word = ZelPixelWord;
+using Pair = ZelPixelPair;
 constexpr int32_t kPixelsPerWord = Z__PIXELS_PER_WORD;
-constexpr auto loadWord = z__blit_loadWord;
-constexpr auto storeWord = z__blit_storeWord;
-constexpr auto inLanes = z__blit_inLanes;
+constexpr auto onPair = z__blit_onPair;
+constexpr auto inLanes = z__blit_inLanes<Word>;
 
 struct Plain {
     Pixel operator()(Pixel, Pixel s) const { return s; }
-    Word word(Word, Word s) const { return s; }
 };
 
 struct Solid {
@@ -277,28 +277,28 @@ struct Solid {
 };
 
 struct Inverse {
+    static constexpr bool kBlocks = true;
     Pixel operator()(Pixel d, Pixel) const { return static_cast<Pixel>(~d); }
+    Word word(Word d, Word) const { return ~d; }
 };
 
+// A pixel on its own goes through the word's arithmetic too, in the lowest
+// lane: the same result as the channels one by one, in fewer instructions.
 struct Alpha {
     int32_t alpha;
     explicit Alpha(int32_t a) : alpha(a) {}
-    Pixel operator()(Pixel d, Pixel s) const {
-        return pack(mix(red8(d), red8(s), alpha), mix(green8(d), green8(s), alpha),
-                    mix(blue8(d), blue8(s), alpha));
-    }
+    Pixel operator()(Pixel d, Pixel s) const { return static_cast<Pixel>(word(d, s)); }
     Word word(Word d, Word s) const { return z__blit_blendWord(d, s, alpha); }
 };
 
-// Alpha 128 is the floored mean of each field: both sides' fields lose
-// their lowest bit and are halved, and the lowest bit comes back where both
-// had it. Nothing carries out of a field, so a whole word goes at once.
+// Alpha 128 is the floored mean of each field: the bits both sides have,
+// plus half of the bits only one side has, whose lowest bit in each field
+// is dropped before the halving so that it does not fall into the field
+// below. Nothing carries out of a field, so a whole word goes at once.
 struct Half128 {
+    static constexpr bool kBlocks = true;
     static constexpr Word kHigh = inLanes(0xF7DE);  // each field without its lowest bit
-    static constexpr Word kLow = inLanes(0x0821);  // each field's lowest bit
-    static Word mean(Word d, Word s) {
-        return ((d & kHigh) >> 1) + ((s & kHigh) >> 1) + (d & s & kLow);
-    }
+    static Word mean(Word d, Word s) { return (d & s) + (((d ^ s) & kHigh) >> 1); }
     Pixel operator()(Pixel d, Pixel s) const { return static_cast<Pixel>(mean(d, s)); }
     Word word(Word d, Word s) const { return mean(d, s); }
 };
@@ -342,28 +342,134 @@ concept WordOp = requires(const Op& op, Word w) {
     op.word(w, w);
 };
 
-// Covers count target pixels from dst with the sprite pixels from src. A
-// sprite is never drawn into its own pixels, so the two never overlap.
+// The sprite's word at src: one load where it lies on a pair boundary
+// (kSpriteOnPair), else pixel by pixel.
+template <bool kSpriteOnPair>
+inline Word spriteWord(const Pixel* src) {
+    return kSpriteOnPair ? z__blit_loadWord(src) : z__blit_loadPixels(src);
+}
+
+// Four words, loaded and stored together (on the Wiz mostly as
+// load-multiples and store-multiples); named members, not an array, so
+// that they stay in registers.
+struct Words4 {
+    Word a, b, c, d;
+};
+
+// Runs at least this long go through memcpy (plain) or blocks of words.
+constexpr int32_t kLongRun = 32;
+
+// As many whole words as count holds from dst, which lies on a pair
+// boundary. For an operation of a few instructions a word (kBlocks), a long
+// run goes four words at a time first; a short one would spend more on
+// setting that loop up (on the Wiz, saving and restoring the registers it
+// needs) than it saves. The operation is copied in, so that the stores
+// cannot change it and what it holds stays in registers.
+template <bool kSpriteOnPair, class Op>
+[[gnu::always_inline]] inline void words(Pixel* dst, const Pixel* src, int32_t count, const Op op) {
+    if constexpr (requires { Op::kBlocks; }) {
+        constexpr int32_t kBlockPixels = sizeof(Words4) / sizeof(Pixel);
+        if (count >= kLongRun) {
+            for (; count >= kBlockPixels;
+                 count -= kBlockPixels, dst += kBlockPixels, src += kBlockPixels) {
+                Words4 d, s;
+                std::memcpy(&d, __builtin_assume_aligned(dst, Z__PAIR_BYTES), sizeof d);
+                if constexpr (kSpriteOnPair) {
+                    std::memcpy(&s, __builtin_assume_aligned(src, Z__PAIR_BYTES), sizeof s);
+                } else {
+                    s.a = z__blit_loadPixels(src);
+                    s.b = z__blit_loadPixels(src + kPixelsPerWord);
+                    s.c = z__blit_loadPixels(src + 2 * kPixelsPerWord);
+                    s.d = z__blit_loadPixels(src + 3 * kPixelsPerWord);
+                }
+                d = {op.word(d.a, s.a), op.word(d.b, s.b), op.word(d.c, s.c), op.word(d.d, s.d)};
+                std::memcpy(__builtin_assume_aligned(dst, Z__PAIR_BYTES), &d, sizeof d);
+            }
+        }
+    }
+    for (; count >= kPixelsPerWord;
+         count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
+        z__blit_storeWord(dst, op.word(z__blit_loadWord(dst), spriteWord<kSpriteOnPair>(src)));
+}
+
+// Covers count target pixels from dst with the sprite pixels from src: a
+// pixel on its own up to a pair boundary of the target, then words, then
+// the pixels left. A sprite is never drawn into its own pixels, so the two
+// never overlap.
 template <class Op>
-inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
+[[gnu::always_inline]] inline void run(Pixel* dst, const Pixel* src, int32_t count, const Op& op) {
     if constexpr (WordOp<Op>) {
-        for (; count >= kPixelsPerWord;
-             count -= kPixelsPerWord, dst += kPixelsPerWord, src += kPixelsPerWord)
-            storeWord(dst, op.word(loadWord(dst), loadWord(src)));
+        if (count > 1) {
+            if (!onPair(dst)) {
+                *dst = op(*dst, *src);
+                ++dst, ++src, --count;
+            }
+            const int32_t done = count - count % kPixelsPerWord;
+            if (onPair(src))
+                words<true>(dst, src, done, op);
+            else
+                words<false>(dst, src, done, op);
+            dst += done, src += done, count -= done;
+        }
     }
     for (Pixel* stop = dst + count; dst < stop; ++dst, ++src) *dst = op(*dst, *src);
 }
 
-// A plain run is a copy: through memcpy when it is long, word by word when
-// it is short (a glyph's spans), where the call would cost more than the
-// copy.
-constexpr int32_t kLongRun = 32;
+// A plain run is a copy: through memcpy when it is long; in line when it is
+// short (a glyph's spans, a picture's runs), where the call would cost more
+// than the copy. The short copy goes from a pair boundary of the target in
+// pieces of 16, 8, 4 and 2 pixels as the count's bits say, without a loop
+// (whose set-up would cost more than such a run): each piece in one
+// load-multiple and one store-multiple on the Wiz where the sprite's pixels
+// lie on a pair boundary too, else read pixel by pixel; then a last pixel.
+// A run of kFewPixels or fewer (a glyph's, mostly) is copied pixel by
+// pixel at once, with no tests.
+constexpr int32_t kFewPixels = 3;
 
-inline void run(Pixel* dst, const Pixel* src, int32_t count, const Plain& op) {
-    if (count >= kLongRun)
+template <int32_t kPixels, bool kSpriteOnPair>
+[[gnu::always_inline]] inline void copyPiece(Pixel*& dst, const Pixel*& src) {
+    if constexpr (kSpriteOnPair) {
+        std::memcpy(__builtin_assume_aligned(dst, Z__PAIR_BYTES),
+                    __builtin_assume_aligned(src, Z__PAIR_BYTES), kPixels * sizeof(Pixel));
+    } else {
+        for (int32_t i = 0; i < kPixels; i += 2)
+            z__blit_storeWord(dst + i, z__blit_loadPixels<Pair>(src + i));
+    }
+    dst += kPixels;
+    src += kPixels;
+}
+
+template <bool kSpriteOnPair>
+[[gnu::always_inline]] inline void copyShort(Pixel* dst, const Pixel* src, int32_t count) {
+    if (count & 16) copyPiece<16, kSpriteOnPair>(dst, src);
+    if (count & 8) copyPiece<8, kSpriteOnPair>(dst, src);
+    if (count & 4) copyPiece<4, kSpriteOnPair>(dst, src);
+    if (count & 2) copyPiece<2, kSpriteOnPair>(dst, src);
+    if (count & 1) *dst = *src;
+}
+
+[[gnu::always_inline]] inline void run(Pixel* dst, const Pixel* src, int32_t count, const Plain&) {
+    if (count >= kLongRun) {
         std::memcpy(dst, src, sizeof(Pixel) * static_cast<size_t>(count));
+        return;
+    }
+    if (count <= kFewPixels) {
+        for (int32_t i = 0; i < count; ++i) dst[i] = src[i];
+        return;
+    }
+    if (!onPair(dst)) {
+        *dst++ = *src++;
+        --count;
+    }
+    if (onPair(src))
+        copyShort<true>(dst, src, count);
     else
-        run<Plain>(dst, src, count, op);
+        copyShort<false>(dst, src, count);
+}
+
+// A solid run is a fill.
+inline void run(Pixel* dst, const Pixel*, int32_t count, const Solid& op) {
+    z__blit_paint(dst, count, op.colour);
 }
 
 // The `a` operation through the exact shortcut its weight allows: nothing
@@ -381,14 +487,31 @@ inline void blend(int32_t weight, Walk walk) {
 // Where the sprite's top-left pixel lands in the target.
 inline Pixel* targetAt(int32_t x, int32_t y) { return z_pixels + y * z_width + x; }
 
+// Runs of count pixels on each of `rows` rows, from dst and src on, a row
+// stride apart on each side. Where neither side leaves a gap between its
+// rows, they are one run; long plain rows are copied with memcpy from a
+// loop of their own, which decides that once for all of them.
+template <class Op>
+void runRows(Pixel* dst, const Pixel* src, int32_t count, int32_t rows, int32_t dstStride,
+             int32_t srcStride, const Op& op) {
+    if (count == dstStride && count == srcStride) return run(dst, src, count * rows, op);
+    if constexpr (std::is_same_v<Op, Plain>) {
+        if (count >= kLongRun) {
+            const size_t bytes = sizeof(Pixel) * static_cast<size_t>(count);
+            for (; rows > 0; --rows, dst += dstStride, src += srcStride)
+                std::memcpy(dst, src, bytes);
+            return;
+        }
+    }
+    for (; rows > 0; --rows, dst += dstStride, src += srcStride) run(dst, src, count, op);
+}
+
 // The walks read the sprite's fields and the target's stride once: the
 // pixel stores may not change them, and the compiler cannot know that.
 template <class Op>
 void walkNCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
-    const int32_t w = sprite->width, h = sprite->height, stride = z_width;
-    Pixel* dst = targetAt(x, y);
-    const Pixel* src = sprite->pixels;
-    for (int32_t j = 0; j < h; ++j, dst += stride, src += w) run(dst, src, w, op);
+    const int32_t w = sprite->width;
+    runRows(targetAt(x, y), sprite->pixels, w, sprite->height, z_width, w, op);
 }
 
 template <class Op>
@@ -432,9 +555,8 @@ void walkCNT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     const int32_t w = sprite->width, stride = z_width;
     const int32_t right = x + w > stride ? x + w - stride : 0;
     const int32_t count = w - v.left - right;
-    Pixel* dst = targetAt(x + v.left, y + v.top);
-    const Pixel* src = sprite->pixels + v.top * w + v.left;
-    for (int32_t j = v.top; j < v.bottom; ++j, dst += stride, src += w) run(dst, src, count, op);
+    runRows(targetAt(x + v.left, y + v.top), sprite->pixels + v.top * w + v.left, count,
+            v.bottom - v.top, stride, w, op);
 }
 
 template <class Op>
@@ -450,30 +572,18 @@ void walkCT(const Sprite* sprite, int32_t x, int32_t y, const Op& op) {
     for (int32_t j = v.top; j < v.bottom; ++j, dst += stride, src += w) {
         const int32_t n = counts[j];
         Span* const* spans = rows[j];
-        // Spans ending at or before the left cut are out of sight.
+        // Spans ending at or before the left cut are out of sight; each
+        // other one is cut to the columns left to limit - 1. Spans are in
+        // column order, so the first that starts at or past the right edge
+        // ends the row.
         int32_t k = 0;
         while (k < n && spans[k]->end <= left) ++k;
-        if (k >= n) continue;
-        if (spans[k]->start < left) {
-            // The left edge cuts this span; it may reach past the right too.
-            const int32_t end = spans[k]->end;
-            if (end > limit) {
-                run(dst + left, src + left, limit - left, op);
-                continue;
-            }
-            run(dst + left, src + left, end - left, op);
-            ++k;
-        }
         for (; k < n; ++k) {
             const Span* span = spans[k];
-            if (span->end <= limit) {
-                run(dst + span->start, src + span->start, span->length, op);
-                continue;
-            }
-            // Spans are in column order, so past the right edge the row is done.
-            if (span->start < limit)
-                run(dst + span->start, src + span->start, limit - span->start, op);
-            break;
+            if (span->start >= limit) break;
+            const int32_t from = span->start < left ? left : span->start;
+            const int32_t to = span->end > limit ? limit : span->end;
+            run(dst + from, src + from, to - from, op);
         }
     }
 }

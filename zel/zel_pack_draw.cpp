@@ -5,44 +5,17 @@
 #include "zel_pack_draw.h"
 
 #include <cstdlib>
-#include <cwchar>
 
 #include "internal/zel_pixel.h"
 #include "zel_pack_fix.h"
 
 namespace {
 
-// The colour in both halves of a word, so a pair store paints two pixels
-// whatever the byte order.
-inline uint32_t doubled(Pixel colour) { return colour | (static_cast<uint32_t>(colour) << 16); }
-
 inline Pixel* rowAt(int32_t y) { return z_pixels + y * z_width; }
-
-// The C library's 32-bit fill, wmemset, writes the pixel pairs: it is the
-// widest store loop at hand on every processor, and writes aligned words.
-// That needs a 4-byte wchar_t (Linux has one, the Wiz's included) that a
-// 4-byte boundary aligns, as paintPixels starts it on one: both are stated
-// here rather than replaced by a loop of word stores, so the fill stays the
-// C library's tuned one.
-static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wmemset must write 32-bit words");
-static_assert(alignof(wchar_t) <= sizeof(uint32_t), "a 4-byte boundary must align a wchar_t");
-
-// Paints count pixels from at: a pixel on its own up to a word boundary,
-// then pairs of pixels as words, then a last pixel on its own. The result
-// is the same as painting every pixel; a count below 1 paints nothing.
-void paintPixels(Pixel* at, int32_t count, Pixel colour) {
-    if (count <= 0) return;
-    if (reinterpret_cast<uintptr_t>(at) % sizeof(uint32_t) != 0) {
-        *at++ = colour;
-        --count;
-    }
-    std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(doubled(colour)), count / 2);
-    if (count & 1) at[count - 1] = colour;
-}
 
 // Paints columns x1 to x2 of one row; a reversed span paints nothing.
 void paintRow(Pixel* row, int32_t x1, int32_t x2, Pixel colour) {
-    paintPixels(row + x1, x2 - x1 + 1, colour);
+    z__blit_paint(row + x1, x2 - x1 + 1, colour);
 }
 
 inline int32_t clamp(int32_t v, int32_t lowest, int32_t highest) {
@@ -170,7 +143,7 @@ void walkLine(const Line& l, Pixel colour) {
 
 // Four pixels at a time from the first: a pixel count that is not a
 // multiple of 4 leaves the last 1 to 3 pixels as they were.
-void z_draw_fill(Pixel colour) { paintPixels(z_pixels, (z_width * z_height) / 4 * 4, colour); }
+void z_draw_fill(Pixel colour) { z__blit_paint(z_pixels, (z_width * z_height) / 4 * 4, colour); }
 
 void z_draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel colour) {
     Line l{x1, y1, x2, y2};

@@ -47,18 +47,39 @@ inline Pixel scaled(Pixel p, int32_t a) {
                               ((z__blit_blue8(p) * a) >> 11));
 }
 
+// screen[i] = f(first[i], second[i]) for count pixels, f taking and giving
+// words of pixels in lanes: a pixel on its own up to a pair boundary of the
+// screen, then words (each picture read in one load where it lies on a pair
+// boundary too, else pixel by pixel), then the pixels left.
+template <class F>
+void mapPixels(Pixel* screen, const Pixel* first, const Pixel* second, int32_t count, F f) {
+    const auto one = [&](int32_t i) {
+        screen[i] = static_cast<Pixel>(f(ZelPixelWord{first[i]}, ZelPixelWord{second[i]}));
+    };
+    int32_t i = 0;
+    if (count > 1 && !z__blit_onPair(screen)) one(i++);
+    const int32_t end = count - (count - i) % Z__PIXELS_PER_WORD;
+    if (z__blit_onPair(first + i) && z__blit_onPair(second + i)) {
+        for (; i < end; i += Z__PIXELS_PER_WORD)
+            z__blit_storeWord(screen + i,
+                              f(z__blit_loadWord(first + i), z__blit_loadWord(second + i)));
+    } else {
+        for (; i < end; i += Z__PIXELS_PER_WORD)
+            z__blit_storeWord(screen + i,
+                              f(z__blit_loadPixels(first + i), z__blit_loadPixels(second + i)));
+    }
+    for (; i < count; i++) one(i);
+}
+
 // The saved picture scaled by a into the screen, as pixel pairs; when the
 // pixel count is odd the last pixel is left over and copied unscaled.
 // Scaling a field f by a is (f * a) >> 8, the blitters' `a` blend of the
 // pixel over black, so the pairs go a machine word at a time.
 void scalePairs(const Pixel* saved, int32_t a) {
     const int32_t count = pixelCount(), paired = count & ~1;
-    Pixel* screen = z_pixels;
-    int32_t i = 0;
-    for (; i + Z__PIXELS_PER_WORD <= paired; i += Z__PIXELS_PER_WORD)
-        z__blit_storeWord(screen + i, z__blit_blendWord(0, z__blit_loadWord(saved + i), a));
-    for (; i < paired; i++) screen[i] = scaled(saved[i], a);
-    if (count & 1) screen[count - 1] = saved[count - 1];
+    mapPixels(z_pixels, saved, saved, paired,
+              [a](ZelPixelWord picture, ZelPixelWord) { return z__blit_blendWord(0, picture, a); });
+    if (count & 1) z_pixels[count - 1] = saved[count - 1];
 }
 
 void scaleEach(const Pixel* saved, int32_t a) {
@@ -94,13 +115,9 @@ void brightness(int32_t speed, int32_t first, int32_t direction, Scale scale) {
 // machine word at a time, from a copy of the screen's picture: 2 bytes per
 // pixel kept instead of six arrays of components and differences.
 void drawCrossFade(const Pixel* own, const Pixel* other, int32_t a) {
-    const int32_t count = pixelCount();
-    Pixel* screen = z_pixels;
-    int32_t i = 0;
-    for (; i + Z__PIXELS_PER_WORD <= count; i += Z__PIXELS_PER_WORD)
-        z__blit_storeWord(screen + i, z__blit_blendWord(z__blit_loadWord(own + i),
-                                                        z__blit_loadWord(other + i), a));
-    for (; i < count; i++) screen[i] = static_cast<Pixel>(z__blit_blendWord(own[i], other[i], a));
+    mapPixels(z_pixels, own, other, pixelCount(), [a](ZelPixelWord mine, ZelPixelWord theirs) {
+        return z__blit_blendWord(mine, theirs, a);
+    });
 }
 
 // A square of half-size b centred in every 20-pixel cell; squares of a

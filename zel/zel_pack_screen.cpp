@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 
+#include "internal/zel_pixel.h"
 #include "zel_pack_draw.h"
 
 Pixel* z_pixels = nullptr;
@@ -42,17 +43,27 @@ void column(int32_t x, int32_t y1, int32_t y2, Pixel colour) {
     for (int32_t y = y1; y <= y2; y++) z_pixels[y * z_width + x] = colour;
 }
 
-// Two neighbouring pixels as one word, in memory order.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Two neighbouring pixels as one word, in memory order: one load or store
+// where both buffers lie on 4-byte boundaries (kOnPairs), else pixel by
+// pixel.
+template <bool kOnPairs>
 inline uint32_t loadPair(const Pixel* p) {
-    uint32_t pair;
-    std::memcpy(&pair, p, sizeof pair);
-    return pair;
+    return kOnPairs ? z__blit_loadWord<uint32_t>(p) : z__blit_loadPixels<uint32_t>(p);
 }
-inline void storePair(Pixel* p, uint32_t pair) { std::memcpy(p, &pair, sizeof pair); }
+template <bool kOnPairs>
+inline void storePair(Pixel* p, uint32_t pair) {
+    if constexpr (kOnPairs) {
+        z__blit_storeWord(p, pair);
+    } else {
+        p[kLittleEndian ? 0 : 1] = static_cast<Pixel>(pair);
+        p[kLittleEndian ? 1 : 0] = static_cast<Pixel>(pair >> 16);
+    }
+}
 
 // The first pixels of pairs a and b as one pair, and their second pixels;
 // which half of a word is first depends on the byte order.
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 inline uint32_t firsts(uint32_t a, uint32_t b) {
     return kLittleEndian ? (a & 0xFFFF) | (b << 16) : (a & 0xFFFF0000) | (b >> 16);
 }
@@ -171,6 +182,8 @@ void z_screen_custom(ScreenCallback callback, void* item) {
     z_screen_customItem = item;
 }
 
+namespace {
+
 // Writes the portrait surface in bands of kBand frame rows, 2 x 2 pixels at
 // a time: the pairs at column x of rows y and y + 1 are read as two words
 // and written as two words, the pixels of column x to one surface line and
@@ -178,20 +191,30 @@ void z_screen_custom(ScreenCallback callback, void* item) {
 // band fills kBand neighbouring pixels of two surface lines, while the
 // reads walk the band's rows in order. The surface and the frame are
 // separate buffers.
-void z_screen_rotateCopy(Pixel* __restrict dst, const Pixel* __restrict src) {
+template <bool kOnPairs>
+void rotateCopy(Pixel* __restrict dst, const Pixel* __restrict src) {
     for (int32_t top = 0; top < kFrameHeight; top += kBand) {
         const Pixel* band = src + top * kFrameWidth;
         for (int32_t x = 0; x < kFrameWidth; x += 2) {
             Pixel* line = dst + (kFrameWidth - 1 - x) * kFrameHeight + top;  // frame column x
             Pixel* next = line - kFrameHeight;  // frame column x + 1
             for (int32_t k = 0; k < kBand; k += 2) {
-                const uint32_t upper = loadPair(band + k * kFrameWidth + x);
-                const uint32_t lower = loadPair(band + (k + 1) * kFrameWidth + x);
-                storePair(line + k, firsts(upper, lower));
-                storePair(next + k, seconds(upper, lower));
+                const uint32_t upper = loadPair<kOnPairs>(band + k * kFrameWidth + x);
+                const uint32_t lower = loadPair<kOnPairs>(band + (k + 1) * kFrameWidth + x);
+                storePair<kOnPairs>(line + k, firsts(upper, lower));
+                storePair<kOnPairs>(next + k, seconds(upper, lower));
             }
         }
     }
+}
+
+}  // namespace
+
+void z_screen_rotateCopy(Pixel* __restrict dst, const Pixel* __restrict src) {
+    if (z__blit_onPair(dst) && z__blit_onPair(src))
+        rotateCopy<true>(dst, src);
+    else
+        rotateCopy<false>(dst, src);
 }
 
 SurfaceLayout z_screen_frameLayout(int32_t width) {

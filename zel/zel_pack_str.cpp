@@ -47,10 +47,20 @@ bool isDelim(const StrTok* tok, char c) {
 
 char* z_str_dup(const char* s) { return copyRange(s, strlen(s)); }
 
+// Each part is measured once: the lengths of the first kMeasured parts are
+// kept for the copy (every caller passes fewer), and only parts beyond them
+// are measured again.
 char* z_str_merge(int32_t count, ...) {
+    constexpr int32_t kMeasured = 8;
+    size_t lengths[kMeasured];
     va_list args;
     va_start(args, count);
-    size_t total = sumLengths(count, args);
+    size_t total = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const size_t length = strlen(va_arg(args, const char*));
+        if (i < kMeasured) lengths[i] = length;
+        total += length;
+    }
     va_end(args);
 
     auto* out = static_cast<char*>(z_mem_alloc(total + 1));
@@ -58,7 +68,7 @@ char* z_str_merge(int32_t count, ...) {
     va_start(args, count);
     for (int32_t i = 0; i < count; i++) {
         const char* part = va_arg(args, const char*);
-        size_t length = strlen(part);
+        const size_t length = i < kMeasured ? lengths[i] : strlen(part);
         memcpy(end, part, length);
         end += length;
     }

@@ -1,9 +1,11 @@
 // The pixel loops that work a machine word (or a pixel pair) at a time,
 // against the per-pixel arithmetic they replace: the word blend in every
-// lane for every weight, the `a` and plain blitters on runs of every length
-// at every alignment, weights outside 0..256 on every routine that takes
-// one, fills and rectangles at odd and even addresses, and the rotated copy
-// pixel by pixel.
+// lane for every weight; the blitters with word loops (plain, rgb, inverse,
+// `a`) on runs of every length at every alignment of target and sprite rows,
+// cut at every edge; weights outside 0..256 on every routine that takes
+// one; fills and rectangles at odd and even addresses, across the fill's
+// blocks; and the rotated copy pixel by pixel, on and off pixel-pair
+// boundaries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,8 +56,9 @@ TEST(PixelWords, BlendWordMatchesTheChannelFormulaInEveryLane) {
 
 // A sprite of random colours whose rows hold runs of every length from 1
 // to `longest`, separated by transparent gaps of 1 to 3 pixels, so runs
-// start at every alignment.
-Sprite* runsSprite(int32_t longest, uint32_t seed) {
+// start at every alignment; its width is odd or even as asked, so that in
+// an odd one every other row starts between two pixel pairs.
+Sprite* runsSprite(int32_t longest, uint32_t seed, bool oddWidth) {
     std::mt19937 random(seed);
     std::vector<std::vector<Pixel>> rows;
     size_t width = 0;
@@ -68,6 +71,7 @@ Sprite* runsSprite(int32_t longest, uint32_t seed) {
         width = std::max(width, row.size());
         rows.push_back(row);
     }
+    if ((width % 2 == 1) != oddWidth) width++;
     const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(rows.size());
     Pixel* pixels = static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel) * w * h));
     for (int32_t j = 0; j < h; j++) {
@@ -77,6 +81,16 @@ Sprite* runsSprite(int32_t longest, uint32_t seed) {
     Sheet* sheet = z__blit_wrapSheet(pixels, w, h);
     sheet->transparent = kKey;
     Sprite* sprite = z_blit_makeSpriteZoom(sheet, 0, 0, w, h, 1);
+    z_blit_freeSheet(sheet);
+    return sprite;
+}
+
+// A 1 x 1 sprite of one opaque pixel.
+Sprite* pixelSprite(Pixel colour) {
+    Sheet* sheet = z__blit_wrapSheet(static_cast<Pixel*>(z_mem_alloc(sizeof(Pixel))), 1, 1);
+    sheet->pixels[0] = colour;
+    sheet->transparent = static_cast<Pixel>(~colour);
+    Sprite* sprite = z_blit_makeSpriteZoom(sheet, 0, 0, 1, 1, 1);
     z_blit_freeSheet(sheet);
     return sprite;
 }
@@ -113,44 +127,96 @@ std::vector<Pixel> expected(const std::vector<Pixel>& before, int32_t tw, int32_
     return after;
 }
 
-TEST_F(PixelLoops, BlendAndCopyBlitsMatchThePerPixelRuleAtEveryAlignment) {
-    using Blit = void (*)(const Sprite*, int32_t, int32_t, int32_t);
-    struct Shape {
+// The weight the `a` entries of the table below blend with.
+int32_t weight = 0;
+
+// The operations that go a word (or a block of words) at a time, in the
+// four shapes, with the rule each follows for one pixel: the copy, the
+// solid colour (a fill), the inversion and the `a` blend.
+using Blit = void (*)(const Sprite*, int32_t, int32_t);
+struct WordOperation {
+    const char* name;
+    Blit shapes[4];  // NCNT, NCT, CNT, CT
+    Pixel (*rule)(Pixel d, Pixel s);
+};
+#define SHAPES(op, ...)                                                                            \
+    {                                                                                              \
+        [](const Sprite* s, int32_t x, int32_t y) { z_blit_NCNT_##op(s, x, y, ##__VA_ARGS__); },   \
+            [](const Sprite* s, int32_t x, int32_t y) {                                            \
+                z_blit_NCT_##op(s, x, y, ##__VA_ARGS__);                                           \
+            },                                                                                     \
+            [](const Sprite* s, int32_t x, int32_t y) {                                            \
+                z_blit_CNT_##op(s, x, y, ##__VA_ARGS__);                                           \
+            },                                                                                     \
+            [](const Sprite* s, int32_t x, int32_t y) { z_blit_CT_##op(s, x, y, ##__VA_ARGS__); }, \
+    }
+const WordOperation kWordOperations[] = {
+    {"plain", SHAPES(plain), [](Pixel, Pixel s) { return s; }},
+    {"rgb", SHAPES(rgb, 200, 100, 50), [](Pixel, Pixel) { return z__blit_pack(200, 100, 50); }},
+    {"inverse", SHAPES(inverse), [](Pixel d, Pixel) { return static_cast<Pixel>(~d); }},
+    {"a", SHAPES(a, weight), [](Pixel d, Pixel s) { return referenceBlend(d, s, weight); }},
+};
+#undef SHAPES
+constexpr struct {
+    const char* name;
+    bool keyed, clipped;
+} kShapes[4] = {
+    {"NCNT", false, false}, {"NCT", true, false}, {"CNT", false, true}, {"CT", true, true}};
+
+// Every word path against the per-pixel rule: runs of every length (up to
+// 40, so the long ones go through memcpy and the blocks of words) starting
+// at every alignment, in sprites of odd and even width on targets of odd
+// and even width, so that target and sprite rows start on and between pixel
+// pairs in every combination; a sprite as wide as its target (whose rows are
+// one run); a 1 x 1 sprite; and the clipped shapes cut at each of the four
+// edges.
+TEST_F(PixelLoops, WordLoopsMatchThePerPixelRuleAtEveryAlignmentAndEdge) {
+    struct Layout {
         const char* name;
-        Blit blend;
-        void (*plain)(const Sprite*, int32_t, int32_t);
-        bool keyed, clipped;
+        const Sprite* sprite;
+        int32_t targetWidth;
     };
-    const Shape shapes[] = {
-        {"NCNT", z_blit_NCNT_a, z_blit_NCNT_plain, false, false},
-        {"NCT", z_blit_NCT_a, z_blit_NCT_plain, true, false},
-        {"CNT", z_blit_CNT_a, z_blit_CNT_plain, false, true},
-        {"CT", z_blit_CT_a, z_blit_CT_plain, true, true},
+    const Sprite* even = runsSprite(40, 4, false);
+    const Sprite* odd = runsSprite(40, 5, true);
+    const Layout layouts[] = {
+        {"even sprite, odd target", even, even->width + 7},
+        {"odd sprite, even target", odd, odd->width + 7},
+        {"odd sprite, odd target", odd, odd->width + 8},
+        {"as wide as the target", even, even->width},
+        {"one pixel", pixelSprite(0x1234), 6},
     };
-    // Runs long enough to take the library copy as well as the word loop.
-    const Sprite* sprite = runsSprite(40, 4);
-    const int32_t tw = sprite->width + 7, th = sprite->height + 2;
-    for (const Shape& shape : shapes) {
-        // The clipped shapes also hang over the left and the right edge.
-        std::vector<int32_t> xs = {0, 1, 2, 3, 5};
-        if (shape.clipped) xs.insert(xs.end(), {-3, -18, tw - sprite->width + 9});
-        for (int32_t x : xs) {
-            for (int32_t alpha : {0, 1, 31, 127, 128, 129, 200, 255, 256}) {
-                useTarget(tw, th);
-                const std::vector<Pixel> before = target;
-                shape.blend(sprite, x, 1, alpha);
-                ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed,
-                                           [alpha](Pixel d, Pixel s) {
-                                               return referenceBlend(d, s, alpha);
-                                           }))
-                    << shape.name << " a, x " << x << ", alpha " << alpha;
+    const std::vector<int32_t> weights = {0, 1, 31, 127, 128, 129, 200, 255, 256};
+    for (const Layout& layout : layouts) {
+        const Sprite* sprite = layout.sprite;
+        const int32_t tw = layout.targetWidth, th = sprite->height + 2;
+        for (int32_t shape = 0; shape < 4; shape++) {
+            // Where the sprite goes: along a row at every alignment, and for
+            // the clipped shapes also over the left, right, top and bottom
+            // edges (a part of it, or all of it, outside).
+            std::vector<std::pair<int32_t, int32_t>> places;
+            for (int32_t x : {0, 1, 2, 3, 5})
+                if (x + sprite->width <= tw) places.emplace_back(x, 1);
+            if (kShapes[shape].clipped) {
+                for (int32_t x : {-3, -18, tw - sprite->width + 9, tw - 1, -sprite->width})
+                    places.emplace_back(x, 1);
+                for (int32_t y : {-2, th - sprite->height + 2, th}) places.emplace_back(1, y);
             }
-            useTarget(tw, th);
-            const std::vector<Pixel> before = target;
-            shape.plain(sprite, x, 1);
-            ASSERT_EQ(target, expected(before, tw, th, sprite, x, 1, shape.keyed,
-                                       [](Pixel, Pixel s) { return s; }))
-                << shape.name << " plain, x " << x;
+            for (const WordOperation& op : kWordOperations) {
+                const bool weighted = std::string(op.name) == "a";
+                for (int32_t w : weighted ? weights : std::vector<int32_t>{0}) {
+                    weight = w;
+                    for (const auto& [x, y] : places) {
+                        useTarget(tw, th);
+                        const std::vector<Pixel> before = target;
+                        op.shapes[shape](sprite, x, y);
+                        ASSERT_EQ(target, expected(before, tw, th, sprite, x, y,
+                                                   kShapes[shape].keyed, op.rule))
+                            << layout.name << ": " << kShapes[shape].name << " " << op.name
+                            << (weighted ? ", weight " + std::to_string(w) : "") << ", at " << x
+                            << "," << y;
+                    }
+                }
+            }
         }
     }
 }
@@ -191,7 +257,7 @@ TEST_F(PixelLoops, WeightsOutsideTheRangeActAsTheNearerEndOnEveryPath) {
     } weights[] = {{-5, 0}, {300, 256}, {1000, 256}, {INT32_MIN, 0}, {INT32_MAX, 256}};
     // Runs of every length from 1 to 12 at every alignment, so both the
     // word loop and the tail draw.
-    const Sprite* sprite = runsSprite(12, 7);
+    const Sprite* sprite = runsSprite(12, 7, false);
     const int32_t tw = sprite->width + 7, th = sprite->height + 28;
     for (const Routine& routine : routines) {
         for (int32_t x : {0, 1, 2, 3}) {
@@ -208,23 +274,26 @@ TEST_F(PixelLoops, WeightsOutsideTheRangeActAsTheNearerEndOnEveryPath) {
     }
 }
 
-// Rectangles from every start column to every end column of a few words,
+// Rectangles from every start column to every end column up to 70 pixels
+// on (across the fill's blocks of 32 pixels and what is left after them),
 // on a target of odd width so rows start at both alignments; the fill on
-// targets at both alignments and with every remainder.
+// targets at both alignments and with every remainder, below one block and
+// across one and two.
 TEST_F(PixelLoops, FillsPaintExactlyTheirPixelsAtEitherAlignment) {
     constexpr Pixel kInk = 0xA5C3;
+    constexpr int32_t kWidth = 81;
     for (int32_t x1 = 0; x1 < 6; x1++) {
-        for (int32_t x2 = x1 - 1; x2 < x1 + 12; x2++) {
-            useTarget(21, 3);
+        for (int32_t x2 = x1 - 1; x2 < x1 + 70; x2++) {
+            useTarget(kWidth, 3);
             std::vector<Pixel> want = target;
             for (int32_t y = 1; y <= 2; y++)
-                for (int32_t x = x1; x <= x2; x++) want[y * 21 + x] = kInk;
+                for (int32_t x = x1; x <= x2; x++) want[y * kWidth + x] = kInk;
             z_draw_rectangle(x1, 1, x2, 2, kInk);
             ASSERT_EQ(target, want) << "columns " << x1 << " to " << x2;
         }
     }
     for (int32_t offset = 0; offset < 2; offset++) {
-        for (int32_t count = 8; count < 12; count++) {
+        for (int32_t count : {8, 9, 10, 11, 31, 32, 33, 34, 35, 63, 64, 65, 66, 67}) {
             std::vector<Pixel> storage = randomPixels(count + 2, 5);
             std::vector<Pixel> want = storage;
             for (int32_t i = 0; i < count / 4 * 4; i++) want[offset + i] = kInk;
@@ -235,13 +304,22 @@ TEST_F(PixelLoops, FillsPaintExactlyTheirPixelsAtEitherAlignment) {
     }
 }
 
+// The frame and the surface on pixel-pair boundaries (one load and store a
+// pair) and between them (pixel by pixel).
 TEST(RotatedCopy, EveryPixelLandsWhereTheRotationPutsIt) {
-    const std::vector<Pixel> frame = randomPixels(320 * 240, 6);
-    std::vector<Pixel> surface(320 * 240, 0);
-    z_screen_rotateCopy(surface.data(), frame.data());
-    for (int32_t y = 0; y < 240; y++)
-        for (int32_t x = 0; x < 320; x++)
-            ASSERT_EQ(surface[(319 - x) * 240 + y], frame[y * 320 + x]) << x << "," << y;
+    for (int32_t frameOffset : {0, 1}) {
+        for (int32_t surfaceOffset : {0, 1}) {
+            const std::vector<Pixel> frame = randomPixels(320 * 240 + 1, 6);
+            std::vector<Pixel> surface(320 * 240 + 1, 0);
+            const Pixel* from = frame.data() + frameOffset;
+            Pixel* to = surface.data() + surfaceOffset;
+            z_screen_rotateCopy(to, from);
+            for (int32_t y = 0; y < 240; y++)
+                for (int32_t x = 0; x < 320; x++)
+                    ASSERT_EQ(to[(319 - x) * 240 + y], from[y * 320 + x])
+                        << x << "," << y << ", offsets " << frameOffset << " and " << surfaceOffset;
+        }
+    }
 }
 
 }  // namespace

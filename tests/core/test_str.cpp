@@ -114,6 +114,11 @@ TEST(Str, MergeJoinsInOrder) {
     EXPECT_EQ(take(z_str_merge(0)).text, "");
     EXPECT_EQ(take(z_str_merge(3, "/mnt/sd", "/", "game")).text, "/mnt/sd/game");
     EXPECT_EQ(take(z_str_merge(2, "", "x")).text, "x");
+    // More parts than merge keeps the lengths of: those after are measured
+    // again, and the result is the same.
+    EXPECT_EQ(
+        take(z_str_merge(11, "a", "bb", "", "ccc", "d", "ee", "f", "gggg", "h", "", "ij")).text,
+        "abbcccdeefgggghij");
 
     // The block is big enough for the concatenation (a leak or overrun
     // checker sees any mistake here).

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "zel_pack_list.h"
+#include "zel_pack_screen.h"
 
 // Clock: a free-running unsigned 32-bit microsecond count.
 // Opens the counter (on the Wiz: maps, starts and checks the hardware timer).
@@ -29,6 +30,12 @@ uint32_t z__platform_monotonicMicros();
 // least 1: the step of its readings, and the grain of a sleep (both
 // builds). A kernel without high-resolution timers ticks every 1/HZ s.
 uint32_t z__platform_monotonicTickMicros();
+
+// Pixels: fills count pixel pairs (count >= 1) from at, which lies on a
+// 4-byte boundary, with pair (two pixels, in memory order); the fastest
+// store loop the platform has (zel_fill_<platform>.cpp, in the SDL-free
+// core).
+void z__platform_fillPairs(Pixel* at, uint32_t pair, int32_t count);
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();

@@ -23,10 +23,12 @@ takes this driver's commands. The firmware menu's stand-in
 (/usr/gp2x/gp2xmenu, scripts/wizbox/gp2xmenu) starts kestrom.gpe from its
 own folder as a session leader or as a plain child, with or without the
 console terminal /dev/tty0, with the real /dev/mem (whose Wiz timer address
-faults on this board) or an empty file; the program's buttons come from the
-emulator's keyboard (QMP input events: the event-device path) or from the
-stand-in /dev/GPIO file whose four bytes this driver writes over the serial
-console (the GPIO path). Every screen on the walk is captured (QMP
+faults on this board) or an empty file. The program reads its buttons from
+the emulator's keyboard (QMP input events: the event-device path) and,
+where the run keeps it, from the stand-in /dev/GPIO file whose four bytes
+this driver writes over the serial console (the GPIO path), both at once:
+a run walks by keys (SELECT, which the keyboard lacks, by a GPIO mask) or
+wholly by GPIO masks. Every screen on the walk is captured (QMP
 screendump), checked like the PC's (tools/walk.py) and compared with the
 PC's picture of the same screen, pixel by pixel but for what names the
 buttons (the footer's key names, the offer's key). After the real Make INI
@@ -85,9 +87,10 @@ VIDEO_MEMORY, FRAME_BUFFER = 0x1C000000, 0x1C100000
 class Run:
     """One boot of the emulated Wiz and one walk of the program."""
 
-    def __init__(self, name, buttons, fb, leader, tty0, mem, route, idle=False):
+    def __init__(self, name, buttons, gpio_file, fb, leader, tty0, mem, route, idle=False):
         self.name = name
-        self.buttons = buttons  # "keys" (the keyboard, no GPIO file) or "gpio"
+        self.buttons = buttons  # walked by "keys" (the keyboard) or by "gpio" masks
+        self.gpio_file = gpio_file  # the stand-in /dev/GPIO is there (it gives SELECT)
         self.fb = fb  # a FRAME_BUFFERS name
         self.leader = leader  # the program leads a session of its own
         self.tty0 = tty0  # the console terminal /dev/tty0 is there
@@ -96,7 +99,10 @@ class Run:
         self.idle = idle  # measure the program's processor time at the task menu
 
     def describe(self):
-        return (f"{self.name}: buttons by {'the keyboard' if self.buttons == 'keys' else 'GPIO masks'}, "
+        walked = "the keyboard" if self.buttons == "keys" else "GPIO masks"
+        if self.buttons == "keys" and self.gpio_file:
+            walked += " (SELECT by GPIO masks)"
+        return (f"{self.name}: buttons by {walked}, {'with' if self.gpio_file else 'without'} /dev/GPIO, "
                 f"{self.fb} frame buffer ({fb_text(self.fb)}), "
                 f"{'session leader' if self.leader else 'plain child'}, "
                 f"{'with' if self.tty0 else 'without'} /dev/tty0, {self.mem} /dev/mem, {self.route} walk")
@@ -108,15 +114,16 @@ def fb_text(name):
 
 
 RUNS = [
-    Run("keys", "keys", "wiz", leader=True, tty0=True, mem="empty", route="full", idle=True),
-    Run("gpio", "gpio", "wiz", leader=False, tty0=False, mem="empty", route="full"),
-    Run("wide", "gpio", "wide", leader=False, tty0=True, mem="real", route="short"),
-    Run("deep", "keys", "deep", leader=True, tty0=False, mem="empty", route="short"),
+    Run("keys", "keys", True, "wiz", leader=True, tty0=True, mem="empty", route="full", idle=True),
+    Run("gpio", "gpio", True, "wiz", leader=False, tty0=False, mem="empty", route="full"),
+    Run("wide", "gpio", True, "wide", leader=False, tty0=True, mem="real", route="short"),
+    Run("deep", "keys", False, "deep", leader=True, tty0=False, mem="empty", route="short"),
 ]
 
 # The emulator's keys for the Wiz's buttons (QMP key names; the program's
 # event-device reader takes KEY_B for B, KEY_ENTER for MENU, ...). The
-# keyboard has no key that gives SELECT.
+# keyboard has no key that gives SELECT: a run by keys gives it by a GPIO
+# mask, which the program reads beside the keyboard.
 QCODES = {"UP": "up", "DOWN": "down", "B": "b", "X": "x", "MENU": "ret", "L": "l", "R": "r"}
 # The GPIO mask's bit of each button: its joystick number.
 GPIO_BITS = {"UP": 0, "DOWN": 4, "MENU": 8, "SELECT": 9, "L": 10, "R": 11, "B": 13, "X": 14}
@@ -308,7 +315,8 @@ class Guest:
 class BoxProgram(xdrive.Driven):
     """The program on the emulated Wiz as tools/walk.py drives it: its
     screen from the emulator's display (cut to the picture on a wide frame
-    buffer), its buttons from the keyboard or GPIO masks, its standard
+    buffer), its buttons from the keyboard or GPIO masks (SELECT always by a
+    mask), its standard
     output from the guest's second serial port."""
 
     # The guest's second serial port, and the line the guest writes there
@@ -349,11 +357,11 @@ class BoxProgram(xdrive.Driven):
         self._button(button, False)
 
     def _button(self, button, down):
-        if self.run.buttons == "gpio":
+        if self.run.buttons == "gpio" or (button not in QCODES and self.run.gpio_file):
             self.guest.sh(gpio_command(1 << GPIO_BITS[button] if down else 0))
             return
         if button not in QCODES:
-            raise Failure(f"the emulator's keyboard has no key for {button}")
+            raise Failure(f"the emulator's keyboard has no key for {button}, and there is no /dev/GPIO")
         self.guest.qmp.execute("input-send-event", events=[
             {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": QCODES[button]}}}])
 
@@ -698,7 +706,7 @@ def start_command(run):
     output goes to BoxProgram.OUTPUT and, when everything has ended, its
     status to the serial console."""
     setup = []
-    if run.buttons != "gpio":
+    if not run.gpio_file:
         setup.append("rm -f /dev/GPIO")
     if not run.tty0:
         setup.append("rm -f /dev/tty0")
@@ -774,7 +782,7 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
                                  f"{(user + system) / IDLE_SECONDS:.0f} % of the processor")
 
         try:
-            shots = walk_program(walker, program, run.route, selectable=run.buttons == "gpio",
+            shots = walk_program(walker, program, run.route, selectable=run.gpio_file,
                                  card_check=card_check, at_task_menu=at_task_menu)
         except BaseException:
             if program.last_picture is not None:
@@ -802,6 +810,7 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
     fsck(images["nand"], f"{run.name}: the internal memory")
     report = os.path.join(folder, "kestrom.log")
     subprocess.run(["mcopy", "-n", "-i", images["sd"], "::/" + REPORT, report], check=True)
+    notes["kestrom.log"] = button_sources(report, run)
     for name, image in shots.items():
         if name == "splash":
             common = compare_splash(image, pc_shots["splash"])
@@ -815,6 +824,19 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
                       f"{run.name}: the card after the undo (against the card before)", leave_out={REPORT},
                       with_undo=False)
     return notes, report
+
+
+def button_sources(report, run):
+    """kestrom.log's line of the buttons' sources, checked to name every
+    source the run gives, in the program's order: the stand-in /dev/GPIO
+    where the run keeps it, then the keyboard's event0."""
+    with open(report, errors="replace") as f:
+        line = next((text.rstrip("\n") for text in f if text.startswith("buttons: ")), "")
+    gpio = "/dev/GPIO, a regular file read at offset 0 each poll, and " if run.gpio_file else ""
+    want = f"buttons: read from {gpio}event0 ("
+    check(line.startswith(want), f"{run.name}: kestrom.log's buttons line is {line!r}, "
+                                 f"not {want!r}...")
+    return line
 
 
 # Long names and deep folders on the kernel's vfat: two programs whose

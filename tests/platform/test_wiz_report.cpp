@@ -83,17 +83,10 @@ protected:
         ASSERT_EQ(symlink((dir + "/gone").c_str(), (inputFolder + "/event3").c_str()), 0);
         timer = TimerFacts{"/dev/mem", 1, "", {50012, 50000, 2501, 1}};
         joystick = JoystickFacts{"GP2X Wiz buttons", 18};
-        gpio = GpioReader{};
-        gpio.error = ENOENT;
-        buttons = ButtonFacts{ButtonSource::Joystick,
-                              "/dev/GPIO",
-                              &gpio,
-                              "gpio.cfg",
-                              &layoutFile,
-                              &layout,
-                              &masks,
-                              nullptr,
-                              0};
+        sources = ButtonSources{};
+        sources.gpio.error = ENOENT;
+        sources.layout = z__wiz_gpioDefaultLayout();
+        buttons = ButtonFacts{ButtonSearch::Joystick, "/dev/GPIO", "gpio.cfg", &sources, &masks};
         surface = SurfaceFacts{1,
                                320,
                                240,
@@ -110,9 +103,7 @@ protected:
     SurfaceFacts surface{};
     TimerFacts timer{};
     JoystickFacts joystick{};
-    GpioReader gpio{};
-    GpioOverride layoutFile{};
-    GpioLayout layout = z__wiz_gpioDefaultLayout();
+    ButtonSources sources{};
     GpioMaskLog masks{};
     ButtonFacts buttons{};
     StartFacts facts{};
@@ -210,39 +201,53 @@ TEST_F(ReportTest, TimerLineSaysWhichClockServesAndWhy) {
     }
 }
 
-// Each source is named with what was looked at before it, and only that.
-TEST_F(ReportTest, ButtonsLineNamesTheirSourceAndWhatWasPassedOver) {
-    const EventReader readers[] = {{-1, 4, {}, 0}, {-1, 2, {}, 0}};
+// Every source read is named, the GPIO device before the event devices,
+// then what was looked at and not taken, and only that.
+TEST_F(ReportTest, ButtonsLineNamesEverySourceReadAndWhatWasPassedOver) {
     const std::string noGpio = "/dev/GPIO: cannot open (" + kNoEntry + ")";
+    const std::string noEvents = "no event device with keys of the Wiz's buttons";
+    const std::string gpioRead = "/dev/GPIO, a regular file read at offset 0 each poll";
     const struct {
-        ButtonSource source;
+        ButtonSearch search;
+        int32_t gpioRead;
         int32_t readerCount;
         std::string line;
     } cases[] = {
-        {ButtonSource::NotLookedFor, 0, "buttons: not looked for, as the input did not start"},
-        {ButtonSource::Joystick, 0, "buttons: SDL's joystick 0 (18 buttons)"},
-        {ButtonSource::EventDevices, 2,
+        {ButtonSearch::NotLookedFor, 0, 0, "buttons: not looked for, as the input did not start"},
+        {ButtonSearch::Joystick, 1, 2, "buttons: SDL's joystick 0 (18 buttons)"},
+        {ButtonSearch::GpioAndEventDevices, 1, 2,
+         "buttons: read from " + gpioRead + ", and event4 event2 (no joystick with buttons)"},
+        {ButtonSearch::GpioAndEventDevices, 1, 0,
+         "buttons: read from " + gpioRead + " (no joystick with buttons; " + noEvents + ")"},
+        {ButtonSearch::GpioAndEventDevices, 0, 2,
          "buttons: read from event4 event2 (no joystick with buttons; " + noGpio + ")"},
-        {ButtonSource::None, 0,
-         "buttons: none found (no joystick with buttons; " + noGpio +
-             "; no event device with keys of the Wiz's buttons)"},
+        {ButtonSearch::GpioAndEventDevices, 0, 0,
+         "buttons: none found (no joystick with buttons; " + noGpio + "; " + noEvents + ")"},
     };
+    sources.gpio.kind = GpioKind::RegularFile;
+    sources.gpio.seekable = 1;
+    sources.readers[0] = EventReader{-1, 4, {}, 0};
+    sources.readers[1] = EventReader{-1, 2, {}, 0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        buttons.source = c.source;
-        buttons.readers = readers;
-        buttons.readerCount = c.readerCount;
+        buttons.search = c.search;
+        sources.gpioRead = c.gpioRead;
+        sources.gpio.error = c.gpioRead ? 0 : ENOENT;
+        sources.readerCount = c.readerCount;
         const std::string report = reportOf(facts);
         EXPECT_EQ(lineOf(report, "buttons: "), c.line);
-        EXPECT_EQ(lineOf(report, "gpio"), "") << "the GPIO device's lines only when it serves";
+        const int32_t gpioServes = c.search == ButtonSearch::GpioAndEventDevices && c.gpioRead;
+        EXPECT_EQ(lineOf(report, "gpio layout: ") != "", gpioServes)
+            << "the GPIO device's lines when it is read, and only then";
     }
 }
 
-TEST_F(ReportTest, TheGpioDeviceServingGivesItsLayoutAndMasks) {
-    buttons.source = ButtonSource::Gpio;
-    gpio.kind = GpioKind::Device;
-    gpio.seekable = 1;
-    gpio.error = 0;
+TEST_F(ReportTest, TheGpioDeviceReadGivesItsLayoutAndMasks) {
+    buttons.search = ButtonSearch::GpioAndEventDevices;
+    sources.gpioRead = 1;
+    sources.gpio.kind = GpioKind::Device;
+    sources.gpio.seekable = 1;
+    sources.gpio.error = 0;
     masks.count = 2;
     masks.masks[0] = 0;
     masks.masks[1] = 1u << 13;
@@ -256,21 +261,24 @@ TEST_F(ReportTest, TheGpioDeviceServingGivesItsLayoutAndMasks) {
     std::string report = reportOf(facts);
     EXPECT_EQ(report.substr(report.find("buttons: ")),
               "buttons: read from /dev/GPIO, a character device read at offset 0 each poll (no "
-              "joystick with buttons)\n"
+              "joystick with buttons; no event device with keys of the Wiz's buttons)\n"
               "gpio layout file gpio.cfg: none, so the built-in layout serves\n" +
                   tail);
+    GpioOverride& layoutFile = sources.layoutFile;
     layoutFile.found = 1;
     layoutFile.taken = 1;
     layoutFile.ignored = 5;
     for (int32_t i = 0; i < Z__WIZ_GPIO_PROBLEMS; i++)
         snprintf(layoutFile.problems[i], sizeof layoutFile.problems[i], "\"Foo=%d\": no button Foo",
                  static_cast<int>(i));
-    gpio.kind = GpioKind::Stream;
-    gpio.seekable = 0;
+    sources.gpio.kind = GpioKind::Stream;
+    sources.gpio.seekable = 0;
+    sources.readers[0] = EventReader{-1, 0, {}, 0};
+    sources.readerCount = 1;
     report = reportOf(facts);
     EXPECT_EQ(report.substr(report.find("buttons: ")),
-              "buttons: read from /dev/GPIO, a stream read mask by mask (no joystick with "
-              "buttons)\n"
+              "buttons: read from /dev/GPIO, a stream read mask by mask, and event0 (no joystick "
+              "with buttons)\n"
               "gpio layout file gpio.cfg: 1 line taken, 5 ignored\n"
               "  ignored \"Foo=0\": no button Foo\n"
               "  ignored \"Foo=1\": no button Foo\n"
@@ -283,7 +291,7 @@ TEST_F(ReportTest, AFailedStartAndAMissingInputFolderAreSaid) {
     facts.failure = "no video mode 320x240x16: No available video device";
     facts.videoDriver = nullptr;
     surface.opened = 0;
-    buttons.source = ButtonSource::NotLookedFor;
+    buttons.search = ButtonSearch::NotLookedFor;
     const std::string missing = dir + "/no-input";
     facts.inputFolder = missing.c_str();
     const std::string report = reportOf(facts);

@@ -1,73 +1,51 @@
-// Input on the GP2X Wiz: its 18 buttons, from the first source that has
-// them: SDL's joystick 0 when it has buttons (SDL then sends them itself),
-// else the GPIO device's 4-byte mask of the buttons' states, else the
-// kernel's event devices whose keys stand for the Wiz's buttons. The GPIO
-// device and the event devices are read once per poll, without waiting,
-// and give the joystick's button numbers, so bindings work unchanged.
-// Owns those readers, the GPIO layout and the record of its first masks,
-// and what was looked at, for the start report.
+// Input on the GP2X Wiz: its 18 buttons. SDL's joystick 0, when it has
+// buttons, serves alone (SDL then sends them itself). Else the GPIO
+// device's 4-byte mask of the buttons' states and the kernel's event
+// devices whose keys stand for the Wiz's buttons are read together, once
+// per poll, without waiting: each keeps what it holds, and a button is
+// held while any of them holds it. Both give the joystick's button numbers,
+// so bindings work unchanged. Owns those sources, the record of the GPIO
+// device's first masks, and what was looked at, for the start report.
 #include "zel_pack_input.h"
 #include "zel_platform.h"
+#include "zel_wiz_buttons.h"
 #include "zel_wiz_device.h"
 #include "zel_wiz_facts.h"
 
 namespace {
 
-constexpr int32_t kMaxReaders = 4;
-
-EventReader readers[kMaxReaders];
-int32_t readerCount = 0;
-GpioReader gpio{-1, GpioKind::Other, 0, 0, 0, 0, 0, {}, 0, 0};
-GpioLayout layout = z__wiz_gpioDefaultLayout();
-GpioOverride layoutFile{};
+ButtonSources sources{};
 GpioMaskLog masks{};
-ButtonFacts facts{ButtonSource::NotLookedFor,
-                  Z__WIZ_GPIO,
-                  &gpio,
-                  Z__WIZ_GPIO_LAYOUT_FILE,
-                  &layoutFile,
-                  &layout,
-                  &masks,
-                  readers,
-                  0};
+ButtonFacts facts{ButtonSearch::NotLookedFor, Z__WIZ_GPIO, Z__WIZ_GPIO_LAYOUT_FILE, &sources,
+                  &masks};
 
-void noteMask(uint32_t mask) { z__wiz_noteGpioMask(&masks, mask, layout); }
+void noteMask(uint32_t mask) { z__wiz_noteGpioMask(&masks, mask, sources.layout); }
 
 }  // namespace
 
 void z__platform_registerButtons(List* registry) { z__wiz_registerButtons(registry); }
 
-// One source only: two that report the same buttons would press each one
-// twice, the second time after a control had taken the first press.
+// SDL's joystick with buttons serves alone: it may be one of the same
+// devices (SDL's driver reads event devices that have axes, and the
+// firmware's own SDL reads the GPIO device), whose presses would then come
+// twice.
 int32_t z__platform_openButtons(int32_t joystickButtons) {
-    readerCount = 0;
-    facts.readerCount = 0;
     if (joystickButtons > 0) {
-        facts.source = ButtonSource::Joystick;
+        facts.search = ButtonSearch::Joystick;
         return 0;
     }
-    if (z__wiz_openGpio(Z__WIZ_GPIO, &gpio)) {
-        layout = z__wiz_gpioDefaultLayout();
-        z__wiz_readGpioLayout(Z__WIZ_GPIO_LAYOUT_FILE, &layout, &layoutFile);
-        facts.source = ButtonSource::Gpio;
-        return 1;
-    }
-    readerCount = z__wiz_openEventReaders(Z__WIZ_INPUT_FOLDER, readers, kMaxReaders);
-    facts.readerCount = readerCount;
-    facts.source = readerCount > 0 ? ButtonSource::EventDevices : ButtonSource::None;
-    return readerCount > 0;
+    facts.search = ButtonSearch::GpioAndEventDevices;
+    return z__wiz_openButtonSources({Z__WIZ_GPIO, Z__WIZ_GPIO_LAYOUT_FILE, Z__WIZ_INPUT_FOLDER},
+                                    &sources);
 }
 
 void z__platform_pollButtons() {
-    if (facts.source == ButtonSource::Gpio)
-        z__wiz_readGpio(&gpio, layout, z__input_setButton, noteMask);
-    for (int32_t i = 0; i < readerCount; i++) z__wiz_readEvents(&readers[i], z__input_setButton);
+    if (facts.search == ButtonSearch::GpioAndEventDevices)
+        z__wiz_pollButtonSources(&sources, z__input_setButton, noteMask);
 }
 
 void z__platform_closeButtons() {
-    z__wiz_closeGpio(&gpio);
-    z__wiz_closeEventReaders(readers, readerCount);
-    readerCount = 0;
+    if (facts.search == ButtonSearch::GpioAndEventDevices) z__wiz_closeButtonSources(&sources);
 }
 
 const VolumeBindings& z__platform_volumeBindings() { return z__wiz_volumeBindings; }

@@ -50,7 +50,7 @@ enum class GpioKind : int32_t { Device, RegularFile, Stream, Other };
 // The GPIO device read for buttons: its descriptor (non-blocking; -1 once
 // closed), how it is read, the last whole mask and the buttons it holds.
 struct GpioReader {
-    int fd;
+    int fd = -1;
     GpioKind kind;
     int32_t seekable;  // 1: each poll reads the 4 bytes at offset 0; 0: a stream
     int32_t haveMask;  // 1 once a whole mask was read

@@ -105,9 +105,9 @@ void writeJoysticks(FILE* out, const JoystickFacts* joysticks, int32_t count) {
 
 int32_t isRead(const StartFacts& facts, int32_t number) {
     const ButtonFacts& buttons = *facts.buttons;
-    if (buttons.source != ButtonSource::EventDevices) return 0;
-    for (int32_t i = 0; i < buttons.readerCount; i++) {
-        if (buttons.readers[i].number == number) return 1;
+    if (buttons.search != ButtonSearch::GpioAndEventDevices) return 0;
+    for (int32_t i = 0; i < buttons.sources->readerCount; i++) {
+        if (buttons.sources->readers[i].number == number) return 1;
     }
     return 0;
 }
@@ -154,22 +154,8 @@ const char* gpioKindName(GpioKind kind) {
     return "neither a device, a file nor a stream";
 }
 
-// What was looked at before the source that serves, each only when it was.
-void writePassedOver(FILE* out, const ButtonFacts& buttons, ButtonSource upTo) {
-    fputs("no joystick with buttons", out);
-    if (upTo == ButtonSource::Gpio) return;
-    fprintf(out, "; %s: cannot open (%s)", buttons.gpioPath, strerror(buttons.gpio->error));
-    if (upTo == ButtonSource::EventDevices) return;
-    fputs("; no event device with keys of the Wiz's buttons", out);
-}
-
-void writeGpioSource(FILE* out, const ButtonFacts& buttons) {
-    const GpioReader& gpio = *buttons.gpio;
-    fprintf(out, "buttons: read from %s, %s read %s (", buttons.gpioPath, gpioKindName(gpio.kind),
-            gpio.seekable ? "at offset 0 each poll" : "mask by mask");
-    writePassedOver(out, buttons, ButtonSource::Gpio);
-    fputs(")\n", out);
-    const GpioOverride& file = *buttons.layoutFile;
+void writeGpioLines(FILE* out, const ButtonFacts& buttons) {
+    const GpioOverride& file = buttons.sources->layoutFile;
     if (!file.found) {
         fprintf(out, "gpio layout file %s: none, so the built-in layout serves\n",
                 buttons.layoutPath);
@@ -180,40 +166,51 @@ void writeGpioSource(FILE* out, const ButtonFacts& buttons) {
         for (int32_t i = 0; i < file.ignored && i < Z__WIZ_GPIO_PROBLEMS; i++)
             fprintf(out, "  ignored %s\n", file.problems[i]);
     }
-    z__wiz_writeGpioLayout(out, *buttons.layout);
+    z__wiz_writeGpioLayout(out, buttons.sources->layout);
     fprintf(out, "gpio masks: the first %d distinct ones, as they come:\n",
             static_cast<int>(Z__WIZ_GPIO_MASKS));
     for (int32_t i = 0; i < buttons.masks->count; i++)
-        z__wiz_writeGpioMask(out, buttons.masks->masks[i], *buttons.layout);
+        z__wiz_writeGpioMask(out, buttons.masks->masks[i], buttons.sources->layout);
 }
 
-// The same order as the device's input: SDL's joystick 0 when it has
-// buttons, else the GPIO device, else the event devices read for them.
+// Every source read, in the input's order of preference (the GPIO device,
+// then the event devices), then what was looked at and not taken; the
+// GPIO device's layout and masks when it is read.
+void writeSources(FILE* out, const ButtonFacts& buttons) {
+    const ButtonSources& sources = *buttons.sources;
+    const GpioReader& gpio = sources.gpio;
+    if (!sources.gpioRead && sources.readerCount == 0) {
+        fputs("buttons: none found", out);
+    } else {
+        fputs("buttons: read from", out);
+        if (sources.gpioRead) {
+            fprintf(out, " %s, %s read %s", buttons.gpioPath, gpioKindName(gpio.kind),
+                    gpio.seekable ? "at offset 0 each poll" : "mask by mask");
+        }
+        if (sources.gpioRead && sources.readerCount > 0) fputs(", and", out);
+        for (int32_t i = 0; i < sources.readerCount; i++)
+            fprintf(out, " event%d", static_cast<int>(sources.readers[i].number));
+    }
+    fputs(" (no joystick with buttons", out);
+    if (!sources.gpioRead)
+        fprintf(out, "; %s: cannot open (%s)", buttons.gpioPath, strerror(gpio.error));
+    if (sources.readerCount == 0) fputs("; no event device with keys of the Wiz's buttons", out);
+    fputs(")\n", out);
+    if (sources.gpioRead) writeGpioLines(out, buttons);
+}
+
 void writeButtons(FILE* out, const StartFacts& facts) {
     const ButtonFacts& buttons = *facts.buttons;
-    switch (buttons.source) {
-        case ButtonSource::NotLookedFor:
+    switch (buttons.search) {
+        case ButtonSearch::NotLookedFor:
             fputs("buttons: not looked for, as the input did not start\n", out);
             return;
-        case ButtonSource::Joystick:
+        case ButtonSearch::Joystick:
             fprintf(out, "buttons: SDL's joystick 0 (%d buttons)\n",
                     static_cast<int>(facts.joystickCount > 0 ? facts.joysticks[0].buttons : 0));
             return;
-        case ButtonSource::Gpio:
-            writeGpioSource(out, buttons);
-            return;
-        case ButtonSource::EventDevices:
-            fputs("buttons: read from", out);
-            for (int32_t i = 0; i < buttons.readerCount; i++)
-                fprintf(out, " event%d", static_cast<int>(buttons.readers[i].number));
-            fputs(" (", out);
-            writePassedOver(out, buttons, ButtonSource::EventDevices);
-            fputs(")\n", out);
-            return;
-        case ButtonSource::None:
-            fputs("buttons: none found (", out);
-            writePassedOver(out, buttons, ButtonSource::None);
-            fputs(")\n", out);
+        case ButtonSearch::GpioAndEventDevices:
+            writeSources(out, buttons);
             return;
     }
 }

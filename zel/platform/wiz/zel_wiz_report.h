@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "zel_wiz_buttons.h"
 #include "zel_wiz_events.h"
 #include "zel_wiz_gpio.h"
 #include "zel_wiz_timer.h"
@@ -25,22 +26,18 @@ constexpr int32_t Z__WIZ_JOYSTICKS = 8;
 // while the subsystem is not started).
 int32_t z__wiz_sdlJoysticks(JoystickFacts* joysticks, int32_t max);
 
-// Where the input took the buttons from, in the order it looks: SDL's
-// joystick 0 when it has buttons, else the GPIO device, else the event
-// devices with keys of the Wiz's buttons.
-enum class ButtonSource : int32_t { NotLookedFor, Joystick, Gpio, EventDevices, None };
-// What the input looked at for buttons and what it took; each part is read
-// only where source says it was looked at.
+// How far the input looked for buttons: not at all (it did not start),
+// SDL's joystick 0 alone (it has buttons), or else the GPIO device and the
+// event devices with keys of the Wiz's buttons, read together.
+enum class ButtonSearch : int32_t { NotLookedFor, Joystick, GpioAndEventDevices };
+// What the input looked at for buttons and what it reads; the sources are
+// read only where the search says they were looked at.
 struct ButtonFacts {
-    ButtonSource source;  // NotLookedFor: the input did not start
-    const char* gpioPath;  // the GPIO device, looked at unless the joystick serves
-    const GpioReader* gpio;  // its reader; error: why it was not taken
-    const char* layoutPath;  // the override file, read when the GPIO device serves
-    const GpioOverride* layoutFile;
-    const GpioLayout* layout;
+    ButtonSearch search;
+    const char* gpioPath;  // the GPIO device
+    const char* layoutPath;  // its override file, read when the device opened
+    const ButtonSources* sources;  // the GPIO device and the event devices read
     const GpioMaskLog* masks;  // the first masks seen so far
-    const EventReader* readers;  // the event devices read, when they serve
-    int32_t readerCount;
 };
 
 // A pixel layout as SDL gives it: bits per pixel and the colour masks.

@@ -20,13 +20,26 @@ if [ $# -eq 0 ]; then
   exit 1
 fi
 if [ "${KESTROM_MASKED_STAGE:-}" != inside ]; then
-  exec unshare --mount --propagation private env KESTROM_MASKED_STAGE=inside "$0" "$@"
+  # The namespace it starts in, to tell the private one from it inside.
+  outer=$(readlink /proc/self/ns/mnt) || outer=""
+  exec unshare --mount --propagation private \
+    env KESTROM_MASKED_STAGE=inside KESTROM_MASKED_OUTER="$outer" "$0" "$@"
 fi
 
 refuse() {
   echo "masked: $1; the command does not start" >&2
   exit 1
 }
+
+# Nothing is mounted before the namespace is known to be a new one: the
+# mounts below would otherwise hide the machine's own /dev. Both names must
+# be known (an empty one, from a /proc that does not show it, proves
+# nothing).
+inner=$(readlink /proc/self/ns/mnt) || inner=""
+[ -n "$inner" ] && [ -n "${KESTROM_MASKED_OUTER:-}" ] && [ "$inner" != "$KESTROM_MASKED_OUTER" ] ||
+  refuse "not in a mount namespace of its own"
+first=$(readlink /proc/1/ns/mnt 2>/dev/null) || first=""
+[ "$inner" != "$first" ] || refuse "in the machine's own mount namespace"
 
 # The new /dev is made aside and moved into place whole.
 staging=$(mktemp -d /tmp/kestrom-dev.XXXXXX)
@@ -46,8 +59,6 @@ for tool in /sbin/insmod /sbin/rmmod; do
 done
 
 # The check, on what the command will see.
-[ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/1/ns/mnt)" ] ||
-  refuse "not in a mount namespace of its own"
 for node in /dev/mem /dev/fb0; do
   [ -f "$node" ] && [ ! -L "$node" ] && [ ! -s "$node" ] || refuse "$node is not an empty regular file"
 done

@@ -260,9 +260,16 @@ class Program(Driven):
         self.display.run("xdotool", "keyup", key)
         time.sleep(0.25 * self.slow)
 
-    def title(self):
-        """The window's title, as a window manager shows it."""
-        return self.display.run("xdotool", "getwindowname", self.window).rstrip("\n")
+    def title(self, timeout=10):
+        """The window's title, as a window manager shows it. SDL maps the
+        window before it names it, so an empty name is asked again until the
+        timeout."""
+        deadline = time.monotonic() + timeout * self.slow
+        while True:
+            name = self.display.run("xdotool", "getwindowname", self.window).rstrip("\n")
+            if name or time.monotonic() >= deadline:
+                return name
+            time.sleep(0.1)
 
     def close_window(self):
         """Clicks the window's close button: sends the window the

@@ -215,6 +215,26 @@ char* absolute(const char* path) {
     return z_str_merge(3, here, "/", path);
 }
 
+int32_t sameInAnyCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if (lower(*a) != lower(*b)) return 0;
+    return *a == *b;
+}
+
+// The name the folder lists that differs from `name` in letter case only
+// (the first in byte order, when several do), or null.
+char* listedInAnyCase(const char* folder, const char* name) {
+    int32_t count = 0;
+    char** names = listedNames(folder, &count);
+    const char* found = nullptr;
+    for (int32_t i = 0; i < count; i++)
+        if (sameInAnyCase(names[i], name) && (found == nullptr || strcmp(names[i], found) < 0))
+            found = names[i];
+    char* spelled = found != nullptr ? z_str_dup(found) : nullptr;
+    freeNames(names, count);
+    return spelled;
+}
+
 }  // namespace
 
 Identities identities_make() { return {byteSet_make(), nullptr, 0, 0, -1}; }
@@ -390,4 +410,42 @@ int32_t identities_ignoresCase(Identities* identities, const char* folder) {
 
 int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device) {
     return ignoresCase(identities, device, folder);
+}
+
+// Each name is taken as it is where that entry is there, else as its
+// folder lists it in other letters; a name neither way ends the search.
+char* identity_spelledInAnyCase(const char* path) {
+    char* whole = absolute(path);
+    Text spelled = {};
+    append(&spelled, "", 0);
+    int32_t found = 1;
+    for (const char* from = whole; found && *from != '\0';) {
+        while (*from == '/') from++;
+        const char* end = strchr(from, '/');
+        if (end == nullptr) end = from + strlen(from);
+        if (end == from) break;
+        char* name = z_str_sub(from, 0, static_cast<int32_t>(end - from));
+        const size_t before = spelled.length;
+        append(&spelled, "/", 1);
+        append(&spelled, name, strlen(name));
+        struct stat status;
+        if (lstat(spelled.bytes, &status) != 0) {
+            cut(&spelled, before);
+            char* listed = listedInAnyCase(spelled.bytes, name);
+            found = listed != nullptr;
+            if (found) {
+                append(&spelled, "/", 1);
+                append(&spelled, listed, strlen(listed));
+            }
+            free(listed);
+        }
+        free(name);
+        from = end;
+    }
+    free(whole);
+    if (!found) {
+        free(spelled.bytes);
+        return nullptr;
+    }
+    return spelled.bytes;
 }

@@ -67,3 +67,9 @@ char* identity_ofEntry(Identities* identities, const char* folder, const char* f
 int32_t identities_ignoresCase(Identities* identities, const char* folder);
 // The same for a folder whose device is known (no lookup once asked).
 int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device);
+// A path that is not there, as a FAT card (blind to letter case) would find
+// it: each name that is not there in its own letters replaced by a name of
+// its folder that differs in letter case only. A new string, absolute
+// (relative paths start at the working folder), or null when some name is
+// not there in any letters.
+char* identity_spelledInAnyCase(const char* path);

@@ -352,6 +352,30 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
     }
 }
 
+// Undo too speaks of a dry run as a preview, each change with why it is
+// taken back where asked; then a real undo takes the run back.
+TEST(Cli, UndoPreviewsWhatItWouldTakeBack) {
+    taskrig::Card card;
+    laySample(card, {}, false);
+    ASSERT_EQ(runOnCard(card, {"--write", "make"}, Root::kCard).status, 0);
+    ASSERT_EQ(runOnCard(card, {"--write", "delete"}, Root::kCard).status, 0);
+    const CliRun dry = runOnCard(card, {"-v", "undo"}, Root::kCard);
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(
+        dry.out,
+        runLines(true,
+                 {"Reading the undo journal", "Taking back: Delete unused INI files (1 changes)"},
+                 {"Would restore gone.ini: the run deleted it", "    path=\"/gone.gpe\""},
+                 "Would undo 1 changes"));
+    EXPECT_EQ(dry.err, kDryRunNote);
+    EXPECT_EQ(runOnCard(card, {"--write", "undo"}, Root::kCard).status, 0);
+    const CliRun second = runOnCard(card, {"-v", "undo"}, Root::kCard);
+    EXPECT_EQ(
+        second.out,
+        runLines(true, {"Reading the undo journal", "Taking back: Make INI files (1 changes)"},
+                 {"Would remove a.ini: the run wrote it"}, "Would undo 1 changes"));
+}
+
 // The card's status: what it holds and what the tasks would find, read
 // only, exit 0, also where some INI file cannot be judged from here; after
 // a real run, the run undo would take back, with its time. On the sample

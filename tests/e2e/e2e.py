@@ -103,6 +103,12 @@ def task_lines(lines, start):
     return lines[start:end + 1]
 
 
+# What the safety bar says after its word: with the switch on, off, and on
+# the console of the changes a dry run offered, made with B.
+SAFETY_ON, SAFETY_OFF = " - Files will not be written", " - Files will be written"
+SAFETY_MADE = " - The changes shown were made"
+
+
 def run_task(walker, program, case, safety, lines_want):
     """From the task menu (selection on item 0): runs the case's task and
     checks its console, then returns to the task menu."""
@@ -124,7 +130,8 @@ def run_task(walker, program, case, safety, lines_want):
     lines = task_lines(program.lines(), start)
     check_equal(lines, [text for _, text in lines_want],
                 f"console lines with the safety switch {safety}")
-    return image, [line for line in lines if line not in (walk.OFFER_LINE, walk.FINISHED_LINE)]
+    hints = (walk.NOTHING_CHANGED_LINE, walk.OFFER_LINE, walk.FINISHED_LINE)
+    return image, [line for line in lines if line not in hints]
 
 
 def drive_case(walker, program, case, card, fresh):
@@ -136,6 +143,7 @@ def drive_case(walker, program, case, card, fresh):
     walker.splash()
     menu = walker.front(0, "task-menu")
     on = walker.safety_extent(menu, "menu")
+    walker.expect_safety(menu, "menu", "ON", SAFETY_ON, "the task menu")
 
     console_on, lines_on = run_task(walker, program, case, "on", case["dry"])
     check_card(card, fresh, "with the safety switch on")
@@ -147,12 +155,13 @@ def drive_case(walker, program, case, card, fresh):
     menu = walker.front(0, "safety-off")
     off = walker.safety_extent(menu, "menu")
     check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
+    walker.expect_safety(menu, "menu", "OFF", SAFETY_OFF, "the task menu after SELECT")
 
     console_off, lines_off = run_task(walker, program, case, "off", expected.real_lines(case))
     check_card(card, expected_card(fresh, case), "with the safety switch off")
     runs[("--write",)] = (lines_off, xdrive.snapshot(card))
-    check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
-    check_equal(walker.safety_extent(console_on, "console"), on, "console safety bar (ON)")
+    walker.expect_safety(console_off, "console", "OFF", SAFETY_OFF, "the real run's console")
+    walker.expect_safety(console_on, "console", "ON", SAFETY_ON, "the dry run's console")
     program.press("MENU")
     walker.front(0, "task-menu-last")
 
@@ -171,16 +180,40 @@ def drive_case(walker, program, case, card, fresh):
 
 
 # What kestrom-cli says on standard error after a dry run that found
-# something to do.
+# something to do, and the line its dry runs open with.
 DRY_RUN_NOTE = (b"kestrom-cli: a dry run: nothing was changed; run it again with --write to "
                 b"make these changes\n")
+DRY_RUN_LINE = "A dry run: nothing on the card is changed (--write makes the changes)"
+# kestrom-cli's dry run speaks as a preview: its words for the device's.
+PREVIEW_WORDS = [("Would write ", "Wrote "), ("Would delete ", "Deleted "),
+                 ("Would undo ", "Undid ")]
+
+
+def in_device_words(lines):
+    """kestrom-cli's lines as the device's console words them: without the
+    dry run's first line, each preview as the line of the change made."""
+    device = []
+    for line in lines:
+        if line == DRY_RUN_LINE:
+            continue
+        for preview, done in PREVIEW_WORDS:
+            if line.startswith(preview):
+                line = done + line[len(preview):]
+        m = re.fullmatch(r"Would add the icon (.*) to (.*)", line)
+        if m:
+            line = f"Updated {m.group(2)} - {m.group(1)}"
+        elif line.startswith("Would add "):
+            line = "Found " + line[len("Would add "):]
+        device.append(line)
+    return device
 
 
 def compare_cli(cli, case, runs, scratch, slow):
     """kestrom-cli on a fresh demo card for each of the program's runs and
-    each way of naming the card: the program's lines, status 0, on standard
-    error only the note after a dry run (every case finds something to do),
-    and the card the program left."""
+    each way of naming the card: the program's lines (in the device's words
+    and paths, --device-paths), status 0, on standard error only the note
+    after a dry run (every case finds something to do), and the card the
+    program left."""
     for flags, (lines_want, card_want) in runs.items():
         for way in ("KESTROM_ROOT", "--sd"):
             card = os.path.join(scratch, f"cli{len(flags)}{way.strip('-')}")
@@ -191,7 +224,7 @@ def compare_cli(cli, case, runs, scratch, slow):
                 env["KESTROM_ROOT"] = card
             else:
                 options = ["--sd", os.path.join(card, "mnt/sd"), "--nand", os.path.join(card, "mnt/nand")]
-            argv = [cli] + options + list(flags) + case["cli"]
+            argv = [cli, "--device-paths"] + options + list(flags) + case["cli"]
             what = f"{' '.join(['kestrom-cli'] + list(flags) + case['cli'])} (card by {way})"
             result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=120 * slow)
@@ -200,7 +233,9 @@ def compare_cli(cli, case, runs, scratch, slow):
             check_equal(result.stderr, note, f"{what}: standard error")
             text = result.stdout.decode("utf-8", "replace")
             check(text.endswith("\n"), f"{what}: the output does not end with a line feed: {text!r}")
-            check_equal(text.split("\n")[:-1], lines_want, f"{what}: lines against the program's")
+            lines = text.split("\n")[:-1]
+            check_equal(lines[0] == DRY_RUN_LINE, not flags, f"{what}: the dry run's first line")
+            check_equal(in_device_words(lines), lines_want, f"{what}: lines against the program's")
             check_card(card, card_want, what)
 
 
@@ -282,8 +317,10 @@ def long_report(lines, start, programs):
     demo = expected.CASES["make_game"]["dry"]
     work = sorted(expected.wrote(*[p[5:-4] for p in programs])
                   + [text for font, text in demo if font == expected.NORMAL])
-    check_equal(sorted(report[2:-4]), work, "the written lines of the long report")
-    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-4],
+    # After the written lines: Done!, the count, that nothing was changed,
+    # the offer and the hint.
+    check_equal(sorted(report[2:-5]), work, "the written lines of the long report")
+    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-5],
                                f"Wrote {len(work)} INI files", offer=True)
     check_equal(report, [text for _, text in want], "the long report")
     return report, [font for font, _ in want]
@@ -454,7 +491,8 @@ def drive_apply_undo(walker, program, card, fresh):
     shown = walker.console(start, [font for font, _ in made], "changes-made")
     check_equal(task_lines(program.lines(), start), [t for _, t in made], "the changes made")
     check_card(card, expected_card(fresh, case), "after B")
-    check(walker.safety_extent(shown, "console") is not None, "the safety bar after B")
+    # The switch is still on, and the bar says what the card holds now.
+    walker.expect_safety(shown, "console", "ON", SAFETY_MADE, "the console of the changes made")
     applied = xdrive.snapshot(card)
     program.press("MENU")
     walker.front(0, "task-menu-again")

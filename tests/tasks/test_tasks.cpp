@@ -170,6 +170,41 @@ TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
     EXPECT_EQ(card.gameBytes("s.ini"), iniBytes("s", "/second/s.gpe", "/second/s.png"));
 }
 
+// A new INI file names the image Find missing icons would pick, when that
+// image is there: the program's own name's, else the lone program's first
+// image. Otherwise the line names the image of the program's own name, so
+// that one added later is found. Find missing icons then adds nothing.
+TEST_F(TaskTest, MakeNamesTheIconThatIsThere) {
+    struct IconCase {
+        const char* folder;
+        std::vector<std::string> files;  // in the folder: its programs first
+        std::vector<std::string> icons;  // each program's icon value
+    };
+    const std::vector<IconCase> cases = {
+        {"Open Tyrian", {"OpenTyrian.gpe", "icon.png"}, {"/Open Tyrian/icon.png"}},
+        {"gpsp", {"gpsp.gpe", "gpsp_icon.png"}, {"/gpsp/gpsp_icon.png"}},
+        {"own", {"own.gpe", "a.png", "own.png"}, {"/own/own.png"}},
+        {"bare", {"bare.gpe", "readme.txt"}, {"/bare/bare.png"}},
+        // Two programs: an image of another name is neither's.
+        {"two", {"p.gpe", "q.gpe", "shared.png"}, {"/two/p.png", "/two/q.png"}},
+    };
+    for (const IconCase& c : cases)
+        for (const std::string& file : c.files)
+            card.gameFile(std::string(c.folder) + "/" + file,
+                          file.substr(file.size() - 4) == ".gpe" ? "program" : "image");
+    dryRun = 0;
+    ASSERT_EQ(runTask(makeTask).count, 6);
+    for (const IconCase& c : cases) {
+        for (size_t i = 0; i < c.icons.size(); i++) {
+            const std::string base = c.files[i].substr(0, c.files[i].size() - 4);
+            SCOPED_TRACE(base);
+            const std::string path = std::string("/") + c.folder + "/" + base + ".gpe";
+            EXPECT_EQ(card.gameBytes(base + ".ini"), iniBytes(base, path, c.icons[i]));
+        }
+    }
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(6, {}, "Found 0 icons"));
+}
+
 // Enough known targets that their set has to grow several times.
 TEST_F(TaskTest, MakeKnowsHundredsOfTargets) {
     for (int32_t i = 0; i < 300; i++) {

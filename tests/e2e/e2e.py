@@ -536,12 +536,116 @@ def run_drive(name, kestrom, cli, source, out, slow):
         return run_long_report(name, drive_scroll, SCROLL_PROGRAMS, kestrom, source, out, slow)
     if name == "page":
         return run_long_report(name, drive_page, PAGE_PROGRAMS, kestrom, source, out, slow)
+    if name == "names":
+        return run_on_demo_card(name, kestrom, source, out, slow,
+                                lambda walker, program, card, fresh:
+                                drive_names(walker, program, card, fresh, cli),
+                                extra_programs=NAMES_PROGRAMS)
+    if name == "no_card":
+        return run_no_card(kestrom, source, out, slow)
     where, how = QUIT_DRIVES[name]
     run_on_demo_card(name, kestrom, source, out, slow,
                      lambda walker, program, card, fresh: drive_quit(walker, program, where, how))
 
 
-DRIVES = ["apply_undo", "scroll", "page"] + sorted(QUIT_DRIVES)
+# Programs whose names the fonts cannot draw as they are: letters with an
+# accent, letters of no Latin alphabet, and ten long names that differ only
+# at their end. Their folders come last in the walk (sibling folders are
+# entered in reverse alphabetical order), so the finished screen shows them.
+NAMES_PROGRAMS = (["ab-names/Caf\u00e9.gpe", "ab-names/\u00d1and\u00fa.gpe", "ab-names/\u65e5\u672c.gpe"]
+                  + [f"aa-long/A Rather Long Program Name That Goes On Number {n}.gpe"
+                     for n in range(1, 11)])
+
+
+def drive_names(walker, program, card, fresh, cli):
+    """Make INI files with the safety switch on, on a card with programs of
+    such names: every console row shows its line as the fonts can draw it
+    (accented letters as their base letter, others as "?", long lines cut in
+    their middle, so the ten long names stay ten); then "Card status", whose
+    lines kestrom-cli status prints too."""
+    program.find_window()
+    walker.splash()
+    walker.front(0, "task-menu")
+    program.press("B")
+    walker.locations(0, "locations")
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    report = task_lines(program.lines(), start)
+    names = [line for line in report if line.startswith("Wrote /mnt/sd/game/")][-13:]
+    check_equal(names[:3], ["Wrote /mnt/sd/game/Caf\u00e9.ini", "Wrote /mnt/sd/game/\u00d1and\u00fa.ini",
+                            "Wrote /mnt/sd/game/\u65e5\u672c.ini"], "the names of the programs")
+    art = walker.art
+    drawn = [screens.fitted(art.glyphs(0), line) for line in names]
+    check_equal(drawn[:3], ["Wrote /mnt/sd/game/Cafe.ini", "Wrote /mnt/sd/game/Nandu.ini",
+                            "Wrote /mnt/sd/game/??.ini"], "the names as the console draws them")
+    check_equal(len(set(drawn[3:])), 10, f"ten long names drawn as ten rows: {drawn[3:]}")
+    for n, line in zip(sorted(range(1, 11), key=str), drawn[3:]):
+        check("..." in line and line.endswith(f"Number {n}.ini"),
+              f"a long name is cut in its middle, keeping its end: {line}")
+    fonts = [expected.NORMAL if line.startswith("Wrote /") else font
+             for line, font in zip(report, [expected.PROGRESS] * 2 + [expected.NORMAL] * len(report))]
+    fonts[-5:] = [expected.DONE, expected.SUMMARY, expected.NORMAL, expected.HINT, expected.HINT]
+    first, _ = walker.console_view(report, fonts, "names-finished", scroll_bar=False)
+    check_equal(first, len(report) - screens.CONSOLE_LINES_SHOWN, "the finished screen's view")
+    program.press("MENU")
+    walker.front(0, "task-menu-again")
+    walker.move_to(STATUS_TASK, walker.front)
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    status = task_lines(program.lines(), start)
+    fonts = ([expected.PROGRESS] + [expected.SUMMARY] * (len(status) - 3)
+             + [expected.DONE, expected.HINT])
+    walker.console_view(status, fonts, "status", scroll_bar=False)
+    check_card(card, fresh, "after the dry run and the status")
+    if cli is not None:
+        result = subprocess.run([cli, "--device-paths", "status"], env=dict(os.environ, KESTROM_ROOT=card),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        check_equal(result.returncode, 0, "kestrom-cli status: exit status")
+        check_equal(result.stdout.decode().split("\n")[:-1], status[:-1],
+                    "kestrom-cli status against the screen's")
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+    program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+
+
+# The task menu's item of "Card status".
+STATUS_TASK = 4
+
+
+def run_no_card(kestrom, source, out, slow):
+    """The program without a card (no --sd, no KESTROM_ROOT) on a PC without
+    /mnt/sd/game: after the splash, a screen that says so and how to name
+    the card, in place of the task menu; MENU leaves with status 0."""
+    if os.path.isdir("/mnt/sd/game"):
+        print("SKIP: this machine has a /mnt/sd/game")
+        return SKIP
+    art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
+    scratch = tempfile.mkdtemp(prefix="kestrom_e2e_no_card_")
+    lines = [(4, "No card found: there is no /mnt/sd/game"),
+             (0, "Start Kestrom with the card's folder:"),
+             (0, "  kestrom --sd DIR (a mounted card's root)"),
+             (0, "  KESTROM_ROOT=DIR kestrom (a device's whole tree)"),
+             (2, "Press ENTER to leave")]
+    with xdrive.Display() as display, \
+            xdrive.Program(display, [kestrom], None, scratch, slow=slow) as program:
+        walker = walk.Walker(program, art, os.path.join(out, "no_card"))
+        program.find_window()
+        walker.splash()
+        program.wait_line(lines[-1][1])
+        check_equal(program.lines()[-len(lines):], [t for _, t in lines], "the no-card lines")
+        walker.console_view([t for _, t in lines], [f for f, _ in lines], "no-card", scroll_bar=False)
+        program.press("MENU")
+        check_equal(program.wait_exit(), 0, "exit code")
+        check(program.lines()[-1] == "zel: Calling gp2xmenu", "the run did not end normally")
+    shutil.rmtree(scratch)
+    print(f"e2e no_card: passed; screenshots in {walker.shots_dir}")
+    return 0
+
+
+DRIVES = ["apply_undo", "scroll", "page", "names", "no_card"] + sorted(QUIT_DRIVES)
 
 
 def check_run_lines(lines, case):
@@ -671,8 +775,8 @@ def main():
             return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
                                 args.slow)
         if args.case in DRIVES:
-            run_drive(args.case, args.kestrom, args.cli, args.source, args.out, args.slow)
-            return 0
+            return run_drive(args.case, args.kestrom, args.cli, args.source, args.out,
+                             args.slow) or 0
         if args.case not in expected.CASES:
             parser.error(f"task cases: {', '.join(expected.CASES)}; drives: {', '.join(DRIVES)}")
         if args.fat and fatcard.missing():

@@ -316,7 +316,7 @@ def long_report(lines, start, programs):
     report = task_lines(lines, start)
     demo = expected.CASES["make_game"]["dry"]
     work = sorted(expected.wrote(*[p[5:-4] for p in programs])
-                  + [text for font, text in demo if font == expected.NORMAL])
+                  + [text for font, text in demo if text.startswith("Wrote /")])
     # After the written lines: Done!, the count, that nothing was changed,
     # the offer and the hint.
     check_equal(sorted(report[2:-5]), work, "the written lines of the long report")
@@ -688,7 +688,12 @@ def valgrind_tour(walker, program):
     program.wait_line(walk.FINISHED_LINE, after=start)
     program.press("MENU")
     walker.front(0, "icons-done")
-    valgrind_task(walker, program, 2, None, expected.real_lines(cases["delete"]), "delete")
+    # The make run wrote HEXDUMP.ini for tools/HEXDUMP.GPE, its path spelling
+    # the ending as every path line does: on this card, which tells letter
+    # case apart, Delete keeps it, as the device finds the program.
+    delete = expected.real_lines(cases["delete"])
+    delete.insert(2, (expected.NORMAL, "Kept HEXDUMP.ini: its program is there as /tools/HEXDUMP.GPE"))
+    valgrind_task(walker, program, 2, None, delete, "delete")
     walker.move_to(walk.TASK_MENU_ITEMS - 1, walker.front)
     program.press("B")
 

@@ -167,7 +167,7 @@ def case_for(name, fat):
         dry[1] = (PROGRESS, change["count"])
     if "line" in change:
         dry.insert(dry.index((NORMAL, change["before"])), (NORMAL, change["line"]))
-        work = sum(1 for font, _ in dry if font == NORMAL)
+        work = sum(1 for line in dry if line[0] == NORMAL and line not in DRY_ONLY)
         at = [font for font, _ in dry].index(SUMMARY)
         summary = dry[at][1]
         dry[at] = (SUMMARY, summary.split(" ", 1)[0] + f" {work} " + summary.split(" ", 2)[2])

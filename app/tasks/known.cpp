@@ -25,7 +25,7 @@ int32_t fileId(const char* place, uint64_t id[2]) {
 Resolved resolveAsFatWould(Identities* identities, const char* place) {
     Resolved resolved = identity_resolve(identities, place);
     if (resolved.lookup != Lookup::Missing) return resolved;
-    char* spelled = identity_spelledInAnyCase(place);
+    char* spelled = identity_spelledInAnyCase(identities, place);
     if (spelled == nullptr) return resolved;
     Resolved again = identity_resolve(identities, spelled);
     free(spelled);

@@ -80,7 +80,7 @@ Verdict verdictOn(Identities* identities, const char* file) {
     if (verdict.use == Use::kUnused) {
         // A card that tells letter case apart (a copy of a FAT card) may
         // hold the program in other letters: the device finds it there.
-        char* found = identity_spelledInAnyCase(program);
+        char* found = identity_spelledInAnyCase(identities, program);
         if (found != nullptr) {
             verdict = {Use::kOtherLetters, respelled(devicePath, found)};
             free(found);

@@ -352,6 +352,48 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
     }
 }
 
+// A card as users have it: programs in folders of their own beside images
+// of other names, names with spaces and capitals, two programs of one
+// name. After --write make sd each new INI file names an image that is
+// there where its folder holds the one Find missing icons would pick, the
+// two of one name are told apart in the menu, and Find missing icons then
+// has nothing to add.
+TEST(Cli, MakeNamesImagesThatAreThereAndIconsThenAddsNothing) {
+    taskrig::Card card;
+    const Files files = {
+        {kGame + "Open Tyrian/OpenTyrian.gpe", "program"},
+        {kGame + "Open Tyrian/icon.png", "image"},
+        {kGame + "gpsp/gpsp.gpe", "program"},
+        {kGame + "gpsp/gpsp_icon.png", "image"},
+        {kGame + "Doom/Doom.gpe", "program"},
+        {kGame + "Doom/Doom.png", "image"},
+        {kGame + "tools/run.gpe", "program"},
+        {"mnt/sd/apps/run.gpe", "program"},
+    };
+    for (const auto& [rel, bytes] : files) card.file(rel, bytes);
+    const CliRun make = runOnCard(card, {"--write", "--device-paths", "make", "sd"}, Root::kCard);
+    EXPECT_EQ(make.status, 0);
+    EXPECT_EQ(make.out, makeLines(false, 0,
+                                  {"Wrote /mnt/sd/game/run.ini", "Wrote /mnt/sd/game/gpsp.ini",
+                                   "Wrote /mnt/sd/game/OpenTyrian.ini",
+                                   "Wrote /mnt/sd/game/Doom.ini", "Wrote /mnt/sd/game/run-1.ini"},
+                                  "Wrote 5 INI files"));
+    EXPECT_EQ(card.gameBytes("OpenTyrian.ini"),
+              iniBytes("OpenTyrian", "/../game/Open Tyrian/OpenTyrian.gpe",
+                       "/../game/Open Tyrian/icon.png"));
+    EXPECT_EQ(card.gameBytes("gpsp.ini"),
+              iniBytes("gpsp", "/../game/gpsp/gpsp.gpe", "/../game/gpsp/gpsp_icon.png"));
+    EXPECT_EQ(card.gameBytes("Doom.ini"),
+              iniBytes("Doom", "/../game/Doom/Doom.gpe", "/../game/Doom/Doom.png"));
+    EXPECT_EQ(card.gameBytes("run.ini"),
+              iniBytes("run", "/../game/tools/run.gpe", "/../game/tools/run.png"));
+    EXPECT_EQ(card.gameBytes("run-1.ini"),
+              iniBytes("run (apps)", "/../apps/run.gpe", "/../apps/run.png"));
+    const CliRun icons = runOnCard(card, {"-q", "icons"}, Root::kCard);
+    EXPECT_EQ(icons.out, "Would add 0 icons\n");
+    EXPECT_EQ(icons.status, 0);
+}
+
 // Undo too speaks of a dry run as a preview, each change with why it is
 // taken back where asked; then a real undo takes the run back.
 TEST(Cli, UndoPreviewsWhatItWouldTakeBack) {

@@ -695,6 +695,24 @@ TEST(Cli, AFailureLineGivesItsCause) {
                                             "Wrote 0 INI files"));
 }
 
+// Where standard error is standard output's own file (a terminal, or both
+// sent to one file), a failure line shows once, in its place.
+TEST(Cli, AFailureLineShowsOnceWhereBothStreamsAreOneFile) {
+    taskrig::Card card;
+    card.gameFile("a.gpe", "program");
+    card.gameFile("q\"t.gpe", "program");
+    const std::string out = card.base + "/both.txt";
+    const std::string command = "KESTROM_ROOT='" + card.base +
+                                "/link' '" KESTROM_CLI_BIN "' -q --device-paths make >'" + out +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(clirun::slurp(out),
+              "Can't write /mnt/sd/game/q\"t.ini: the name cannot stand in an INI file\n"
+              "Would write 1 INI files\n");
+}
+
 // Lines that cannot all be written (a full disk behind a redirection) make
 // the run a failure, said on standard error.
 TEST(Cli, LinesThatCannotBeWrittenAreAFailure) {

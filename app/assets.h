@@ -1,5 +1,5 @@
 // The tool's assets by name: the ten controls with their bindings and what
-// each does, the nine fonts and the four sprites that load makes and every
+// each does, the nine fonts and the five sprites that load makes and every
 // screen uses. The indices here are the only names of the table entries.
 #pragma once
 #include <cstddef>
@@ -61,7 +61,8 @@ constexpr int32_t SPRITE_SAFETY_BAR = 0;  // 312x17, behind the safety switch's 
 constexpr int32_t SPRITE_BAR = 1;  // 312x23, the header and the footer
 constexpr int32_t SPRITE_ITEM = 2;  // 312x17, behind a menu item
 constexpr int32_t SPRITE_HIGHLIGHT = 3;  // 312x17, blended over the selected item
-constexpr int32_t SPRITE_COUNT = 4;
+constexpr int32_t SPRITE_SAFETY_OFF = 4;  // 312x17, the safety bar in red, while the switch is off
+constexpr int32_t SPRITE_COUNT = 5;
 
 // The tool's controls, made by load and freed by unload.
 extern Input* controls[CONTROL_COUNT];

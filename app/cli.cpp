@@ -3,11 +3,16 @@
 // line, sets the card folders by the same options and rules as the screen
 // program, runs the one task asked for, the safety switch on unless --write
 // is given, and prints the task's lines on standard output as they come, a
-// failure with its cause; its exit status says whether a line reported a
-// failure, and after a dry run that found something to do standard error
-// says that nothing was changed. The tasks, their words and help come from
-// the task table; this file owns the usage and help texts around them and
-// the words that name the locations.
+// failure with its cause (and on standard error too). A dry run speaks as a
+// preview ("Would write ..."), opens with a line saying it is one and, when
+// it found something to do, closes on standard error with the way to make
+// the changes. Files are named by their paths on this machine, as the card
+// folders were given, unless --device-paths asks for the device's. Its exit
+// status says whether a line reported a failure. The tasks, their words and
+// help come from the task table; this file owns the option table, the
+// usage and help texts around them and the words that name the locations.
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,9 @@
 #include "version.h"
 
 namespace {
+
+// The program's name, as its messages and --version give it.
+constexpr const char* kProgram = "kestrom-cli";
 
 // Exit statuses: the task ran and no line reported a failure; it ran and
 // at least one did; the command line or a card folder cannot be used.
@@ -35,10 +43,39 @@ struct LocationWord {
 constexpr LocationWord kLocationWords[] = {
     {"game", LOCATION_GAME}, {"sd", LOCATION_SD}, {"nand", LOCATION_NAND}};
 
-constexpr const char* kOptionsBefore = "[--sd DIR] [--nand DIR] [--write]";
-// The width of the first column of the help's lists, and of the page.
-constexpr int kColumn = 23;
-constexpr int kPage = 80;
+// What an option of this program does (the card options are card_options.h's).
+enum class OptionRole : int32_t { Write, Quiet, Verbose, DevicePaths, Help, Version, EndOfOptions };
+
+// One option: its short name (or null), its long name, what it does, and
+// its line in the help. Those that answer at once (help, version) and the
+// end of the options stand apart in the usage.
+struct CliOption {
+    const char* shortName;
+    const char* longName;
+    OptionRole role;
+    const char* help;
+};
+
+constexpr CliOption kOptions[] = {
+    {nullptr, "--write", OptionRole::Write,
+     "write, append to and delete INI files (the safety switch off)"},
+    {"-q", "--quiet", OptionRole::Quiet,
+     "print only the lines that report a failure, and the closing count"},
+    {"-v", "--verbose", OptionRole::Verbose,
+     "print each change with its reason, and the lines it writes"},
+    {nullptr, "--device-paths", OptionRole::DevicePaths,
+     "name files by the device's own paths (/mnt/sd/...), not by their paths on this machine"},
+    {"-h", "--help", OptionRole::Help, "print this help"},
+    {nullptr, "--version", OptionRole::Version, "print the program's name and version"},
+    {nullptr, "--", OptionRole::EndOfOptions,
+     "end the options: every word after it is the task or its location"},
+};
+
+// 1 for an option the usage lists among the options of a run.
+int32_t takesPartInRun(const CliOption& option) {
+    return option.role != OptionRole::Help && option.role != OptionRole::Version &&
+           option.role != OptionRole::EndOfOptions;
+}
 
 // The task with its location words, as the usage and the help show it:
 // "make [game|sd|nand]". Returns its length.
@@ -53,39 +90,27 @@ int taskForm(const Task& task, char* form, size_t size) {
     return used + snprintf(form + used, size - used, "]");
 }
 
+// An option as the usage and the help name it: "-q, --quiet".
+void optionForm(const CliOption& option, char* form, size_t size) {
+    if (option.shortName != nullptr)
+        snprintf(form, size, "%s, %s", option.shortName, option.longName);
+    else
+        snprintf(form, size, "%s", option.longName);
+}
+
 void writeUsage(FILE* out) {
     char form[128];
     for (int32_t i = 0; i < TASK_COUNT; i++) {
         taskForm(TASKS[i], form, sizeof form);
-        fprintf(out, "%s kestrom-cli %s %s\n", i == 0 ? "usage:" : "      ", kOptionsBefore, form);
+        fprintf(out, "%s %s [OPTION]... [--] %s\n", i == 0 ? "usage:" : "      ", kProgram, form);
     }
-    fputs("       kestrom-cli -h | --help | --version\n", out);
-}
-
-// Writes the text in the second column of a list, its words wrapped to the
-// page; the first line goes on after `used` columns already written.
-void writeWrapped(FILE* out, const char* text, int used) {
-    int at = used;
-    for (; at < kColumn; at++) fputc(' ', out);
-    const char* word = text;
-    int lineStart = 1;
-    while (*word != '\0') {
-        const char* end = strchr(word, ' ');
-        const int length =
-            end != nullptr ? static_cast<int>(end - word) : static_cast<int>(strlen(word));
-        if (!lineStart && at + 1 + length > kPage) {
-            fputc('\n', out);
-            for (at = 0; at < kColumn; at++) fputc(' ', out);
-            lineStart = 1;
-        }
-        if (!lineStart) {
-            fputc(' ', out);
-            at++;
-        }
-        fwrite(word, 1, static_cast<size_t>(length), out);
-        at += length;
-        lineStart = 0;
-        word = end != nullptr ? end + 1 : word + length;
+    fprintf(out, "       %s -h | --help | --version\n", kProgram);
+    fputs("OPTION: ", out);
+    cardOptions_writeUsage(out);
+    for (const CliOption& option : kOptions) {
+        if (!takesPartInRun(option)) continue;
+        optionForm(option, form, sizeof form);
+        fprintf(out, ", %s", form);
     }
     fputc('\n', out);
 }
@@ -101,28 +126,23 @@ void writeHelp(FILE* out) {
             CARD_GAME);
     char form[128];
     for (int32_t i = 0; i < TASK_COUNT; i++) {
-        int used = 2 + taskForm(TASKS[i], form, sizeof form);
-        fprintf(out, "  %s", form);
-        // A form too wide for the column puts its help on the next line.
-        if (used + 2 > kColumn) {
-            fputc('\n', out);
-            used = 0;
-        }
-        writeWrapped(out, TASKS[i].help, used);
+        taskForm(TASKS[i], form, sizeof form);
+        cardOptions_writeHelpRow(out, form, TASKS[i].help);
     }
     fputs(
         "\n"
         "Nothing on the card is written, appended to or deleted without --write: the\n"
-        "task then only reports what it would do, with the same lines (the screen\n"
+        "task then only shows what it would do (\"Would write ...\"; the screen\n"
         "program's safety switch, on).\n"
         "\n"
-        "Options:\n"
-        "  --write     write, append to and delete INI files (the safety switch off)\n",
+        "Options:\n",
         out);
     cardOptions_writeHelp(out);
+    for (const CliOption& option : kOptions) {
+        optionForm(option, form, sizeof form);
+        cardOptions_writeHelpRow(out, form, option.help);
+    }
     fputs(
-        "  -h, --help  prints this help\n"
-        "  --version   prints the program's name and version\n"
         "\n"
         "Exit status: 0 the task ran and no line reported a failure; 1 it ran and at\n"
         "least one line reported a failure (\"Can't ...\"); 2 the command line or a card\n"
@@ -136,6 +156,10 @@ struct Request {
     const Task* task;
     const Location* location;
     int32_t dryRun;
+    int32_t quiet;
+    int32_t verbose;
+    int32_t devicePaths;
+    int32_t optionsEnded;  // "--" was met
 };
 
 // Refuses a command line or a card folder that cannot be used, before any
@@ -146,7 +170,7 @@ struct Request {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    fprintf(stderr, "kestrom-cli: %s\n", message);
+    fprintf(stderr, "%s: %s\n", kProgram, message);
     writeUsage(stderr);
     exit(kExitRefused);
 }
@@ -172,20 +196,60 @@ const Location* locationNamed(const char* word) {
     refuse("unknown location %s (game, sd or nand)", word);
 }
 
-// Takes one word that is no card option: an option of this program, the
-// task, or the make task's location. --help and --version answer at once.
+// The word that names a location.
+const char* locationWord(const Location* location) {
+    for (const LocationWord& named : kLocationWords)
+        if (&locations[named.location] == location) return named.word;
+    return location->root;
+}
+
+// The option of this program the word names, or null.
+const CliOption* optionNamed(const char* word) {
+    for (const CliOption& option : kOptions)
+        if (strcmp(option.longName, word) == 0 ||
+            (option.shortName != nullptr && strcmp(option.shortName, word) == 0))
+            return &option;
+    return nullptr;
+}
+
+// Does what an option says; help and version answer at once.
+void takeOption(const CliOption& option, Request* request) {
+    switch (option.role) {
+        case OptionRole::Write:
+            request->dryRun = 0;
+            break;
+        case OptionRole::Quiet:
+            request->quiet = 1;
+            break;
+        case OptionRole::Verbose:
+            request->verbose = 1;
+            break;
+        case OptionRole::DevicePaths:
+            request->devicePaths = 1;
+            break;
+        case OptionRole::Help:
+            writeHelp(stdout);
+            exit(kExitDone);
+        case OptionRole::Version:
+            printf("%s %s\n", kProgram, KESTROM_VERSION);
+            exit(kExitDone);
+        case OptionRole::EndOfOptions:
+            request->optionsEnded = 1;
+            break;
+    }
+}
+
+// Takes one word that is no card option: an option of this program (until
+// "--"), the task, or the make task's location.
 void takeWord(const char* word, Request* request) {
-    if (strcmp(word, "--write") == 0) {
-        request->dryRun = 0;
-    } else if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
-        writeHelp(stdout);
-        exit(kExitDone);
-    } else if (strcmp(word, "--version") == 0) {
-        printf("%s %s\n", KESTROM_NAME, KESTROM_VERSION);
-        exit(kExitDone);
-    } else if (word[0] == '-') {
-        refuse("unknown option %s", word);
-    } else if (request->task == nullptr) {
+    if (!request->optionsEnded) {
+        if (const CliOption* option = optionNamed(word)) {
+            takeOption(*option, request);
+            return;
+        }
+        if (word[0] == '-') refuse("unknown option %s", word);
+    }
+    if (request->task == nullptr) {
         request->task = taskNamed(word);
     } else if (!request->task->takesLocation) {
         refuse("%s takes no location: %s", request->task->word, word);
@@ -196,54 +260,104 @@ void takeWord(const char* word, Request* request) {
     }
 }
 
-// Reads the whole command line; options may come before or after the task.
+// Reads the whole command line; options may come before or after the task,
+// up to "--".
 Request takeCommandLine(int32_t argc, char** argv) {
-    Request request = {{nullptr, nullptr}, nullptr, nullptr, 1};
+    Request request = {{nullptr, nullptr}, nullptr, nullptr, 1, 0, 0, 0, 0};
     char message[1024];
     for (int32_t at = 1; at < argc;) {
-        const int32_t taken =
-            cardOptions_take(argc, argv, &at, &request.cards, message, sizeof message);
-        if (taken < 0) refuse("%s", message);
+        int32_t taken = 0;
+        if (!request.optionsEnded) {
+            taken = cardOptions_take(argc, argv, &at, &request.cards, message, sizeof message);
+            if (taken < 0) refuse("%s", message);
+        }
         if (taken == 0) takeWord(argv[at++], &request);
     }
+    if (request.quiet && request.verbose) refuse("-q and -v cannot go together");
     if (request.task == nullptr) refuse("no task given");
     if (request.location == nullptr) request.location = &locations[LOCATION_GAME];
     if (!cardOptions_apply(&request.cards, message, sizeof message)) refuse("%s", message);
+    if (card_notFound())
+        refuse(
+            "no card found: there is no %s on this machine; name the card's folder with %s DIR "
+            "(a mounted card's root) or %s=DIR (a copy of the device's whole file system)",
+            CARD_GAME, CARD_OPTION_SD, CARD_ROOT_VARIABLE);
+    // A location on a card that was not given cannot be searched at all.
+    char* root = card_onPc(request.location->root);
+    if (request.task->takesLocation && root == nullptr)
+        refuse("%s %s: %s is not given (%s DIR names it)", request.task->word,
+               locationWord(request.location), request.location->root,
+               card_optionFor(request.location->root));
+    free(root);
     return request;
 }
 
-// Prints each line as it comes, a failure with its cause, flushed, so a
-// pipe or a terminal sees it at once; counts the lines that report a
-// failure.
-void printLine(void* context, LineKind kind, const char* text, const char* cause) {
-    fputs(text, stdout);
+// How the lines are printed: only failures and the closing count (quiet),
+// and each failure on standard error as well, unless standard error is the
+// same file as standard output (a terminal): it would show twice.
+struct Printer {
+    int32_t quiet;
+    int32_t failuresToError;
+    int32_t failures;  // lines that reported a failure
+};
+
+int32_t sameFile(int a, int b) {
+    struct stat first, second;
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void writeLine(FILE* out, const char* prefix, const char* text, const char* cause) {
+    fputs(prefix, out);
+    fputs(text, out);
     if (cause != nullptr) {
-        fputs(": ", stdout);
-        fputs(cause, stdout);
+        fputs(": ", out);
+        fputs(cause, out);
     }
-    fputc('\n', stdout);
-    fflush(stdout);
-    if (kind == LineKind::Error) *static_cast<int32_t*>(context) += 1;
+    fputc('\n', out);
+    fflush(out);
+}
+
+// Prints each line as it comes, flushed, so a pipe or a terminal sees it
+// at once: a failure or a change with its cause or reason, the lines a
+// change writes indented below it.
+void printLine(void* context, LineKind kind, const char* text, const char* cause) {
+    auto* printer = static_cast<Printer*>(context);
+    const int32_t failure = kind == LineKind::Error;
+    if (failure) printer->failures++;
+    if (!printer->quiet || failure || kind == LineKind::Summary)
+        writeLine(stdout, kind == LineKind::Detail ? "    " : "", text, cause);
+    if (failure && printer->failuresToError) {
+        char prefix[32];
+        snprintf(prefix, sizeof prefix, "%s: ", kProgram);
+        writeLine(stderr, prefix, text, cause);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Request request = takeCommandLine(argc, argv);
-    int32_t failures = 0;
-    const Report report = {printLine, &failures};
+    card_showPcPaths(!request.devicePaths);
+    const int32_t dry = request.dryRun && request.task->changesCard;
+    Printer printer = {request.quiet, !sameFile(1, 2), 0};
+    Report report = {printLine, &printer};
+    report.previews = 1;
+    report.details = request.verbose;
+    if (dry && !request.quiet)
+        printLine(&printer, LineKind::Progress,
+                  "A dry run: nothing on the card is changed (--write makes the changes)", nullptr);
     const int32_t count = task_run(request.task, request.location, request.dryRun, &report);
     // Lines that could not be written (a full disk behind a redirection) are
     // a failure too: the report the user keeps is not whole.
     if (ferror(stdout) || fflush(stdout) != 0) {
-        fprintf(stderr, "kestrom-cli: the lines could not all be written to standard output\n");
+        fprintf(stderr, "%s: the lines could not all be written to standard output\n", kProgram);
         return kExitFailures;
     }
-    // The lines read like a real run's: say, apart from them, that they
-    // were not one.
-    if (request.dryRun && count > 0)
+    if (dry && count > 0 && !request.quiet)
         fprintf(stderr,
-                "kestrom-cli: a dry run: nothing was changed; run it again with --write to "
-                "make these changes\n");
-    return failures > 0 ? kExitFailures : kExitDone;
+                "%s: a dry run: nothing was changed; run it again with --write to make these "
+                "changes\n",
+                kProgram);
+    return printer.failures > 0 ? kExitFailures : kExitDone;
 }

@@ -15,6 +15,7 @@
 
 #include "assets.h"
 #include "safety.h"
+#include "shown.h"
 #include "version.h"
 #include "zel_app_settings.h"
 #include "zel_pack_draw.h"
@@ -58,6 +59,23 @@ ListNode* viewTop = nullptr;
 int32_t viewIndex = 0;
 // A scroll key has acted since the console was emptied: the bar shows.
 int32_t scrollBarShown = 0;
+// The console shows changes made with B while the switch stays on.
+int32_t changesMade = 0;
+
+// What the safety bar says and how it looks: the switch's word, what it
+// means, and the bar behind them. ON and OFF differ at a glance, by colour
+// as well as by word.
+struct SafetyLook {
+    const char* word;
+    const char* note;
+    int32_t bar;
+};
+
+constexpr SafetyLook kSwitchOff = {"OFF", " - Files will be written", SPRITE_SAFETY_OFF};
+constexpr SafetyLook kSwitchOn = {"ON", " - Files will not be written", SPRITE_SAFETY_BAR};
+// The console of the changes a dry run offered, made with B: the switch is
+// still on, and the bar does not contradict the card.
+constexpr SafetyLook kChangesMade = {"ON", " - The changes shown were made", SPRITE_SAFETY_BAR};
 
 // The console's presentations while a task runs: at most one a frame
 // period, since no display shows more; a line drawn in between waits for
@@ -100,6 +118,7 @@ int32_t text(int32_t x, int32_t y, int32_t font, const char* value) {
 
 void freeLine(ConsoleLine* line) {
     free(line->text);
+    free(line->shown);
     free(line);
 }
 
@@ -177,8 +196,7 @@ void drawConsole() {
     const ListNode* node = viewTop;
     for (int32_t row = 0; row < CONSOLE_LINES && node != lines->last; row++, node = node->next) {
         const ConsoleLine* line = static_cast<const ConsoleLine*>(node->content);
-        z_font_fixed(Z_FONT_LEFT | Z_FONT_SAFE, kConsoleX, y, line->font, kTextBlitter,
-                     consoleWidth(), line->text);
+        z_font_text(Z_FONT_LEFT, kConsoleX, y, line->font, kTextBlitter, line->shown);
         y += kConsoleLineStep;
     }
     if (scrollBarShown && lines->items > CONSOLE_LINES) drawScrollBar();
@@ -303,6 +321,9 @@ void gui_consoleLine(int32_t font, const char* text) {
     ConsoleLine* line = static_cast<ConsoleLine*>(z_mem_alloc(sizeof(ConsoleLine)));
     line->font = font;
     line->text = z_str_dup(text);
+    char* drawable = shown_text(text);
+    line->shown = shown_fit(font, drawable, consoleWidth());
+    free(drawable);
     const int32_t followsEnd = viewIndex == lastViewTop();
     ListNode* node = z_list_addLast(lines, line);
     if (lines->items == 1) {
@@ -316,7 +337,10 @@ void gui_consoleLine(int32_t font, const char* text) {
 }
 
 int32_t gui_consoleFits(int32_t font, const char* text) {
-    return z_font_width(font, text) <= consoleWidth();
+    char* drawable = shown_text(text);
+    const int32_t fits = z_font_width(font, drawable) <= consoleWidth();
+    free(drawable);
+    return fits;
 }
 
 void gui_consoleSlowStep() {
@@ -396,13 +420,17 @@ void gui_draw(Menu* menu) {
     drawDryRun(0);
 }
 
+void gui_setChangesMade(int32_t made) { changesMade = made; }
+
 void drawDryRun(int32_t consoleVariant) {
-    const int32_t barHeight = sprites[SPRITE_SAFETY_BAR]->height;
+    const SafetyLook& look = !ini_dryRun()                   ? kSwitchOff
+                             : consoleVariant && changesMade ? kChangesMade
+                                                             : kSwitchOn;
+    const int32_t barHeight = sprites[look.bar]->height;
     const int32_t y = consoleVariant ? z_height - barHeight - 5
                                      : z_height - sprites[SPRITE_BAR]->height - barHeight - 7;
-    z_blit_NCNT_plain(sprites[SPRITE_SAFETY_BAR], kBarX, y);
-    const int32_t on = ini_dryRun();
+    z_blit_NCNT_plain(sprites[look.bar], kBarX, y);
     int32_t x = text(kTextX, y + 5, FONT_WHITE, "Safety ");
-    x = text(x, y + 5, FONT_CAPS_WHITE, on ? "ON" : "OFF");
-    text(x, y + 5, FONT_WHITE, on ? " - Files will not be written" : " - Files will be written");
+    x = text(x, y + 5, FONT_CAPS_WHITE, look.word);
+    text(x, y + 5, FONT_WHITE, look.note);
 }

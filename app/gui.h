@@ -10,10 +10,13 @@
 #include "zel_pack_list.h"
 #include "zel_pack_menu.h"
 
-// One console line: the font id it is drawn in and its own copy of the text.
+// One console line: the font id it is drawn in, its own copy of the text,
+// and the text as drawn (shown.h: letters the fonts lack replaced, cut in
+// its middle to the console's width).
 struct ConsoleLine {
     int32_t font;
     char* text;
+    char* shown;
 };
 
 // One menu item: its own copy of the label and its highlight, 0 to 256.
@@ -68,7 +71,8 @@ void gui_freeConsole();
 // since the console was emptied, and otherwise leaves it pending for the
 // next line or slow step.
 void gui_consoleLine(int32_t font, const char* text);
-// 1 when the text, drawn in the font id, fits the console's width.
+// 1 when the text, drawn in the font id, fits the console's width
+// uncut.
 int32_t gui_consoleFits(int32_t font, const char* text);
 // Before a step that may take long: presents the pending console screen
 // when a frame period has passed since the last presentation.
@@ -103,6 +107,12 @@ void gui_freeItem(void* item);
 // Draws the whole screen into the frame buffer, the menu screen for a menu
 // or the console screen for null; does not present it.
 void gui_draw(Menu* menu);
+// Says whether the console shows the changes a dry run offered, made with
+// B while the safety switch stays on (1), or a run the switch decided (0,
+// the default): the console's safety bar then says that the changes shown
+// were made.
+void gui_setChangesMade(int32_t made);
 // Draws the safety bar: the console variant (nonzero) at the bottom, the
-// menu variant (0) above the footer.
+// menu variant (0) above the footer; red with OFF while the switch is off,
+// green with ON while it is on.
 void drawDryRun(int32_t consoleVariant);

@@ -7,7 +7,9 @@
 // the program end. After a dry run that found something to change, B on
 // the finished screen carries out the plan it showed, exactly those
 // changes, each checked again first, as a real run with its journal; the
-// safety switch stays as it is. Owns the chosen task and location.
+// safety switch stays as it is, and the safety bar says the changes shown
+// were made. A dry run's title warns of nothing and its finished screen
+// says that nothing was changed. Owns the chosen task and location.
 #include "ini.h"
 
 #include <cstdio>
@@ -27,7 +29,8 @@ const Location* startPath = &locations[LOCATION_GAME];
 namespace {
 
 // The console font of each kind of line, in LineKind's order.
-constexpr int32_t kFontOfKind[] = {FONT_GREEN, FONT_WHITE, FONT_RED, FONT_CAPS_ORANGE, FONT_ORANGE};
+constexpr int32_t kFontOfKind[] = {FONT_GREEN,       FONT_WHITE,  FONT_RED,
+                                   FONT_CAPS_ORANGE, FONT_ORANGE, FONT_GREY};
 
 // A failure's cause follows its line where both fit the console's width;
 // a line that would not fit with it is shown as it is.
@@ -46,15 +49,39 @@ void consoleCardWait(void*) { gui_showPendingConsole(); }
 
 constexpr Report kConsole = {consoleLine, nullptr, consoleSlowStep, consoleCardWait};
 
-// The working title and an empty console for a run.
-void startRun() {
-    gui_setCurrentTask("Working, do not turn off...");
+// How a run on the screen goes: its title while it works, and the line its
+// finished screen says before the hints (null: none).
+struct RunLook {
+    const char* working;
+    const char* finished;
+};
+
+// A real run: the card must not lose power while it is written.
+constexpr RunLook kRealRun = {"Working, do not turn off...", nullptr};
+// A dry run reads only: nothing warns about turning the device off, and
+// its finished screen says plainly that the card is as it was.
+constexpr RunLook kDryRun = {"Dry run, writing nothing...", "A dry run: nothing was changed"};
+// A task that only reads the card.
+constexpr RunLook kReading = {"Reading the card...", nullptr};
+
+const RunLook& lookOf(const Task* task, int32_t dry) {
+    if (!task->changesCard) return kReading;
+    return dry ? kDryRun : kRealRun;
+}
+
+// The working title and an empty console for a run; `changesMade` for the
+// changes a dry run offered, made with B.
+void startRun(const RunLook& look, int32_t changesMade) {
+    gui_setCurrentTask(look.working);
+    gui_setChangesMade(changesMade);
     gui_resetConsole();
 }
 
-// The finished screen: the hint lines, then the wait. Returns how it ended:
-// 0 a quit, 1 MENU, 2 B (offered only with `offerChanges`).
-int32_t finish(int32_t offerChanges) {
+// The finished screen: the run's closing line, the hint lines, then the
+// wait. Returns how it ended: 0 a quit, 1 MENU, 2 B (offered only with
+// `offerChanges`).
+int32_t finish(const RunLook& look, int32_t offerChanges) {
+    if (look.finished != nullptr) gui_consoleLine(fonts[FONT_WHITE], look.finished);
     if (offerChanges) {
         char key[16];
         control_keyName(controls[CONTROL_B]->label != nullptr ? controls[CONTROL_B]->label : "B",
@@ -79,16 +106,18 @@ int32_t finish(int32_t offerChanges) {
 // A quit during the task (its event waits in the queue) or on a finished
 // screen ends the wait, and the null state it requested stands.
 void iniWork() {
-    startRun();
-    Plan* plan = chosenTask->plan(chosenTask, startPath, &kConsole);
     const int32_t dry = ini_dryRun();
+    const RunLook& look = lookOf(chosenTask, dry);
+    startRun(look, 0);
+    Plan* plan = chosenTask->plan(chosenTask, startPath, &kConsole);
     const int32_t count = dry ? plan_show(plan, &kConsole) : plan_carryOut(plan, &kConsole);
-    int32_t ended = finish(dry && count > 0);
+    int32_t ended = finish(look, dry && count > 0);
     if (ended == 2) {
-        startRun();
+        startRun(kRealRun, 1);
         plan_carryOut(plan, &kConsole);
-        ended = finish(0);
+        ended = finish(kRealRun, 0);
     }
+    gui_setChangesMade(0);
     plan_free(plan);
     if (ended != 0) z_state_go(front);
 }

@@ -1,8 +1,9 @@
 // The tool's first and last states. `load` plays the splash (fade in,
 // two cross-fades, a shake that fades out: 101 frames) and, between its
 // first and second phase, builds every asset the screens use: the six
-// controls, the nine fonts, the four sprites and the console; then comes
-// the task menu, or the no-buttons screen when no button can be pressed.
+// controls, the nine fonts, the five sprites and the console; then comes
+// the task menu, or the no-buttons screen when no button can be pressed, or
+// the no-card screen when there is no card to work on.
 // `unload` fades the screen out and releases the controls and the console.
 // Owns the three splash sprites and the shake table; the sprites
 // themselves belong to the sprite registry like every sprite. A quit
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "card.h"
 #include "gfx/ini.h"
 #include "gfx/loading.h"
 #include "gui.h"
@@ -138,9 +140,24 @@ void tile(Sprite* target, const Sprite* slice) {
     for (int32_t x = target->width - 1; x >= 0; x--) z_blit_NCNT_plain(slice, x, 0);
 }
 
+// The safety bar of the switch OFF: the green bar with its red and green
+// swapped, a red bar of the same light and shade. It is drawn opaque, so
+// its transparency runs (made from the green bar's colours) are never read.
+void makeRed(Sprite* bar) {
+    for (int32_t i = 0; i < bar->width * bar->height; i++) {
+        const Pixel p = bar->pixels[i];
+        const Pixel red = static_cast<Pixel>(p >> 11);  // 5 bits
+        const Pixel green = static_cast<Pixel>((p >> 6) & 0x1F);  // the top 5 of 6 bits
+        bar->pixels[i] = static_cast<Pixel>((green << 11) | (red << 6) | (p & 0x1F));
+    }
+}
+
 void makeSprites(const Sheet* sheet) {
     sprites[SPRITE_SAFETY_BAR] =
         z_blit_makeSpriteZoom(sheet, 0, kBarTop, kBarWidth, kSafetyBarHeight, 1);
+    sprites[SPRITE_SAFETY_OFF] =
+        z_blit_makeSpriteZoom(sheet, 0, kBarTop, kBarWidth, kSafetyBarHeight, 1);
+    makeRed(sprites[SPRITE_SAFETY_OFF]);
     sprites[SPRITE_BAR] =
         z_blit_makeSpriteZoom(sheet, kHeaderBarX, kBarTop, kBarWidth, kHeaderBarHeight, 1);
     const Sprite* itemSlice =
@@ -171,7 +188,7 @@ void load() {
     crossFade(sp1, sp2);
     crossFade(sp2, sp3);
     shakeAndFadeOut();
-    if (playing()) z_state_go(z_input_hasButtons() ? front : noButtons);
+    if (playing()) z_state_go(!z_input_hasButtons() ? noButtons : card_notFound() ? noCard : front);
 }
 
 void unload() {

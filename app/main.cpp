@@ -63,9 +63,10 @@ constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
 constexpr const char* kUsage = "usage: kestrom [--sd DIR] [--nand DIR] | --help | --version\n";
 
-constexpr const char* kHelpOptions =
-    "  --help      prints this help\n"
-    "  --version   prints the program's name and version\n"
+// The program's name, as its messages and --version give it.
+constexpr const char* kProgram = "kestrom";
+
+constexpr const char* kHelpKeys =
     "\n"
     "Keys: the device's button, the key on a PC that stands for it, and what it\n"
     "does (a report: a finished task's report, on its screen until MENU):\n";
@@ -106,7 +107,7 @@ void printKeys() {
 // Refuses a command line or a card folder that cannot be used, before
 // anything has started: a message, the usage, exit status 2.
 [[noreturn]] void refuse(const char* message) {
-    fprintf(stderr, "kestrom: %s\n%s", message, kUsage);
+    fprintf(stderr, "%s: %s\n%s", kProgram, message, kUsage);
     cardOptions_writeHelp(stderr);
     exit(2);
 }
@@ -119,13 +120,15 @@ void takeCommandLine() {
         if (strcmp(z_args[at], "--help") == 0 || strcmp(z_args[at], "-h") == 0) {
             fputs(kUsage, stdout);
             cardOptions_writeHelp(stdout);
-            fputs(kHelpOptions, stdout);
+            cardOptions_writeHelpRow(stdout, "-h, --help", "print this help");
+            cardOptions_writeHelpRow(stdout, "--version", "print the program's name and version");
+            fputs(kHelpKeys, stdout);
             printKeys();
             fputs(kHelpEnd, stdout);
             exit(0);
         }
         if (strcmp(z_args[at], "--version") == 0) {
-            printf("%s %s\n", KESTROM_NAME, KESTROM_VERSION);
+            printf("%s %s\n", kProgram, KESTROM_VERSION);
             exit(0);
         }
         const int32_t taken =

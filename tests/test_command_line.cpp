@@ -96,7 +96,7 @@ TEST_F(CommandLine, HelpPrintsTheUsageTheOptionsAndTheKeys) {
             outcome.out.rfind("usage: kestrom [--sd DIR] [--nand DIR] | --help | --version\n", 0),
             0u)
             << outcome.out;
-        for (const char* line : {"  --sd DIR", "  --nand DIR", "  --help", "  --version"})
+        for (const char* line : {"  --sd DIR", "  --nand DIR", "  -h, --help", "  --version"})
             EXPECT_NE(outcome.out.find(std::string("\n") + line + " "), std::string::npos) << line;
         EXPECT_NE(outcome.out.find(kKeys), std::string::npos) << outcome.out;
         EXPECT_EQ(outcome.out.find("zel:"), std::string::npos) << "nothing started";
@@ -104,14 +104,14 @@ TEST_F(CommandLine, HelpPrintsTheUsageTheOptionsAndTheKeys) {
     }
 }
 
-// As kestrom-cli --version: the name and version the header shows, and
-// nothing started.
+// As kestrom-cli --version: the program's name and the version the header
+// shows, and nothing started.
 TEST_F(CommandLine, VersionPrintsTheNameAndVersion) {
     for (const char* option : {"--version", "--sd missing --version"}) {
         SCOPED_TRACE(option);
         const Outcome outcome = run("", option);
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.out, "Kestrom 1.1\n");
+        EXPECT_EQ(outcome.out, "kestrom 1.1\n");
         EXPECT_EQ(outcome.err, "");
     }
 }

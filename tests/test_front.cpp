@@ -50,6 +50,7 @@ struct Shot {
     Pixel header;
     Pixel items[4];
     std::vector<Glyph> bar;  // the menu screen's safety bar texts
+    Pixel barColour = 0;  // the safety bar's own colour
 };
 
 constexpr int32_t MENU_BAR_TEXT_Y = 193 + 5;
@@ -88,7 +89,9 @@ protected:
     virtual void record() {
         Shot shot{z_state_current(), z_state_unchanged, dryRun, pixelAt(4, 4), {}, {}};
         for (int32_t i = 0; i < 4; i++) shot.items[i] = pixelAt(4, 31 + 19 * i);
-        shot.bar = glyphsInRow(MENU_BAR_TEXT_Y, 4, 319, SPRITE_COLOURS[0]);
+        // The bar's own colour at its left end, and the text drawn over it.
+        shot.barColour = pixelAt(4, MENU_BAR_TEXT_Y);
+        shot.bar = glyphsInRow(MENU_BAR_TEXT_Y, 4, 319, shot.barColour);
         shots.push_back(shot);
         const int32_t frame = static_cast<int32_t>(shots.size());
         for (const Event& e : script[frame]) push(e);
@@ -178,6 +181,9 @@ TEST_P(BothMenusTest, SelectFlipsTheSwitchAndTheBarOnTheSameFrame) {
     for (size_t i = 0; i < shots.size(); i++) {
         EXPECT_EQ(shots[i].dryRun, expected[i]) << "frame " << i + 1;
         EXPECT_EQ(shots[i].bar, barText(expected[i])) << "frame " << i + 1;
+        EXPECT_EQ(shots[i].barColour,
+                  SPRITE_COLOURS[expected[i] ? SPRITE_SAFETY_BAR : SPRITE_SAFETY_OFF])
+            << "frame " << i + 1 << ": ON and OFF stand on bars of their own colour";
     }
     EXPECT_EQ(z_state_current(), unload);
 }
@@ -265,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"FindMissingIcons", front, 1, B, iniWork, -1, "icons"},
                       Choice{"DeleteUnusedIniFiles", front, 2, B, iniWork, -1, "delete"},
                       Choice{"UndoLastRun", front, 3, B, iniWork, -1, "undo"},
-                      Choice{"Exit", front, 4, B, unload, -1},
+                      Choice{"CardStatus", front, 4, B, iniWork, -1, "status"},
+                      Choice{"Exit", front, 5, B, unload, -1},
                       Choice{"XDoesNothingInTheTaskMenu", front, 2, X, nullptr, -1},
                       Choice{"GameFolder", iniMake, 0, B, iniWork, LOCATION_GAME},
                       Choice{"EntireSdCard", iniMake, 1, B, iniWork, LOCATION_SD},

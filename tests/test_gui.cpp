@@ -124,23 +124,79 @@ TEST_F(GuiLayoutTest, ConsoleShowsTheLastEighteenLinesAndEchoesEveryOne) {
     }
 }
 
-TEST_F(GuiLayoutTest, LongLineIsShortenedOnScreenButEchoedWhole) {
-    const std::string text(100, 'a');
+// A line too wide for the console is cut in its middle: its start and its
+// end stay, so ten long names that differ only at their end show as ten
+// different rows; each is echoed whole. The row is the line's start, "..."
+// and its end, within 304 pixels, the end taking at most half the room.
+// (The rows are told apart by their glyphs' places, so the names end in
+// runs of different lengths.)
+TEST_F(GuiLayoutTest, LongLinesAreCutInTheirMiddleOnScreenButEchoedWhole) {
+    std::string echo;
+    std::vector<std::string> texts;
     StdoutCapture capture;
-    gui_consoleLine(fonts[0], text.c_str());
-    EXPECT_EQ(capture.text(), text + "\n");
-    // 74 glyphs, the gap and "..." fit in 304 pixels.
-    std::vector<Glyph> expected;
-    layout(expected, 8, 0, std::string(74, 'a') + "...");
-    EXPECT_EQ(glyphsInRow(31, 0, 319, 0), expected);
-    EXPECT_EQ(expected.back().x, 308);
+    for (int32_t n = 1; n <= 10; n++) {
+        texts.push_back(
+            "Wrote /mnt/sd/game/A Rather Long Program Name That Goes On And On Past The "
+            "Edge, Number " +
+            std::string(static_cast<size_t>(n), 'x') + ".ini");
+        gui_consoleLine(fonts[0], texts.back().c_str());
+        echo += texts.back() + "\n";
+    }
+    EXPECT_EQ(capture.text(), echo);
+    std::vector<std::vector<Glyph>> rows;
+    for (int32_t r = 0; r < 10; r++) {
+        SCOPED_TRACE(texts[r]);
+        const std::string& text = texts[r];
+        const std::vector<Glyph> row = glyphsInRow(31 + 10 * r, 0, 319, 0);
+        for (const std::vector<Glyph>& other : rows) EXPECT_NE(row, other) << "two rows alike";
+        rows.push_back(row);
+        bool found = false;
+        for (size_t head = 1; head < text.size() && !found; head++) {
+            for (size_t tail = 1; head + tail < text.size() && !found; tail++) {
+                const std::string end = text.substr(text.size() - tail);
+                const std::string shown = text.substr(0, head) + "..." + end;
+                std::vector<Glyph> expected;
+                layout(expected, 8, 0, shown);
+                if (expected != row) continue;
+                found = true;
+                EXPECT_LE(textWidth(shown), 304);
+                EXPECT_LE(2 * textWidth(end), 304);
+                EXPECT_NE(end.find(" " + std::string(static_cast<size_t>(r + 1), 'x') + ".ini"),
+                          std::string::npos);
+            }
+        }
+        EXPECT_TRUE(found) << "the row is no cut of the line that keeps its start and its end";
+    }
 }
 
-TEST_F(GuiLayoutTest, ConsoleSkipsCharactersWithoutAGlyph) {
-    gui_consoleLine(fonts[4], "a\xE9`b");
-    std::vector<Glyph> expected;
-    layout(expected, 8, 4, "ab");
-    EXPECT_EQ(glyphsInRow(31, 0, 319, 0), expected);
+// Characters the fonts lack: a letter with an accent is drawn as its base
+// letter, any other as "?" (which no FAT name holds); nothing is dropped.
+TEST_F(GuiLayoutTest, ConsoleDrawsAccentedLettersAsTheirBaseAndOthersAsAStandIn) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Caf\xC3\xA9.ini", "Cafe.ini"},  // UTF-8 e with an acute accent
+        {"\xC3\x91"
+         "and\xC3\xBA.ini",
+         "Nandu.ini"},  // N with a tilde, u with an acute
+        {"\xC5\xBD\xC4\x8F"
+         "ar \xC3\x98l",
+         "Zdar Ol"},  // Latin Extended-A, and O with a stroke
+        {"\xE6\x97\xA5\xE6\x9C\xAC.ini", "??.ini"},  // two CJK characters
+        {"\xC3\x86on \xC3\x9F", "?on ?"},  // letters with no base letter
+        {"a\xE9`b", "ae?b"},  // a Latin-1 byte; a sign the fonts lack
+        {"\xF0\x9F\x8E\xAE x\xC3", "? x?"},  // a four-byte character; a cut sequence
+    };
+    StdoutCapture capture;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        gui_resetConsole();
+        gui_consoleLine(fonts[4], c.text);
+        std::vector<Glyph> expected;
+        layout(expected, 8, 4, c.shown);
+        EXPECT_EQ(glyphsInRow(31, 0, 319, 0), expected);
+    }
 }
 
 TEST_F(GuiLayoutTest, ResetEmptiesTheConsole) {
@@ -285,22 +341,33 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GuiSizeTest,
 
 struct BarCase {
     int32_t dryRun;
+    int32_t changesMade;  // the console shows the changes a dry run offered, made with B
     int32_t console;
     int32_t top;
+    int32_t bar;  // the sprite behind the text
     const char* state;
     const char* tail;
 };
 void PrintTo(const BarCase& c, std::ostream* os) {
-    *os << c.state << (c.console ? " console" : " menu");
+    *os << c.state << (c.changesMade ? " after B" : "") << (c.console ? " console" : " menu");
 }
 
-class SafetyBarTest : public GuiLayoutTest, public ::testing::WithParamInterface<BarCase> {};
+class SafetyBarTest : public GuiLayoutTest, public ::testing::WithParamInterface<BarCase> {
+    void TearDown() override {
+        gui_setChangesMade(0);
+        GuiLayoutTest::TearDown();
+    }
+};
 
+// ON and OFF differ by their bar's colour as well as their word, and no
+// bar contradicts the card: OFF never says files will not be written, nor
+// does the console of changes made with B.
 TEST_P(SafetyBarTest, ShowsTheSwitch) {
     const BarCase& c = GetParam();
     dryRun = c.dryRun;
+    gui_setChangesMade(c.changesMade);
     drawDryRun(c.console);
-    expectBar(4, c.top, 312, 17, SPRITE_COLOURS[0], "bar");
+    expectBar(4, c.top, 312, 17, SPRITE_COLOURS[c.bar], "bar");
     std::vector<Glyph> expected;
     int32_t x = layout(expected, 12, 0, "Safety ");
     x = layout(expected, x, 6, c.state);
@@ -308,11 +375,17 @@ TEST_P(SafetyBarTest, ShowsTheSwitch) {
     EXPECT_EQ(barGlyphs(c.top + 5), expected);
 }
 
+constexpr const char* kWillNot = " - Files will not be written";
+constexpr const char* kWill = " - Files will be written";
+constexpr const char* kMade = " - The changes shown were made";
 INSTANTIATE_TEST_SUITE_P(Switch, SafetyBarTest,
-                         ::testing::Values(BarCase{1, 1, 218, "ON", " - Files will not be written"},
-                                           BarCase{0, 1, 218, "OFF", " - Files will be written"},
-                                           BarCase{1, 0, 193, "ON", " - Files will not be written"},
-                                           BarCase{0, 0, 193, "OFF", " - Files will be written"}));
+                         ::testing::Values(BarCase{1, 0, 1, 218, SPRITE_SAFETY_BAR, "ON", kWillNot},
+                                           BarCase{0, 0, 1, 218, SPRITE_SAFETY_OFF, "OFF", kWill},
+                                           BarCase{1, 0, 0, 193, SPRITE_SAFETY_BAR, "ON", kWillNot},
+                                           BarCase{0, 0, 0, 193, SPRITE_SAFETY_OFF, "OFF", kWill},
+                                           BarCase{1, 1, 1, 218, SPRITE_SAFETY_BAR, "ON", kMade},
+                                           BarCase{1, 1, 0, 193, SPRITE_SAFETY_BAR, "ON", kWillNot},
+                                           BarCase{0, 1, 1, 218, SPRITE_SAFETY_OFF, "OFF", kWill}));
 
 // ----- highlight ----------------------------------------------------------
 

@@ -1,12 +1,17 @@
 // The start-up and shut-down states: the splash's 101 frames and where and
 // how it is drawn, the random shake confined to the last phase, and the
-// assets load builds (fonts, the four sprites, the controls); a quit that
+// assets load builds (fonts, the five sprites, the controls); a quit that
 // ends the splash; unload's fade and its end of the state run. Frames are caught through the
 // screen's custom hook while a fast fake clock keeps the pacing short.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "assets.h"
+#include "card.h"
 #include "gfx/ini.h"
 #include "gui.h"
 #include "load.h"
@@ -100,11 +105,38 @@ void expectSpriteAlone(const Frame& frame, const Sprite* sprite, int32_t x, int3
     }
 }
 
-TEST_F(LoadTest, SplashTakesOneHundredAndOneFramesThenAsksForFront) {
-    runLoad(1);
-    EXPECT_EQ(frames.size(), 101u);
-    EXPECT_EQ(z_state_current(), front);
-    EXPECT_EQ(z_state_unchanged, 0);
+// After the splash comes the task menu, or, when no card folder was given
+// and the device's game folder is not on this machine, the no-card screen.
+TEST_F(LoadTest, SplashTakesOneHundredAndOneFramesThenAsksForFrontOrNoCard) {
+    struct Case {
+        const char* name;
+        bool card;
+        State next;
+    };
+    const Case cases[] = {{"a card given", true, front}, {"no card at all", false, noCard}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char folder[] = "/tmp/kestrom_load_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string game = std::string(folder) + "/game";
+        mkdir(game.c_str(), 0755);
+        char message[512];
+        ASSERT_EQ(
+            card_configure(nullptr, c.card ? folder : nullptr, nullptr, message, sizeof message), 1)
+            << message;
+        if (!c.card) {
+            ASSERT_EQ(card_notFound(), 1) << "this machine has a /mnt/sd/game";
+        }
+        frames.clear();
+        if (loaded) releaseAssets();
+        runLoad(1);
+        EXPECT_EQ(frames.size(), 101u);
+        EXPECT_EQ(z_state_current(), c.next);
+        EXPECT_EQ(z_state_unchanged, 0);
+        card_configure(nullptr, nullptr, nullptr, message, sizeof message);
+        rmdir(game.c_str());
+        rmdir(folder);
+    }
 }
 
 // Copies each frame, as catchFrame does, and pushes a quit after the
@@ -220,6 +252,20 @@ TEST_F(LoadTest, SpritesAreCutAndTiledFromTheSheet) {
         ASSERT_EQ(sprites[i]->height, cases[i].height);
         expectFilledFrom(sprites[i], sheet, cases[i].sheetX, 19, cases[i].columnWidth);
     }
+    // The bar of the switch OFF is the safety bar with red and green
+    // swapped: a red bar where the other is green.
+    const Sprite* on = sprites[SPRITE_SAFETY_BAR];
+    const Sprite* off = sprites[SPRITE_SAFETY_OFF];
+    ASSERT_EQ(off->width, on->width);
+    ASSERT_EQ(off->height, on->height);
+    for (int32_t i = 0; i < on->width * on->height; i += 97) {
+        const Pixel p = on->pixels[i];
+        const Pixel q = off->pixels[i];
+        EXPECT_EQ(q >> 11, (p >> 6) & 0x1F) << "red takes green at " << i;
+        EXPECT_EQ((q >> 6) & 0x1F, p >> 11) << "green takes red at " << i;
+        EXPECT_EQ(q & 0x1F, p & 0x1F) << "blue stays at " << i;
+    }
+    EXPECT_GT(off->pixels[0] >> 11, (off->pixels[0] >> 6) & 0x1F) << "the OFF bar is red";
     z_blit_freeSheet(sheet);
     // Drawing goes back to the screen after the tiling.
     EXPECT_EQ(z_width, 320);

@@ -62,7 +62,7 @@ public:
         for (int32_t& font : fonts)
             font = z_font_load(strip, 0, 0, strip->width, strip->height, 1, Z_FONT_ALL);
         z_blit_freeSheet(strip);
-        const int32_t heights[SPRITE_COUNT] = {17, 23, 17, 17};
+        const int32_t heights[SPRITE_COUNT] = {17, 23, 17, 17, 17};
         for (int32_t i = 0; i < SPRITE_COUNT; i++)
             sprites[i] = z_blit_makeBlankSprite(312, heights[i]);
         gui_makeConsole();
@@ -85,13 +85,18 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new ScreenEn
 // change: B (the key z on a PC) makes those changes.
 const std::string kOffer = "Press Z to make these changes";
 
-// The echo of a task screen: the task's lines, then the hints: after a dry
-// run whose summary counts something (its second word), the offer first.
+// The line a dry run's finished screen says before the hints.
+const std::string kNothingChanged = "A dry run: nothing was changed";
+
+// The echo of a task screen: the task's lines, then, after a dry run, that
+// nothing was changed, then the hints: after a dry run whose summary counts
+// something (its second word), the offer first.
 std::string hinted(const std::string& taskLines, int32_t dry) {
     const size_t last = taskLines.rfind('\n', taskLines.size() - 2) + 1;
     const size_t space = taskLines.find(' ', last);
     const bool counted = space != std::string::npos && taskLines.compare(space, 3, " 0 ") != 0;
-    return taskLines + (dry && counted ? kOffer + "\n" : "") + "Press MENU to continue\n";
+    return taskLines + (dry ? kNothingChanged + "\n" : "") + (dry && counted ? kOffer + "\n" : "") +
+           "Press MENU to continue\n";
 }
 // The same with the safety switch as it is now.
 std::string withHint(const std::string& taskLines) { return hinted(taskLines, dryRun); }
@@ -115,7 +120,15 @@ struct ScreenCase {
     std::vector<std::pair<std::string, std::string>> files;  // under the card's root
     // The console afterwards: font index and text of every line.
     std::vector<std::pair<int32_t, std::string>> console;
+    const char* working;  // the title while the task works
 };
+
+// The title shown at the first presentation of a task screen.
+std::string firstTitle;
+void noteTitleThenPressMenu(void* item) {
+    if (firstTitle.empty() && currentTask != nullptr) firstTitle = currentTask;
+    pressMenuWhenFinished(item);
+}
 
 TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
     const std::vector<ScreenCase> cases = {
@@ -130,8 +143,10 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
           {FONT_WHITE, "Wrote /mnt/sd/game/b-1.ini"},
           {FONT_CAPS_ORANGE, "Done!"},
           {FONT_ORANGE, "Wrote 2 INI files"},
+          {FONT_WHITE, kNothingChanged},
           {FONT_BLUE, kOffer},
-          {FONT_BLUE, "Press MENU to continue"}}},
+          {FONT_BLUE, "Press MENU to continue"}},
+         "Dry run, writing nothing..."},
         {"icons",
          "icons",
          {{"mnt/sd/game/f.ini", "path=\"/f/f.gpe\"\n"}, {"mnt/sd/game/f/f.png", "image"}},
@@ -140,8 +155,10 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
           {FONT_WHITE, "Updated f.ini - /f/f.png"},
           {FONT_CAPS_ORANGE, "Done!"},
           {FONT_ORANGE, "Found 1 icons"},
+          {FONT_WHITE, kNothingChanged},
           {FONT_BLUE, kOffer},
-          {FONT_BLUE, "Press MENU to continue"}}},
+          {FONT_BLUE, "Press MENU to continue"}},
+         "Dry run, writing nothing..."},
         {"delete",
          "delete",
          {{"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
@@ -150,8 +167,24 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
           {FONT_WHITE, "Deleted gone.ini"},
           {FONT_CAPS_ORANGE, "Done!"},
           {FONT_ORANGE, "Deleted 1 useless INI files"},
+          {FONT_WHITE, kNothingChanged},
           {FONT_BLUE, kOffer},
-          {FONT_BLUE, "Press MENU to continue"}}},
+          {FONT_BLUE, "Press MENU to continue"}},
+         "Dry run, writing nothing..."},
+        // A task that only reads: no dry run to speak of, nothing to offer.
+        {"status",
+         "status",
+         {{"mnt/sd/game/a.gpe", "program"}, {"mnt/sd/game/gone.ini", "path=\"/gone.gpe\"\n"}},
+         {{FONT_GREEN, "Reading the card"},
+          {FONT_ORANGE, "Programs in the game folder: 1"},
+          {FONT_ORANGE, "Programs without an INI file: 1"},
+          {FONT_ORANGE, "INI files: 1"},
+          {FONT_ORANGE, "INI files whose program is gone: 1"},
+          {FONT_ORANGE, "INI files without a usable icon: 1"},
+          {FONT_ORANGE, "Undo would take back: nothing"},
+          {FONT_CAPS_ORANGE, "Done!"},
+          {FONT_BLUE, "Press MENU to continue"}},
+         "Reading the card..."},
     };
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +192,11 @@ TEST(TaskScreens, ShowEachLineInTheFontOfItsKindThenWaitForMenu) {
         for (const auto& [rel, bytes] : c.files) card.file(rel, bytes);
         dryRun = 1;
         startPath = &locations[LOCATION_GAME];
+        firstTitle.clear();
+        z_screen_custom(noteTitleThenPressMenu, nullptr);
         const std::string echo = runTaskScreen(c.task);
+        z_screen_custom(pressMenuWhenFinished, nullptr);
+        EXPECT_EQ(firstTitle, c.working) << "the title while the task works";
         std::vector<std::pair<int32_t, std::string>> console;
         std::string lines;
         while (z_list_iterate(::lines)) {
@@ -207,7 +244,7 @@ TEST(TaskScreens, FailuresAreRedWithTheirCauseWhereItFits) {
     dryRun = 1;
     startPath = &locations[LOCATION_GAME];
     runTaskScreen("make");
-    ASSERT_EQ(lines->items, 7);
+    ASSERT_EQ(lines->items, 8);
     auto* third = static_cast<ConsoleLine*>(lines->first->next->next->next->content);
     auto* fourth = static_cast<ConsoleLine*>(lines->first->next->next->next->next->content);
     EXPECT_EQ(std::string(third->text), "Can't write /mnt/sd/game/" + longName + ".ini");
@@ -256,12 +293,13 @@ TEST(TaskScreens, LongReportScrollsAndAQuitEndsTheFinishedScreen) {
         int32_t viewTop;
         State next;
     };
-    // 2 progress lines, 25 written, Done!, the count, the offer to make
-    // the changes and the hint: the last view starts at line 13.
+    // 2 progress lines, 25 written, Done!, the count, that nothing was
+    // changed, the offer to make the changes and the hint: the last view
+    // starts at line 14.
     const Case cases[] = {
-        {"Up twice, then MENU", {"u.u.m", 0}, 6, 11, front},
-        {"Up twice, then the window closed", {"u.u.qm", 0}, 5, 11, nullptr},
-        {"the window closed while the task works", {"m", 1}, 0, 13, nullptr},
+        {"Up twice, then MENU", {"u.u.m", 0}, 6, 12, front},
+        {"Up twice, then the window closed", {"u.u.qm", 0}, 5, 12, nullptr},
+        {"the window closed while the task works", {"m", 1}, 0, 14, nullptr},
     };
     taskrig::Card card;
     for (int32_t i = 0; i < 25; i++) card.gameFile("p" + std::to_string(i) + ".gpe", "program");
@@ -273,8 +311,8 @@ TEST(TaskScreens, LongReportScrollsAndAQuitEndsTheFinishedScreen) {
         z_screen_custom(actOnTheTaskScreen, &user);
         const std::string echo = runTaskScreen("make");
         z_screen_custom(pressMenuWhenFinished, nullptr);
-        EXPECT_EQ(lines->items, 31);
-        EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 31) << "the task ran to its end";
+        EXPECT_EQ(lines->items, 32);
+        EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 32) << "the task ran to its end";
         EXPECT_EQ(gui_consoleViewTop(), c.viewTop);
         EXPECT_EQ(user.frames, c.frames) << "MENU is seen in the frame after its press";
         EXPECT_EQ(z_state_current(), c.next);
@@ -287,12 +325,12 @@ TEST(TaskScreens, LongReportScrollsAndAQuitEndsTheFinishedScreen) {
 // The lines the console held at each presentation while the task worked.
 std::vector<int32_t> workingShows;
 void noteWorkingThenPressMenu(void* item) {
-    if (currentTask != nullptr && strcmp(currentTask, "Working, do not turn off...") == 0)
+    if (currentTask != nullptr && strcmp(currentTask, "Finished") != 0)
         workingShows.push_back(lines->items);
     pressMenuWhenFinished(item);
 }
 
-// On the rig's clock (5 ms a reading, a period of 33 ms) the 31 lines come
+// On the rig's clock (5 ms a reading, a period of 33 ms) the 32 lines come
 // faster than a display could show them: fewer presentations than lines,
 // the first line at once, and the last one, before the finished screen,
 // shows every line.
@@ -305,11 +343,11 @@ TEST(TaskScreens, LinesArePresentedAtTheDisplaysPaceAndNoneIsLeftOut) {
     z_screen_custom(noteWorkingThenPressMenu, nullptr);
     const std::string echo = runTaskScreen("make");
     z_screen_custom(pressMenuWhenFinished, nullptr);
-    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 31) << "every line is echoed";
+    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 32) << "every line is echoed";
     ASSERT_GE(workingShows.size(), 2u);
-    EXPECT_LT(workingShows.size(), 31u);
+    EXPECT_LT(workingShows.size(), 32u);
     EXPECT_EQ(workingShows.front(), 1) << "the first line is shown at once";
-    EXPECT_EQ(workingShows.back(), 31) << "everything pending is shown before the finished screen";
+    EXPECT_EQ(workingShows.back(), 32) << "everything pending is shown before the finished screen";
 }
 
 // The icons task's second line ("Found 30 INI files") comes 5 ms after
@@ -514,8 +552,37 @@ struct BothWaysCase {
     int32_t status;  // kestrom-cli's exit status
 };
 
+// kestrom-cli's lines in the device's words: its dry run speaks as a
+// preview, and opens with a line that says so.
+std::string inScreenWords(const std::string& out) {
+    const std::pair<std::string, std::string> words[] = {
+        {"Would write ", "Wrote "}, {"Would delete ", "Deleted "}, {"Would undo ", "Undid "}};
+    std::string screen;
+    for (size_t from = 0; from < out.size();) {
+        const size_t end = out.find('\n', from);
+        std::string line = out.substr(from, end - from);
+        from = end + 1;
+        if (line == "A dry run: nothing on the card is changed (--write makes the changes)")
+            continue;
+        for (const auto& [preview, done] : words)
+            if (line.rfind(preview, 0) == 0) line = done + line.substr(preview.size());
+        const std::string icon = "Would add the icon ";
+        if (line.rfind(icon, 0) == 0) {
+            const size_t to = line.rfind(" to ");
+            line = "Updated " + line.substr(to + 4) + " - " +
+                   line.substr(icon.size(), to - icon.size());
+        } else if (line.rfind("Would add ", 0) == 0) {
+            line = "Found " + line.substr(10);
+        }
+        screen += line + "\n";
+    }
+    return screen;
+}
+
 // kestrom-cli on a second copy of a sample card prints the lines the task
-// screen shows, without the hint, and leaves the card as the screen does.
+// screen shows (in the device's words, with --device-paths), without the
+// hint, and leaves the card as the screen does; its failure lines also go
+// to standard error.
 TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
     const std::string game = "mnt/sd/game/";
     const std::vector<BothWaysCase> cases = {
@@ -553,14 +620,6 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
          {{"mnt/nand/n.gpe", "program"}, {"mnt/nand/m/m.gpe", "program"}},
          {"make", "nand"},
          0},
-        {"make nand without the internal memory",
-         "make",
-         LOCATION_NAND,
-         0,
-         1,
-         {{"mnt/nand/n.gpe", "program"}},
-         {"make", "nand"},
-         1},
         {"icons, written, one program unseen",
          "icons",
          LOCATION_GAME,
@@ -607,21 +666,27 @@ TEST(TaskScreens, KestromCliGivesTheScreensLinesAndCard) {
 
         taskrig::Card cliCard;
         for (const auto& [rel, bytes] : c.files) cliCard.file(rel, bytes);
-        std::vector<std::string> args;
-        if (c.sdOnly) args = {"--sd", cliCard.at("mnt/sd")};
+        std::vector<std::string> args = {"--device-paths"};
+        if (c.sdOnly) args = {"--device-paths", "--sd", cliCard.at("mnt/sd")};
         if (!c.safetyOn) args.push_back("--write");
         args.insert(args.end(), c.words.begin(), c.words.end());
         const std::string root = cliCard.base + "/link";
         const clirun::CliRun cli = clirun::runCli(args, c.sdOnly ? nullptr : root.c_str());
 
-        EXPECT_EQ(withHint(cli.out), echo);
-        // After a dry run that found something to do, standard error says
-        // nothing was changed (the count is the summary's second word).
+        EXPECT_EQ(withHint(inScreenWords(cli.out)), echo);
+        // Each failure line also on standard error; after a dry run that
+        // found something to do, that nothing was changed (the count is the
+        // summary's second word).
+        std::string failures;
+        for (size_t at = cli.out.find("Can't "); at != std::string::npos;
+             at = cli.out.find("Can't ", at + 1))
+            failures += "kestrom-cli: " + cli.out.substr(at, cli.out.find('\n', at) + 1 - at);
         const std::string summary = cli.out.substr(cli.out.rfind('\n', cli.out.size() - 2) + 1);
         const bool found = summary.find(" 0 ") == std::string::npos;
-        EXPECT_EQ(cli.err, c.safetyOn && found ? "kestrom-cli: a dry run: nothing was changed; run "
-                                                 "it again with --write to make these changes\n"
-                                               : "");
+        EXPECT_EQ(cli.err, failures + (c.safetyOn && found
+                                           ? "kestrom-cli: a dry run: nothing was changed; run "
+                                             "it again with --write to make these changes\n"
+                                           : ""));
         EXPECT_EQ(cli.status, c.status);
         EXPECT_EQ(cliCard.snapshot(), screenCard.snapshot()) << "the card afterwards";
     }
@@ -641,7 +706,7 @@ struct ApplyingUser {
 void pressBThenMenu(void* item) {
     auto* user = static_cast<ApplyingUser*>(item);
     if (currentTask == nullptr) return;
-    if (strcmp(currentTask, "Working, do not turn off...") == 0) user->armed = 1;
+    if (strcmp(currentTask, "Finished") != 0) user->armed = 1;
     if (strcmp(currentTask, "Finished") != 0 || !user->armed) return;
     user->armed = 0;
     if (user->finished++ == 0) {

@@ -51,7 +51,9 @@ INI_FILES = {
     "racer.ini": b'[info]\nname="Racer"\npath="racer/racer.gpe"\nicon="racer/racer.png"\n',
     # Good: a program in the internal memory, without an icon line.
     "tetra.ini": b'[info]\nname="Tetra"\npath="/../../nand/tetra.gpe"\n',
-    # Not an INI file for the tool: the ending is upper case.
+    # Not an INI file for Find missing icons and Delete unused INI files on a
+    # card that tells letter case apart: the ending is upper case (the
+    # device, on FAT, reads it, and so does Make INI files on any card).
     "OLD.INI": b'[info]\npath="old/old.gpe"\n',
 }
 

@@ -42,7 +42,7 @@ PC_FOOTER_KEYS = ["Z", "X", "ENTER", "C"]
 SAFETY_Y = {"menu": HEIGHT - 23 - 17 - 7, "console": HEIGHT - 17 - 5}
 TEXT_ROWS = 8  # glyph height above the marker row
 CONSOLE_LINES_SHOWN = 18
-CONSOLE_X, CONSOLE_WIDTH = 8, WIDTH - 16  # longer lines end in "..."
+CONSOLE_X, CONSOLE_WIDTH = 8, WIDTH - 16  # longer lines are cut in their middle
 # The scroll bar: two columns beside the console's rows, a dark track and a
 # light thumb.
 BAR_LEFT, BAR_RIGHT = 314, 316
@@ -70,6 +70,8 @@ class Artwork:
             return [[sheet.rgb565(x + i, y + j) for i in range(w)] for j in range(h)]
 
         self.safety = piece(0, 19, 312, 17)
+        # The bar of the switch OFF: the same with red and green swapped.
+        self.safety_off = [[swap_red_green(p) for p in row] for row in self.safety]
         self.header = piece(313, 19, 312, 23)
         item_column = piece(626, 19, 1, 17)
         highlight_column = piece(628, 19, 1, 17)
@@ -84,6 +86,13 @@ class Artwork:
     def glyphs(self, font):
         """The glyphs of a font index: character -> (width, ink cells)."""
         return self.caps if font >= 6 else self.full
+
+
+def swap_red_green(pixel):
+    """An RGB565 pixel with its red (5 bits) and its green's top 5 bits
+    swapped, the green's lowest bit cleared."""
+    red, green, blue = pixel >> 11, (pixel >> 6) & 0x1F, pixel & 0x1F
+    return (green << 11) | (red << 6) | blue
 
 
 def cut_strip(sheet, top, columns, chars):
@@ -109,21 +118,45 @@ def text_width(glyphs, text):
                for c in text) - 1
 
 
+# The base letters of U+00C0 to U+017F ("?" where a letter has none), as
+# the console draws letters the fonts lack; any other character it draws
+# as "?".
+BASE_LETTERS = {}
+for block, letters in ((0xC0, "AAAAAA?CEEEEIIIIDNOOOOO?OUUUUY??aaaaaa?ceeeeiiiidnooooo?ouuuuy?y"),
+                       (0x100, "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKk?LlLlLlL"
+                               "lLlNnNnNnn??OoOoOo??RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZz?")):
+    for i, letter in enumerate(letters):
+        BASE_LETTERS[block + i] = letter
+
+
+def drawable(text):
+    """The text as the console draws it: a letter with an accent as its
+    base letter, any character the fonts lack as "?"."""
+    return "".join(c if c == " " or (c.isascii() and c in CHARS) else BASE_LETTERS.get(ord(c), "?")
+                   for c in text)
+
+
 def fitted(glyphs, text, limit=CONSOLE_WIDTH):
-    """The text as the console draws it: shortened to end in "..." when it
-    is wider than the limit."""
+    """The text as the console draws it (drawable) and, when wider than the
+    limit, cut in its middle: its start, "..." and its end, the end taking
+    at most half the room."""
+    text = drawable(text)
     if text_width(glyphs, text) <= limit:
         return text
-    dots = text_width(glyphs, "...")
-    total = text_width(glyphs, text) + 1
-    length = len(text)
-    while length > 0:
-        length -= 1
-        c = text[length]
-        total -= SPACE_ADVANCE if c == " " else glyphs[c][0] + 1 if c in glyphs else 0
-        if total + dots <= limit:
-            break
-    return text[:length] + "..."
+
+    def advance(c):
+        return SPACE_ADVANCE if c == " " else glyphs[c][0] + 1
+
+    room = limit + 1 - 3 * advance(".")
+    tail, used = len(text), 0
+    while tail > 0 and used + advance(text[tail - 1]) <= room // 2:
+        tail -= 1
+        used += advance(text[tail])
+    head = 0
+    while head < tail and used + advance(text[head]) <= room:
+        used += advance(text[head])
+        head += 1
+    return text[:head] + "..." + text[tail:]
 
 
 def text_pixels(glyphs, text, x):
@@ -155,10 +188,11 @@ class Layout:
         self.bands.append((name, top, left, right, set(colours), rows))
 
 
-def layout(art, kind, selected=None, items=4, console_lines=(), scroll_bar=False):
+def layout(art, kind, selected=None, items=4, console_lines=(), scroll_bar=False, safety="on"):
     """The layout of a menu screen (kind "menu", `selected` item of `items`)
     or of the console (kind "console", the fonts of its lines, and its
-    scroll bar when `scroll_bar`)."""
+    scroll bar when `scroll_bar`), the safety bar of the switch `safety`
+    ("on" or "off")."""
     lay = Layout()
     lay.put(art.header, 4, HEADER_Y)
     lay.band("header", 12, 4, 316, [FONT_COLOURS[3], FONT_COLOURS[6], FONT_COLOURS[7]])
@@ -178,7 +212,7 @@ def layout(art, kind, selected=None, items=4, console_lines=(), scroll_bar=False
             lay.band("scroll bar", BAR_TOP, BAR_LEFT, BAR_RIGHT, [BAR_TRACK, BAR_THUMB],
                      rows=BAR_ROWS)
     y = SAFETY_Y[kind]
-    lay.put(art.safety, 4, y)
+    lay.put(art.safety_off if safety == "off" else art.safety, 4, y)
     lay.band("safety bar", y + 5, 4, 316, [WHITE])
     return lay
 
@@ -289,16 +323,29 @@ def selected_item(image, art, items=4):
     return None
 
 
+SAFETY_BAR_ROWS = (0, 1, 2, 3, 4, 13, 14, 15, 16)  # the rows above and below its text
+
+
+def shows(image, piece, y, rows):
+    """1 when the rows of the 312-wide piece stand at (4, y) of the capture."""
+    return all(image.rgb565(4 + x, y + j) == piece[j][x] for j in rows for x in range(312))
+
+
+def safety_state(image, art, kind):
+    """ "on" or "off": which safety bar the screen (kind "menu" or "console")
+    shows, the green or the red one; None for neither."""
+    for state, piece in (("on", art.safety), ("off", art.safety_off)):
+        if shows(image, piece, SAFETY_Y[kind], SAFETY_BAR_ROWS):
+            return state
+    return None
+
+
 def screen_kind(image, art):
     """ "menu" or "console" when the bars stand where that screen has them."""
-    def shows(piece, y, rows):
-        return all(image.rgb565(4 + x, y + j) == piece[j][x] for j in rows for x in range(312))
-
-    bar_rows = (0, 1, 2, 3, 4, 13, 14, 15, 16)
-    if not shows(art.header, HEADER_Y, range(0, 8)):
+    if not shows(image, art.header, HEADER_Y, range(0, 8)):
         return None
-    if shows(art.safety, SAFETY_Y["menu"], bar_rows) and shows(art.header, FOOTER_Y, range(0, 8)):
+    if safety_state(image, art, "menu") and shows(image, art.header, FOOTER_Y, range(0, 8)):
         return "menu"
-    if shows(art.safety, SAFETY_Y["console"], bar_rows):
+    if safety_state(image, art, "console"):
         return "console"
     return None

@@ -36,8 +36,7 @@ def task_words(cli):
     them: (word, takes a location) each."""
     usage = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
     return [(m.group(1), m.group(2) is not None)
-            for m in re.finditer(r"kestrom-cli \[--sd DIR\] \[--nand DIR\] \[--write\] (\w+)( \[)?",
-                                 usage)]
+            for m in re.finditer(r"kestrom-cli \[OPTION\]\.\.\. \[--\] (\w+)( \[)?", usage)]
 
 
 def show_console(walker, program, start, name):

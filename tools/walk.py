@@ -17,9 +17,11 @@ from xdrive import DriveError  # noqa: E402
 
 SPLASH = (121, 106, 78, 28)  # x, y, width, height of the centred badge
 FINISHED_LINE = "Press MENU to continue"
-# The task menu's items: the four tasks of the task table (make, icons,
-# delete, undo) and Exit, written out here as an independent check.
-TASK_MENU_ITEMS = 5
+# The task menu's items: the five tasks of the task table (make, icons,
+# delete, undo, status) and Exit, written out here as an independent check.
+TASK_MENU_ITEMS = 6
+# What a dry run's finished screen says after the task's lines.
+NOTHING_CHANGED_LINE = "A dry run: nothing was changed"
 # The hint a dry run that found something to change adds before
 # FINISHED_LINE: B (z on a PC) makes those changes.
 OFFER_LINE = "Press Z to make these changes"
@@ -70,6 +72,23 @@ class Walker:
         top = screens.SAFETY_Y[kind] + 5
         return self.expect_text_starts(image, top, {screens.WHITE}, 12, "safety bar")
 
+    def expect_safety(self, image, kind, word, note, what):
+        """The safety bar of the screen (kind "menu" or "console") stands on
+        the bar of its word (green for ON, red for OFF) and reads "Safety ",
+        the word and the note."""
+        state = screens.safety_state(image, self.art, kind)
+        if state != word.lower():
+            shot = self.save(image, "unexpected")
+            self.fail(f"{what}: the safety bar is {state}, not {word.lower()} ({shot})")
+            return
+        lay = screens.layout(self.art, kind, safety=state)
+        problems = screens.band_mismatches(image, self.art, screens.SAFETY_Y[kind] + 5, 12,
+                                           [("Safety ", 0), (word, 6), (note, 0)], lay)
+        if problems:
+            shot = self.save(image, "unexpected")
+            self.fail(f"{what}: the safety bar does not read 'Safety {word}{note}' ({shot}):\n  "
+                      + "\n  ".join(problems))
+
     # ---- Screens --------------------------------------------------------
 
     def splash(self):
@@ -114,7 +133,8 @@ class Walker:
         wanted = "any item" if selected is None else f"item {selected + 1}"
         image = self.program.settled(ready, what=f"the {name.format('')} screen, {wanted} selected")
         selected = screens.selected_item(image, self.art, items)
-        lay = screens.layout(self.art, "menu", selected, items)
+        lay = screens.layout(self.art, "menu", selected, items,
+                             safety=screens.safety_state(image, self.art, "menu"))
         self.expect_layout(image, lay, name)
         footer = screens.band_mismatches(image, self.art, screens.FOOTER_TEXT_Y, 12,
                                          screens.footer_parts(self.footer_keys), lay)
@@ -173,7 +193,9 @@ class Walker:
         image = self.program.settled(lambda im: screens.screen_kind(im, self.art) == "console",
                                      what="the task's console")
         shown = fonts[-screens.CONSOLE_LINES_SHOWN:]
-        self.expect_layout(image, screens.layout(self.art, "console", console_lines=shown), name)
+        self.expect_layout(image, screens.layout(self.art, "console", console_lines=shown,
+                                                 safety=screens.safety_state(image, self.art,
+                                                                             "console")), name)
         self.expect_text_starts(image, 12, {screens.FONT_COLOURS[3]}, 12, "task title")
         for i, font in enumerate(shown):
             self.expect_text_starts(image, screens.CONTENT_Y + screens.CONSOLE_STEP * i,
@@ -203,7 +225,8 @@ class Walker:
             what=f"a console showing {shown} lines of the report in a row")
         first = first_line(image)
         lay = screens.layout(self.art, "console", console_lines=fonts[first:first + shown],
-                             scroll_bar=scroll_bar)
+                             scroll_bar=scroll_bar,
+                             safety=screens.safety_state(image, self.art, "console"))
         self.expect_layout(image, lay, name)
         self.save(image, name)
         return first, image

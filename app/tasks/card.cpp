@@ -24,10 +24,15 @@ struct Folders {
 };
 
 Folders folders = {z_str_dup(CARD_SD), z_str_dup(CARD_NAND), z_str_dup("")};
+// The same folders as they were given (without trailing slashes, links
+// not resolved), for the paths the lines name; null where not given.
+Folders given = {nullptr, nullptr, nullptr};
 // 1 while the device's own paths are used as they are (nothing was given).
 int32_t onDevice = 1;
+// 1 when the lines name the paths as this machine sees them.
+int32_t pcPaths = 0;
 
-int32_t given(const char* folder) { return folder != nullptr; }
+int32_t isGiven(const char* folder) { return folder != nullptr; }
 
 // A given folder without its trailing slashes ("/" becomes "").
 char* trimmed(const char* folder) {
@@ -127,10 +132,23 @@ const char* below(const char* devicePath, const char* card) {
     return devicePath + length;
 }
 
-void freeFolders() {
-    free(folders.sd);
-    free(folders.nand);
-    free(folders.rest);
+void freeFolders(Folders* set) {
+    free(set->sd);
+    free(set->nand);
+    free(set->rest);
+    *set = {nullptr, nullptr, nullptr};
+}
+
+char* trimmedOrNull(const char* folder) { return folder != nullptr ? trimmed(folder) : nullptr; }
+
+// The device path's place under the folders of `set`, or null where the
+// set holds none for it.
+char* placeUnder(const Folders& set, const char* devicePath) {
+    if (const char* rest = below(devicePath, CARD_SD))
+        return set.sd != nullptr ? z_str_merge(2, set.sd, rest) : nullptr;
+    if (const char* rest = below(devicePath, CARD_NAND))
+        return set.nand != nullptr ? z_str_merge(2, set.nand, rest) : nullptr;
+    return set.rest != nullptr ? z_str_merge(2, set.rest, devicePath) : nullptr;
 }
 
 }  // namespace
@@ -138,28 +156,35 @@ void freeFolders() {
 int32_t card_configure(const char* root, const char* sd, const char* nand, char* message,
                        size_t size) {
     if (root != nullptr && root[0] == '\0') root = nullptr;
-    if ((given(root) && !usable(CARD_ROOT_VARIABLE, root, message, size)) ||
-        (given(sd) && !usable(CARD_OPTION_SD, sd, message, size)) ||
-        (given(sd) && !holdsGameFolder(sd, message, size)) ||
-        (given(nand) && !usable(CARD_OPTION_NAND, nand, message, size)))
+    if ((isGiven(root) && !usable(CARD_ROOT_VARIABLE, root, message, size)) ||
+        (isGiven(sd) && !usable(CARD_OPTION_SD, sd, message, size)) ||
+        (isGiven(sd) && !holdsGameFolder(sd, message, size)) ||
+        (isGiven(nand) && !usable(CARD_OPTION_NAND, nand, message, size)))
         return 0;
-    freeFolders();
-    onDevice = !given(root) && !given(sd) && !given(nand);
-    if (given(root)) {
+    freeFolders(&folders);
+    freeFolders(&given);
+    onDevice = !isGiven(root) && !isGiven(sd) && !isGiven(nand);
+    given = {trimmedOrNull(sd), trimmedOrNull(nand), trimmedOrNull(root)};
+    // The root's cards are its folders unless given on their own.
+    if (given.rest != nullptr) {
+        if (given.sd == nullptr) given.sd = z_str_merge(2, given.rest, CARD_SD);
+        if (given.nand == nullptr) given.nand = z_str_merge(2, given.rest, CARD_NAND);
+    }
+    if (isGiven(root)) {
         folders.rest = rootPrefix(root);
         folders.sd = z_str_merge(2, folders.rest, CARD_SD);
         folders.nand = z_str_merge(2, folders.rest, CARD_NAND);
-    } else if (given(sd) || given(nand)) {
+    } else if (isGiven(sd) || isGiven(nand)) {
         // A card reader shows the cards alone: the rest is unseen.
         folders = {nullptr, nullptr, nullptr};
     } else {
         folders = {z_str_dup(CARD_SD), z_str_dup(CARD_NAND), z_str_dup("")};
     }
-    if (given(sd)) {
+    if (isGiven(sd)) {
         free(folders.sd);
         folders.sd = trimmed(sd);
     }
-    if (given(nand)) {
+    if (isGiven(nand)) {
         free(folders.nand);
         folders.nand = trimmed(nand);
     }
@@ -203,13 +228,18 @@ char* card_valueDevicePath(const char* value) {
     return devicePath;
 }
 
-char* card_onPc(const char* devicePath) {
-    if (const char* rest = below(devicePath, CARD_SD))
-        return folders.sd != nullptr ? z_str_merge(2, folders.sd, rest) : nullptr;
-    if (const char* rest = below(devicePath, CARD_NAND))
-        return folders.nand != nullptr ? z_str_merge(2, folders.nand, rest) : nullptr;
-    return folders.rest != nullptr ? z_str_merge(2, folders.rest, devicePath) : nullptr;
+char* card_onPc(const char* devicePath) { return placeUnder(folders, devicePath); }
+
+void card_showPcPaths(int32_t on) { pcPaths = on; }
+
+char* card_shownPath(const char* devicePath) {
+    char* shown = pcPaths && !onDevice ? placeUnder(given, devicePath) : nullptr;
+    return shown != nullptr ? shown : z_str_dup(devicePath);
 }
+
+int32_t card_given() { return !onDevice; }
+
+int32_t card_notFound() { return onDevice && !isFolder(CARD_GAME); }
 
 const char* card_optionFor(const char* devicePath) {
     if (below(devicePath, CARD_SD) != nullptr) return CARD_OPTION_SD;

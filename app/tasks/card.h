@@ -51,6 +51,21 @@ char* card_onPc(const char* devicePath);
 // The option that gives the device path's place on a PC: --sd or --nand
 // for a path on a card, KESTROM_ROOT for the rest of the device.
 const char* card_optionFor(const char* devicePath);
+// Whether the lines a task reports name files by their paths on this
+// machine rather than the device's; off until set (kestrom-cli sets it).
+void card_showPcPaths(int32_t on);
+// The path a line names for a device path: the device path itself, or,
+// with PC paths on and a folder given, its place on this machine as given
+// (the folder named by --sd, --nand or KESTROM_ROOT as written, then the
+// rest), so that it can be pasted into a shell; the device path where no
+// folder was given for it. A new string.
+char* card_shownPath(const char* devicePath);
+// 1 when a folder was given for a card or for the device's whole file
+// system.
+int32_t card_given();
+// 1 when no folder was given and the device's game folder is not on this
+// machine either: there is no card to work on.
+int32_t card_notFound();
 // card_onPc of an INI value's device path.
 char* card_valueOnPc(const char* value);
 // Where a symbolic link whose target is the absolute path `target` leads on

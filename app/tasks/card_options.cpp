@@ -20,14 +20,58 @@ constexpr Option kOptions[] = {{CARD_OPTION_SD, &CardOptions::sd},
 
 }  // namespace
 
+// The width of the first column of a help text's lists, and of the page.
+constexpr int kColumn = 23;
+constexpr int kPage = 80;
+
+void cardOptions_writeHelpRow(FILE* out, const char* form, const char* text) {
+    int at = fprintf(out, "  %s", form);
+    if (at + 2 > kColumn) {
+        fputc('\n', out);
+        at = 0;
+    }
+    for (; at < kColumn; at++) fputc(' ', out);
+    int lineStart = 1;
+    for (const char* word = text; *word != '\0';) {
+        const char* end = strchr(word, ' ');
+        const int length =
+            end != nullptr ? static_cast<int>(end - word) : static_cast<int>(strlen(word));
+        if (!lineStart && at + 1 + length > kPage) {
+            fputc('\n', out);
+            for (at = 0; at < kColumn; at++) fputc(' ', out);
+            lineStart = 1;
+        }
+        if (!lineStart) {
+            fputc(' ', out);
+            at++;
+        }
+        fwrite(word, 1, static_cast<size_t>(length), out);
+        at += length;
+        lineStart = 0;
+        word = end != nullptr ? end + 1 : word + length;
+    }
+    fputc('\n', out);
+}
+
 void cardOptions_writeHelp(FILE* out) {
-    fprintf(out,
-            "  %s DIR    the folder that stands for the SD card (%s), a mounted card's\n"
-            "              root, which holds the game folder\n"
-            "  %s DIR  the folder that stands for the internal memory (%s)\n"
-            "  %s=DIR in the environment: DIR stands for the device's whole\n"
-            "              file system\n",
-            CARD_OPTION_SD, CARD_SD, CARD_OPTION_NAND, CARD_NAND, CARD_ROOT_VARIABLE);
+    char form[64], text[160];
+    snprintf(form, sizeof form, "%s DIR", CARD_OPTION_SD);
+    snprintf(text, sizeof text,
+             "the folder that stands for the SD card (%s), a mounted card's root, which "
+             "holds the game folder",
+             CARD_SD);
+    cardOptions_writeHelpRow(out, form, text);
+    snprintf(form, sizeof form, "%s DIR", CARD_OPTION_NAND);
+    snprintf(text, sizeof text, "the folder that stands for the internal memory (%s)", CARD_NAND);
+    cardOptions_writeHelpRow(out, form, text);
+    snprintf(form, sizeof form, "%s=DIR", CARD_ROOT_VARIABLE);
+    cardOptions_writeHelpRow(out, form,
+                             "in the environment: DIR stands for the device's whole file system");
+}
+
+void cardOptions_writeUsage(FILE* out) {
+    for (const Option& option : kOptions)
+        fprintf(out, "%s%s DIR", &option == kOptions ? "" : ", ", option.name);
 }
 
 int32_t cardOptions_take(int32_t argc, char** argv, int32_t* at, CardOptions* options,

@@ -7,9 +7,18 @@
 #include <cstdint>
 #include <cstdio>
 
-// Writes the card options' lines of a usage text, the same in every front
-// end.
+// Writes the card options' lines of a help text, the same in every front
+// end (cardOptions_writeHelpRow).
 void cardOptions_writeHelp(FILE* out);
+// Writes one entry of a help text's list: "  ", the form ("--sd DIR"),
+// then the text from the second column (23) on, its words wrapped to an
+// 80-column page; a form too wide for the first column puts the text on
+// the next line.
+void cardOptions_writeHelpRow(FILE* out, const char* form, const char* text);
+
+// Writes the card options as a usage line names them ("--sd DIR, --nand
+// DIR"), without a line feed.
+void cardOptions_writeUsage(FILE* out);
 
 // The card folders a command line gave (null: not given).
 struct CardOptions {

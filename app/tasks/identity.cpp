@@ -215,9 +215,61 @@ char* absolute(const char* path) {
     return z_str_merge(3, here, "/", path);
 }
 
+// A name in lower case (ASCII letters), a new string.
+char* lowered(const char* name) {
+    char* text = z_str_dup(name);
+    for (char* c = text; *c != '\0'; c++) *c = lower(*c);
+    return text;
+}
+
+// The folder's names in lower case, each with the name as listed (the first
+// in byte order where several differ in case only), listed once.
+const ByteSet* lowerNamesOf(Identities* identities, const char* folder) {
+    const size_t length = strlen(folder);
+    auto* names = static_cast<ByteSet*>(byteSet_get(&identities->lowerNames, folder, length));
+    if (names != nullptr) return names;
+    names = static_cast<ByteSet*>(z_mem_alloc(sizeof(ByteSet)));
+    *names = byteSet_make();
+    int32_t count = 0;
+    char** listed = listedNames(folder, &count);
+    for (int32_t i = 0; i < count; i++) {
+        char* key = lowered(listed[i]);
+        auto* kept = static_cast<char*>(byteSet_get(names, key, strlen(key)));
+        if (kept == nullptr || strcmp(listed[i], kept) < 0) {
+            free(kept);
+            byteSet_put(names, key, strlen(key), z_str_dup(listed[i]));
+        }
+        free(key);
+    }
+    freeNames(listed, count);
+    byteSet_put(&identities->lowerNames, folder, length, names);
+    return names;
+}
+
+void freeLowerNames(ByteSet* set) {
+    for (size_t i = 0; i < set->capacity; i++) {
+        auto* names = static_cast<ByteSet*>(set->slots[i].value);
+        if (names == nullptr) continue;
+        for (size_t j = 0; j < names->capacity; j++) free(names->slots[j].value);
+        byteSet_free(names);
+        free(names);
+    }
+    byteSet_free(set);
+}
+
+// The name the folder lists that differs from `name` in letter case only,
+// or null.
+const char* listedInAnyCase(Identities* identities, const char* folder, const char* name) {
+    char* key = lowered(name);
+    const auto* spelled =
+        static_cast<const char*>(byteSet_get(lowerNamesOf(identities, folder), key, strlen(key)));
+    free(key);
+    return spelled;
+}
+
 }  // namespace
 
-Identities identities_make() { return {byteSet_make(), nullptr, 0, 0, -1}; }
+Identities identities_make() { return {byteSet_make(), nullptr, 0, 0, -1, byteSet_make()}; }
 
 void identities_free(Identities* identities) {
     for (size_t i = 0; i < identities->folders.capacity; i++) {
@@ -228,6 +280,7 @@ void identities_free(Identities* identities) {
     }
     byteSet_free(&identities->folders);
     free(identities->devices);
+    freeLowerNames(&identities->lowerNames);
     *identities = {};
 }
 
@@ -390,4 +443,40 @@ int32_t identities_ignoresCase(Identities* identities, const char* folder) {
 
 int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device) {
     return ignoresCase(identities, device, folder);
+}
+
+namespace {
+
+// The search from the path's end: a path that is there is taken as it is,
+// else its folder is found first (most often it is there), then the name
+// among the folder's names in other letters. A folder whose file system
+// ignores case would have found the name already: there is none then.
+char* spelledFrom(Identities* identities, const char* path) {
+    struct stat status;
+    if (lstat(path, &status) == 0) return z_str_dup(path);
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr || slash[1] == '\0') return nullptr;
+    char* parent =
+        slash == path ? z_str_dup("/") : z_str_sub(path, 0, static_cast<int32_t>(slash - path));
+    char* folder = spelledFrom(identities, parent);
+    free(parent);
+    if (folder == nullptr) return nullptr;
+    char* spelled = nullptr;
+    if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+        !identities_deviceIgnoresCase(identities, folder, static_cast<uint64_t>(status.st_dev))) {
+        const char* listed = listedInAnyCase(identities, folder, slash + 1);
+        if (listed != nullptr)
+            spelled = z_str_merge(3, folder, strcmp(folder, "/") == 0 ? "" : "/", listed);
+    }
+    free(folder);
+    return spelled;
+}
+
+}  // namespace
+
+char* identity_spelledInAnyCase(Identities* identities, const char* path) {
+    char* whole = absolute(path);
+    char* spelled = spelledFrom(identities, whole);
+    free(whole);
+    return spelled;
 }

@@ -26,6 +26,9 @@ struct Identities {
     int32_t deviceCount;
     int32_t deviceCapacity;
     int64_t rootDevice;  // the device of "/", -1 until asked
+    // The folders listed to find names in other letters: folder -> a set of
+    // its names in lower case, each with the name as listed.
+    ByteSet lowerNames;
 };
 
 // How looking a path up ended.
@@ -67,3 +70,10 @@ char* identity_ofEntry(Identities* identities, const char* folder, const char* f
 int32_t identities_ignoresCase(Identities* identities, const char* folder);
 // The same for a folder whose device is known (no lookup once asked).
 int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device);
+// A path that is not there, as a FAT card (blind to letter case) would find
+// it: each name that is not there in its own letters replaced by a name of
+// its folder that differs in letter case only (each folder listed once a
+// cache). A new string, absolute (relative paths start at the working
+// folder), or null when some name is not there in any letters, or its
+// folder's file system ignores case already.
+char* identity_spelledInAnyCase(Identities* identities, const char* path);

@@ -16,6 +16,7 @@
 #include "ini_format.h"
 #include "zel_pack_file.h"
 #include "zel_pack_mem.h"
+#include "zel_pack_str.h"
 
 namespace {
 
@@ -110,6 +111,17 @@ void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* f
     }
     int32_t error = 0;
     if (reader->fd < 0 || !contentsOf(reader->fd, contents, &error)) contents->size = -1;
+    z_file_freeReader(reader);
+}
+
+void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, char** lastIcon) {
+    *firstPath = *lastPath = *lastIcon = nullptr;
+    FileReader* reader = readerOf(file, nullptr);
+    while (z_file_readLine(reader)) {
+        keepLast(lastPath, reader->line, "path");
+        keepLast(lastIcon, reader->line, "icon");
+        if (*firstPath == nullptr && *lastPath != nullptr) *firstPath = z_str_dup(*lastPath);
+    }
     z_file_freeReader(reader);
 }
 

@@ -43,6 +43,10 @@ char* iniFiles_firstValue(const char* file, const char* key, IniFacts* facts);
 // contents (size, hash, last byte; a size of -1 when it could not be read).
 void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* facts,
                          Contents* contents);
+// The first value the file's lines give for "path" and the last ones for
+// "path" and "icon" (each null when none), as new strings, from one
+// reading.
+void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, char** lastIcon);
 // The bytes of the regular file at the path (a link is not followed), as a
 // new block of `length` bytes (and a NUL), and what fstat says of it in
 // `status` when given; null when there is none or it cannot be read to its

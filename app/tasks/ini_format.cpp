@@ -79,16 +79,18 @@ int32_t ini_nameAllowed(const char* name, long longest) {
     return 1;
 }
 
-// Each template has the one %s of the program's relative path.
-char* ini_fileBytes(const Location* location, const char* baseName, const char* relative) {
+// Each template has the one %s of a relative path.
+char* ini_fileBytes(const Location* location, const char* name, const char* relative,
+                    const char* iconRelative) {
     const char* formats[] = {location->pathFormat, location->iconFormat};
+    const char* values[] = {relative, iconRelative};
     char* lines[2];
     for (int32_t i = 0; i < 2; i++) {
-        const int length = snprintf(nullptr, 0, formats[i], relative);
+        const int length = snprintf(nullptr, 0, formats[i], values[i]);
         lines[i] = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
-        snprintf(lines[i], static_cast<size_t>(length) + 1, formats[i], relative);
+        snprintf(lines[i], static_cast<size_t>(length) + 1, formats[i], values[i]);
     }
-    char* bytes = z_str_merge(5, "[info]\nname=\"", baseName, "\"\n", lines[0], lines[1]);
+    char* bytes = z_str_merge(5, "[info]\nname=\"", name, "\"\n", lines[0], lines[1]);
     free(lines[0]);
     free(lines[1]);
     return bytes;

@@ -51,9 +51,11 @@ int32_t ini_fitsInValue(const char* text);
 // the characters FAT refuses ("*:<>?\| and control characters), no dot or
 // space at its end, and at most `longest` bytes.
 int32_t ini_nameAllowed(const char* name, long longest);
-// The four lines of a new INI file for the program named `baseName` whose
-// path relative to the location's root is `relative`, as a new string.
-char* ini_fileBytes(const Location* location, const char* baseName, const char* relative);
+// The four lines of a new INI file naming the program `name` in the menu,
+// whose path relative to the location's root is `relative` and its icon's
+// `iconRelative` (both without their endings), as a new string.
+char* ini_fileBytes(const Location* location, const char* name, const char* relative,
+                    const char* iconRelative);
 // The line appended for an icon (its path relative to the game folder),
 // after a line feed when the file's last byte `lastByte` is not one. A new
 // string.

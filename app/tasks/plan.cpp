@@ -27,6 +27,7 @@
 #include "card.h"
 #include "journal.h"
 #include "task_steps.h"
+#include "tasks.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
@@ -171,14 +172,31 @@ int32_t change(const Plan* plan, const PlanStep* step) {
     return error;
 }
 
-// Reports a change's outcome; 1 when it counts.
-int32_t reportOutcome(const Report* report, const PlanStep* step, int32_t error) {
-    if (error == 0) {
-        report_line(report, LineKind::Normal, "%s", step->done);
-        return 1;
+// Reports a change's outcome, as a preview in a dry run where the report
+// asks for it, with its reason and the lines it writes where the report
+// asks for details; 1 when it counts.
+int32_t reportOutcome(const Report* report, const PlanStep* step, int32_t error, int32_t dry) {
+    if (error != 0) {
+        report_failure(report, causeOf(error), "%s", step->failed);
+        return 0;
     }
-    report_failure(report, causeOf(error), "%s", step->failed);
-    return 0;
+    const char* text =
+        dry && report->previews && step->preview != nullptr ? step->preview : step->done;
+    // A reason is no failure: it goes as the line's cause, which every
+    // front end shows after the line.
+    report_reasoned(report, report->details ? step->reason : nullptr, "%s", text);
+    if (report->details && (step->kind == StepKind::Create || step->kind == StepKind::Append))
+        report_bytes(report, step->bytes, step->length);
+    return 1;
+}
+
+// The closing count, as a preview words it in a dry run where the report
+// asks for it.
+void finish(const Report* report, const Plan* plan, int32_t count, int32_t dry) {
+    const char* format = dry && report->previews && plan->previewFormat != nullptr
+                             ? plan->previewFormat
+                             : plan->summaryFormat;
+    task_finish(report, format, count);
 }
 
 // The cause of a change not made since no undo journal could be kept.
@@ -190,7 +208,9 @@ int32_t journaling(const Plan* plan) {
 }
 
 void reportNoJournal(const Report* report, int32_t error) {
-    report_failure(report, causeOf(error), "Can't keep the undo journal in %s", CARD_UNDO);
+    char* shown = card_shownPath(CARD_UNDO);
+    report_failure(report, causeOf(error), "Can't keep the undo journal in %s", shown);
+    free(shown);
 }
 
 // The outcome foreseen for each change: the errno its need has whatever
@@ -230,10 +250,11 @@ PlanStep* addLineStep(Plan* plan, LineKind kind, const char* format, va_list arg
 
 }  // namespace
 
-Plan* plan_make(const char* word, const char* summaryFormat) {
+Plan* plan_make(const Task* task) {
     auto* plan = static_cast<Plan*>(z_mem_calloc(1, sizeof(Plan)));
-    plan->word = word;
-    plan->summaryFormat = summaryFormat;
+    plan->word = task->word;
+    plan->summaryFormat = task->summary;
+    plan->previewFormat = task->preview;
     plan->journaled = 1;
     return plan;
 }
@@ -242,6 +263,8 @@ void plan_free(Plan* plan) {
     for (int32_t i = 0; i < plan->count; i++) {
         PlanStep& step = plan->steps[i];
         free(step.done);
+        free(step.preview);
+        free(step.reason);
         free(step.failed);
         free(step.name);
         free(step.bytes);
@@ -292,9 +315,9 @@ int32_t plan_show(Plan* plan, const Report* report) {
         else if (plan->journalForeseen != 0)
             report_failure(report, kNoJournal, "%s", step->failed);
         else
-            count += reportOutcome(report, step, step->foreseen);
+            count += reportOutcome(report, step, step->foreseen, 1);
     }
-    task_finish(report, plan->summaryFormat, count);
+    finish(report, plan, count, 1);
     return count;
 }
 
@@ -311,7 +334,7 @@ int32_t plan_carryOut(Plan* plan, const Report* report) {
             report_failure(report, kNoJournal, "%s", step->failed);
         } else {
             report_slowStep(report);
-            count += reportOutcome(report, step, change(plan, step));
+            count += reportOutcome(report, step, change(plan, step), 0);
         }
     }
     if (count > 0) task_sync(report, plan->gameFolder);
@@ -321,7 +344,7 @@ int32_t plan_carryOut(Plan* plan, const Report* report) {
     // taken back already needs nothing then.
     if (plan->undoneJournal != nullptr && count == plan_changes(plan))
         journal_markUndone(plan->undoneJournal);
-    task_finish(report, plan->summaryFormat, count);
+    finish(report, plan, count, 0);
     return count;
 }
 

@@ -32,6 +32,8 @@ struct PlanStep {
     StepKind kind;
     LineKind lineKind;  // Line: the line's kind
     char* done;  // the line when the change is made (Line: the line itself)
+    char* preview;  // the change as a preview words it ("Would write ..."), or null
+    char* reason;  // why the change is made ("/mnt/sd/game/x.gpe is gone"), or null
     char* failed;  // the line when it is not ("Can't write ...")
     const char* cause;  // Line: the cause of a failure line (a literal), or null
     char* name;  // the entry's name in the game folder
@@ -50,6 +52,7 @@ struct PlanStep {
 struct Plan {
     const char* word;  // the task's word, named in the undo journal
     const char* summaryFormat;  // the closing count line, a format of one %d
+    const char* previewFormat;  // the same as a preview words it, or null
     char* gameFolder;  // the game folder on this machine; null when not found
     Space space;  // the room of the game folder's card when it was read
     int32_t journaled;  // 1 (the default): a real run journals its changes first
@@ -60,8 +63,10 @@ struct Plan {
     int32_t capacity;
 };
 
-// A new plan without steps.
-Plan* plan_make(const char* word, const char* summaryFormat);
+struct Task;
+
+// A new plan without steps for the task (its word and closing lines).
+Plan* plan_make(const Task* task);
 // Releases the plan and its steps.
 void plan_free(Plan* plan);
 // Adds a step of the kind, all else empty, and returns it to be filled.
@@ -76,7 +81,8 @@ void plan_addFailure(Plan* plan, int32_t error, const char* format, ...)
 int32_t plan_changes(const Plan* plan);
 // Reports the plan as a dry run does: each change with its foreseen
 // outcome (the journal's need taken from the card's room first, then each
-// change's in order), "Done!" and the count of changes foreseen to work.
+// change's in order), "Done!" and the count of changes foreseen to work;
+// worded as a preview where the report asks for it.
 int32_t plan_show(Plan* plan, const Report* report);
 // Carries the plan out as a real run: the undo journal first (journal.h;
 // when it cannot be kept, no change is made and each is reported so), then

@@ -1,8 +1,8 @@
 // Formatting the lines a task reports. A line is formatted whole: into a
 // short stack buffer, or into a heap block of its exact size when it is
 // longer, so long names are never cut. Control characters (only names can
-// bring them) are shown escaped, so every line stays one line; causes are
-// the system's texts and pass as they are.
+// bring them) are shown escaped, so every line stays one line; in a cause
+// too, which may be a reason naming a file.
 #include "report.h"
 
 #include <cstdarg>
@@ -16,16 +16,16 @@ namespace {
 
 int32_t isControl(unsigned char byte) { return byte < 32 || byte == 127; }
 
-// Hands the line to the report with each control character written as
-// \xNN (two lower-case hex digits).
-void deliver(const Report* report, LineKind kind, const char* text, const char* cause) {
+// The text with each control character written as \xNN (two lower-case
+// hex digits): the text itself when it has none, else a new block in
+// `*owned`.
+const char* escaped(const char* text, char** owned) {
+    *owned = nullptr;
+    if (text == nullptr) return nullptr;
     size_t controls = 0;
     for (const char* c = text; *c != '\0'; c++)
         controls += isControl(static_cast<unsigned char>(*c));
-    if (controls == 0) {
-        report->line(report->context, kind, text, cause);
-        return;
-    }
+    if (controls == 0) return text;
     auto* shown = static_cast<char*>(z_mem_alloc(strlen(text) + 3 * controls + 1));
     char* out = shown;
     for (const char* c = text; *c != '\0'; c++) {
@@ -36,8 +36,18 @@ void deliver(const Report* report, LineKind kind, const char* text, const char* 
             *out++ = *c;
     }
     *out = '\0';
-    report->line(report->context, kind, shown, cause);
-    free(shown);
+    *owned = shown;
+    return shown;
+}
+
+void deliver(const Report* report, LineKind kind, const char* text, const char* cause) {
+    char* ownedText = nullptr;
+    char* ownedCause = nullptr;
+    const char* shownText = escaped(text, &ownedText);
+    const char* shownCause = escaped(cause, &ownedCause);
+    report->line(report->context, kind, shownText, shownCause);
+    free(ownedText);
+    free(ownedCause);
 }
 
 void deliverFormatted(const Report* report, LineKind kind, const char* cause, const char* format,
@@ -79,6 +89,22 @@ void report_failure(const Report* report, const char* cause, const char* format,
     va_start(args, format);
     deliverFormatted(report, LineKind::Error, cause, format, args);
     va_end(args);
+}
+
+void report_reasoned(const Report* report, const char* reason, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    deliverFormatted(report, LineKind::Normal, reason, format, args);
+    va_end(args);
+}
+
+void report_bytes(const Report* report, const char* bytes, size_t length) {
+    for (size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(memchr(bytes + at, '\n', length - at));
+        const size_t stop = end != nullptr ? static_cast<size_t>(end - bytes) : length;
+        report_line(report, LineKind::Detail, "%.*s", static_cast<int>(stop - at), bytes + at);
+        at = stop + 1;
+    }
 }
 
 const char* report_cause(int32_t error) { return strerror(error); }

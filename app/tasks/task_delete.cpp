@@ -26,32 +26,79 @@
 
 namespace {
 
-enum class Use { kUnused, kInUse, kUnseen };
+enum class Use { kUnused, kInUse, kUnseen, kOtherLetters };
 
-// Whether an INI file is in use (its first usable path line names a file
-// that is there), unused, or cannot be checked; `unseen` receives the
-// device path that could not be looked at.
-Use useOf(Identities* identities, const char* file, char** unseen) {
+// What the first usable path line of an INI file says of its program: in
+// use (a file is there), unused, or cannot be checked; and the path that
+// tells why (each a new string): the device path that could not be looked
+// at, the program that is gone (null when the file names none), or where a
+// FAT card, blind to letter case, finds the program named in other letters.
+struct Verdict {
+    Use use;
+    char* path;
+};
+
+// Where the program named in other letters lies, as a line shows it: below
+// the game folder as a path value spells it ("/Doom/Doom.gpe"), elsewhere
+// as a path. The place found differs from the one looked for in letter
+// case only, and the names below the card's own folder are the device
+// path's, so they take the found ones' letters.
+char* respelled(const char* devicePath, const char* found) {
+    constexpr const char* kCards[] = {CARD_SD, CARD_NAND};
+    size_t card = 0;
+    for (const char* root : kCards) {
+        const size_t length = strlen(root);
+        if (strncmp(devicePath, root, length) == 0 && devicePath[length] == '/') card = length;
+    }
+    const size_t tail = strlen(devicePath) - card;
+    char* spelled = z_str_dup(devicePath);
+    memcpy(spelled + card, found + strlen(found) - tail, tail);
+    const size_t game = strlen(CARD_GAME);
+    if (strncmp(spelled, CARD_GAME, game) == 0 && spelled[game] == '/') {
+        char* value = z_str_dup(spelled + game);
+        free(spelled);
+        return value;
+    }
+    char* shown = card_shownPath(spelled);
+    free(spelled);
+    return shown;
+}
+
+Verdict verdictOn(Identities* identities, const char* file) {
     char* value = iniFiles_firstValue(file, "path", nullptr);
-    if (value == nullptr) return Use::kUnused;
-    char* program = card_valueOnPc(value);
-    Use use = Use::kUnseen;
+    if (value == nullptr) return {Use::kUnused, nullptr};
+    char* devicePath = card_valueDevicePath(value);
+    char* program = card_onPc(devicePath);
+    Verdict verdict = {Use::kUnseen, nullptr};
     if (program != nullptr) {
         Resolved resolved = identity_resolve(identities, program);
-        use = resolved.lookup == Lookup::Found     ? Use::kInUse
-              : resolved.lookup == Lookup::Missing ? Use::kUnused
-                                                   : Use::kUnseen;
+        verdict.use = resolved.lookup == Lookup::Found     ? Use::kInUse
+                      : resolved.lookup == Lookup::Missing ? Use::kUnused
+                                                           : Use::kUnseen;
         identity_freeResolved(&resolved);
     }
-    if (use == Use::kUnseen) *unseen = card_valueDevicePath(value);
+    if (verdict.use == Use::kUnused) {
+        // A card that tells letter case apart (a copy of a FAT card) may
+        // hold the program in other letters: the device finds it there.
+        char* found = identity_spelledInAnyCase(identities, program);
+        if (found != nullptr) {
+            verdict = {Use::kOtherLetters, respelled(devicePath, found)};
+            free(found);
+        } else {
+            verdict.path = card_shownPath(devicePath);
+        }
+    } else if (verdict.use == Use::kUnseen) {
+        verdict.path = z_str_dup(devicePath);
+    }
     free(program);
+    free(devicePath);
     free(value);
-    return use;
+    return verdict;
 }
 
 // The deletion of one entry, with what the real run checks before it: a
 // link's target, or a file's contents as read now.
-void planDeletion(IniRun* run, const FilePath* file, const struct stat& status) {
+void planDeletion(IniRun* run, const FilePath* file, const struct stat& status, const char* gone) {
     if (S_ISDIR(status.st_mode)) {
         plan_addFailure(run->plan, EISDIR, "Can't delete %s", file->name);
         return;
@@ -81,6 +128,9 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status) 
     PlanStep* step = plan_addStep(run->plan, StepKind::Delete);
     step->name = z_str_dup(file->name);
     step->done = z_str_merge(2, "Deleted ", file->name);
+    step->preview = z_str_merge(2, "Would delete ", file->name);
+    step->reason =
+        gone != nullptr ? z_str_merge(2, gone, " is gone") : z_str_dup("it names no program");
     step->failed = z_str_merge(2, "Can't delete ", file->name);
     step->link = S_ISLNK(status.st_mode);
     step->bytes = bytes;
@@ -98,15 +148,16 @@ void deleteIfUnused(IniRun* run, const FilePath* file) {
         plan_addFailure(run->plan, errno, "Can't delete %s", file->name);
         return;
     }
-    char* unseen = nullptr;
-    const Use use = useOf(run->identities, file->path, &unseen);
-    if (use == Use::kUnseen) {
+    Verdict verdict = verdictOn(run->identities, file->path);
+    if (verdict.use == Use::kUnseen)
         plan_addLine(run->plan, LineKind::Normal, nullptr, "Kept %s: can't see %s", file->name,
-                     unseen);
-        free(unseen);
-        return;
-    }
-    if (use == Use::kUnused) planDeletion(run, file, status);
+                     verdict.path);
+    else if (verdict.use == Use::kOtherLetters)
+        plan_addLine(run->plan, LineKind::Normal, nullptr, "Kept %s: its program is there as %s",
+                     file->name, verdict.path);
+    else if (verdict.use == Use::kUnused)
+        planDeletion(run, file, status, verdict.path);
+    free(verdict.path);
 }
 
 }  // namespace

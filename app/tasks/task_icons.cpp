@@ -1,10 +1,6 @@
 // Find missing icons: for every INI file whose last usable icon line names
 // no usable image, the image next to its program is appended as a new icon
-// line: the one with the program's own name, else, for a program alone in
-// its folder, the folder's first image. An image named after another
-// program of the folder is never taken (it is that program's icon), and an
-// image is usable by one test only, the same for an existing icon and for
-// one to pick, so a line once appended is never appended again. An INI
+// line, picked by the rule Make INI files follows too (icon_pick.h). An INI
 // file whose program or icon lies where this machine cannot see is left as
 // it is, and so is one that leads out of the game folder (a link to a file
 // elsewhere: nothing outside the game folder is ever written). Two names of
@@ -20,6 +16,7 @@
 
 #include "byte_set.h"
 #include "card.h"
+#include "icon_pick.h"
 #include "ini_files.h"
 #include "task_steps.h"
 #include "tasks.h"
@@ -35,85 +32,18 @@ struct IconNeed {
     char* unseen;  // the device path that cannot be seen, or null
 };
 
-// The one test of an image: it is there, links followed as the device
-// follows them, and it can be opened for reading (which a link to nothing,
-// or an image another user may not read, cannot).
-int32_t usableImage(Identities* identities, const char* path) {
-    Resolved resolved = identity_resolve(identities, path);
-    const int32_t usable = resolved.place != nullptr && z_file_exists(resolved.place);
-    identity_freeResolved(&resolved);
-    return usable;
-}
-
-// 1 when `name`, an image's name, is the name of a program of `programs`
-// other than `own` with ".png" for ".gpe" (in any letters where `anyCase`).
-int32_t namedAfterOther(List* programs, const char* name, const char* own, int32_t anyCase) {
-    const size_t length = strlen(name);
-    while (z_list_iterate(programs)) {
-        const char* program = static_cast<FilePath*>(programs->current->content)->name;
-        if (strcmp(program, own) == 0 || strlen(program) != length) continue;
-        const int32_t same = anyCase ? strncasecmp(program, name, length - 4) == 0
-                                     : strncmp(program, name, length - 4) == 0;
-        if (same) {
-            z_list_reset(programs);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-// The first usable image of the folder for the program `own`, if it is the
-// folder's only program; null otherwise.
-char* firstImageOfLoneProgram(const IniRun* run, const char* folderOnPc, const char* own) {
-    report_slowStep(run->report);
-    Resolved folder = identity_resolve(run->identities, folderOnPc);
-    if (folder.place == nullptr) return nullptr;
-    const int32_t anyCase = identities_ignoresCase(run->identities, folder.place);
-    List* entries = z_file_list(folder.place, nullptr);
-    identity_freeResolved(&folder);
-    List* programs = z_list_set();
-    int32_t others = 0;
-    while (z_list_iterate(entries)) {
-        auto* entry = static_cast<FilePath*>(entries->current->content);
-        if (!ini_endsWith(entry->name, GPE_ENDING, anyCase)) continue;
-        z_list_addLast(programs, entry);
-        others += anyCase ? strcasecmp(entry->name, own) != 0 : strcmp(entry->name, own) != 0;
-    }
-    char* image = nullptr;
-    while (others == 0 && image == nullptr && z_list_iterate(entries)) {
-        auto* entry = static_cast<FilePath*>(entries->current->content);
-        if (ini_endsWith(entry->name, PNG_ENDING, anyCase) &&
-            !namedAfterOther(programs, entry->name, own, anyCase) &&
-            usableImage(run->identities, entry->path))
-            image = z_str_dup(entry->name);
-    }
-    z_list_reset(entries);
-    z_list_free(programs);
-    iniFiles_freeListing(entries);
-    return image;
-}
-
 // The image for a program value whose folder is `folderOnPc`: next to the
 // program with its base name, else the lone program's first image; null
 // when there is none.
 char* findIcon(const IniRun* run, const char* programValue, const char* folderOnPc) {
+    const char* slash = strrchr(programValue, '/');
+    char* image =
+        icon_pick(run->identities, run->report, folderOnPc, slash ? slash + 1 : programValue);
+    if (image == nullptr) return nullptr;
     char* folder = z_str_extractPath(programValue);
-    char* base = z_str_extractName(programValue);
-    char* own = z_str_merge(3, "/", base, PNG_ENDING);
-    char* ownOnPc = z_str_merge(2, folderOnPc, own);
-    char* icon = nullptr;
-    if (usableImage(run->identities, ownOnPc)) {
-        icon = z_str_merge(2, folder, own);
-    } else {
-        const char* slash = strrchr(programValue, '/');
-        char* image = firstImageOfLoneProgram(run, folderOnPc, slash ? slash + 1 : programValue);
-        if (image != nullptr) icon = z_str_merge(3, folder, "/", image);
-        free(image);
-    }
-    free(ownOnPc);
-    free(own);
-    free(base);
+    char* icon = z_str_merge(3, folder, "/", image);
     free(folder);
+    free(image);
     return icon;
 }
 
@@ -125,7 +55,7 @@ IconNeed iconNeed(const IniRun* run, const char* program, const char* icon) {
     char* image = icon != nullptr ? card_valueOnPc(icon) : nullptr;
     if (icon != nullptr && image == nullptr) {
         need.unseen = card_valueDevicePath(icon);
-    } else if (image == nullptr || !usableImage(run->identities, image)) {
+    } else if (image == nullptr || !icon_usable(run->identities, image)) {
         char* folder = z_str_extractPath(program);
         char* folderOnPc = card_valueOnPc(folder);
         if (folderOnPc == nullptr)
@@ -171,15 +101,22 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
     // A second name of a file given a line has that line now.
     if (!facts.regular || !byteSet_has(appended, id, sizeof id))
         need = iconNeed(run, program, icon);
+    // Why a line is added: no icon line at all, or one naming no usable image.
+    char* reason = icon == nullptr ? z_str_dup("it has no icon line")
+                                   : z_str_merge(3, "its icon ", icon, " is missing");
     free(icon);
     free(program);
     if (need.unseen != nullptr) {
         plan_addLine(run->plan, LineKind::Normal, nullptr, "Skipped %s: can't see %s", file->name,
                      need.unseen);
         free(need.unseen);
+        free(reason);
         return;
     }
-    if (need.icon == nullptr) return;
+    if (need.icon == nullptr) {
+        free(reason);
+        return;
+    }
     char* name = nameInGame(run, file);
     if (name == nullptr) {
         plan_addLine(run->plan, LineKind::Normal, nullptr,
@@ -199,12 +136,16 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
         step->size = contents.size;
         step->hash = contents.hash;
         step->done = z_str_merge(4, "Updated ", file->name, " - ", need.icon);
+        step->preview = z_str_merge(4, "Would add the icon ", need.icon, " to ", file->name);
+        step->reason = reason;
+        reason = nullptr;
         step->failed = z_str_merge(2, "Can't update ", file->name);
         char* path = plan_entryPath(run->plan, step->name);
         step->need = foresight_append(&run->plan->space, path, step->length);
         free(path);
         byteSet_add(appended, id, sizeof id);
     }
+    free(reason);
     free(name);
     free(need.icon);
 }

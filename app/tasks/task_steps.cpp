@@ -12,6 +12,7 @@
 
 #include "card.h"
 #include "ini_files.h"
+#include "zel_pack_str.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ char* task_folder(const Report* report, const char* devicePath, const char* verb
     }
     struct stat status;
     if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        report_line(report, LineKind::Error, "Can't find %s", devicePath);
+        char* shown = card_shownPath(devicePath);
+        report_line(report, LineKind::Error, "Can't find %s", shown);
+        free(shown);
         free(folder);
         return nullptr;
     }
@@ -72,14 +75,39 @@ void task_sync(const Report* report, const char* gameFolder) {
     if (!synced) report_line(report, LineKind::Error, "Can't save the changes on the card");
 }
 
+char* task_shownInGame(const char* name) {
+    char* devicePath = z_str_merge(3, CARD_GAME, "/", name);
+    char* shown = card_shownPath(devicePath);
+    free(devicePath);
+    return shown;
+}
+
+void task_cannotRead(const Report* report, int32_t error) {
+    char* shown = card_shownPath(CARD_GAME);
+    report_failure(report, report_cause(error), "Can't read %s", shown);
+    free(shown);
+}
+
+Journal* task_latestJournal(Plan* plan, int32_t* unreadable) {
+    int32_t error = 0;
+    Journal* journal = journal_latest(&error);
+    *unreadable = error != 0;
+    if (error != 0) {
+        char* shown = card_shownPath(CARD_UNDO);
+        plan_addFailure(plan, error, "Can't read the undo journal in %s", shown);
+        free(shown);
+    }
+    return journal;
+}
+
 void task_finish(const Report* report, const char* summaryFormat, int32_t count) {
     report_line(report, LineKind::Done, "%s", "Done!");
-    report_line(report, LineKind::Summary, summaryFormat, count);
+    if (summaryFormat != nullptr) report_line(report, LineKind::Summary, summaryFormat, count);
 }
 
 Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* task,
                             const Report* report) {
-    Plan* plan = plan_make(task->word, task->summary);
+    Plan* plan = plan_make(task);
     report_line(report, LineKind::Progress, "%s", "Reading INI files");
     Identities identities = identities_make();
     plan->gameFolder = task_gameFolder(report, &identities);
@@ -98,7 +126,7 @@ Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* t
     plan->space = foresight_space(plan->gameFolder);
     List* files = iniFiles_list(plan->gameFolder, run.anyCase);
     if (files == nullptr) {
-        report_failure(report, report_cause(errno), "Can't read %s", CARD_GAME);
+        task_cannotRead(report, errno);
     } else {
         report_line(report, LineKind::Progress, "Found %d INI files", files->items);
         while (z_list_iterate(files))

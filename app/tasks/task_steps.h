@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "identity.h"
+#include "journal.h"
 #include "plan.h"
 #include "report.h"
 #include "tasks.h"
@@ -34,11 +35,22 @@ char* task_folder(const Report* report, const char* devicePath, const char* verb
 // The game folder's place on this machine (links followed as the device
 // follows them, identity.h), or null after the error line.
 char* task_gameFolder(const Report* report, Identities* identities);
+// The path a line names for an entry of the game folder (card_shownPath),
+// a new string.
+char* task_shownInGame(const char* name);
+// The failure line of a game folder that cannot be listed ("Can't read
+// /mnt/sd/game" with the errno's text).
+void task_cannotRead(const Report* report, int32_t error);
+// The newest journal whose run is not undone (journal_latest), or null;
+// when the undo folder or a journal cannot be read, a failure line in the
+// plan says so, and `*unreadable` is 1.
+Journal* task_latestJournal(Plan* plan, int32_t* unreadable);
 // Makes a real run's changes to the game folder durable (the card's file
 // system synced), so that a card pulled out after "Done!" holds them; an
 // error line when that fails.
 void task_sync(const Report* report, const char* gameFolder);
-// "Done!" and the closing count line (a format taking the count).
+// "Done!" and the closing count line (a format taking the count; null:
+// none).
 void task_finish(const Report* report, const char* summaryFormat, int32_t count);
 // The plan of a task over the game folder's INI files: the opening lines
 // ("Reading INI files", "Found %d INI files"), then each file, in listing

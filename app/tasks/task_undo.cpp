@@ -91,11 +91,25 @@ int32_t holds(const Entry& entry, int32_t link, const char* bytes, size_t length
     return entry.length == 0 || memcmp(entry.bytes, bytes, entry.length) == 0;
 }
 
+// How a step taking back a change is told: done, as a preview, and why.
+struct UndoWords {
+    const char* done;
+    const char* preview;
+    const char* reason;
+};
+
+constexpr UndoWords kRemove = {"Removed", "Would remove", "the run wrote it"};
+constexpr UndoWords kTakeOff = {"Took the icon line off", "Would take the icon line off",
+                                "the run appended it"};
+constexpr UndoWords kRestore = {"Restored", "Would restore", "the run deleted it"};
+
 // A step taking back one change, its lines named after the entry.
-PlanStep* undoStep(Plan* plan, StepKind kind, const JournalEntry& change, const char* done) {
+PlanStep* undoStep(Plan* plan, StepKind kind, const JournalEntry& change, const UndoWords& words) {
     PlanStep* step = plan_addStep(plan, kind);
     step->name = z_str_dup(change.name);
-    step->done = z_str_merge(3, done, " ", change.name);
+    step->done = z_str_merge(3, words.done, " ", change.name);
+    step->preview = z_str_merge(3, words.preview, " ", change.name);
+    step->reason = z_str_dup(words.reason);
     step->failed = z_str_merge(2, "Can't undo ", change.name);
     return step;
 }
@@ -121,7 +135,7 @@ int32_t takeBack(Plan* plan, const JournalEntry& change) {
                 break;
             }
             {
-                PlanStep* step = undoStep(plan, StepKind::Delete, change, "Removed");
+                PlanStep* step = undoStep(plan, StepKind::Delete, change, kRemove);
                 step->size = static_cast<int64_t>(now.length);
                 step->hash = nowHash;
                 step->need.error = foresight_delete(&plan->space, &now.status);
@@ -137,7 +151,7 @@ int32_t takeBack(Plan* plan, const JournalEntry& change) {
                 changedSince = 1;
                 break;
             }
-            PlanStep* step = undoStep(plan, StepKind::Truncate, change, "Took the icon line off");
+            PlanStep* step = undoStep(plan, StepKind::Truncate, change, kTakeOff);
             step->size = static_cast<int64_t>(now.length);
             step->hash = nowHash;
             step->keep = change.size;
@@ -151,7 +165,7 @@ int32_t takeBack(Plan* plan, const JournalEntry& change) {
                 holds(now, 0, change.bytes, change.length, 1)) {
                 // A beginning of the file: an undo stopped while writing it
                 // back (created, not yet filled). Its rest is appended.
-                PlanStep* step = undoStep(plan, StepKind::Append, change, "Restored");
+                PlanStep* step = undoStep(plan, StepKind::Append, change, kRestore);
                 step->length = change.length - now.length;
                 step->bytes = z_str_sub(change.bytes, static_cast<int32_t>(now.length),
                                         static_cast<int32_t>(change.length));
@@ -165,7 +179,7 @@ int32_t takeBack(Plan* plan, const JournalEntry& change) {
                 break;
             }
             PlanStep* step =
-                undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, "Restored");
+                undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, kRestore);
             step->bytes = static_cast<char*>(z_mem_alloc(change.length + 1));
             if (change.length > 0) memcpy(step->bytes, change.bytes, change.length);
             step->bytes[change.length] = '\0';
@@ -184,19 +198,16 @@ int32_t takeBack(Plan* plan, const JournalEntry& change) {
 }  // namespace
 
 Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
-    Plan* plan = plan_make(task->word, task->summary);
+    Plan* plan = plan_make(task);
     plan->journaled = 0;
     report_line(report, LineKind::Progress, "%s", "Reading the undo journal");
     Identities identities = identities_make();
     plan->gameFolder = task_gameFolder(report, &identities);
     identities_free(&identities);
     if (plan->gameFolder == nullptr) return plan;
-    int32_t error = 0;
-    Journal* journal = journal_latest(&error);
-    if (error != 0) {
-        plan_addFailure(plan, error, "Can't read the undo journal in %s", CARD_UNDO);
-        return plan;
-    }
+    int32_t unreadable = 0;
+    Journal* journal = task_latestJournal(plan, &unreadable);
+    if (unreadable) return plan;
     if (journal == nullptr) {
         plan_addLine(plan, LineKind::Normal, nullptr, "%s", "Nothing to undo");
         return plan;

@@ -4,20 +4,26 @@
 #include <cstring>
 
 const Task TASKS[] = {
-    {"make", "Make INI files", 1, "Wrote %d INI files",
+    {"make", "Make INI files", 1, 1, "Wrote %d INI files", "Would write %d INI files",
      "writes an INI file for every .gpe program that has none, searching the game folder "
      "(game, the default), the entire SD card (sd) or the internal memory (nand)",
      task_planMake},
-    {"icons", "Find missing icons", 0, "Found %d icons",
+    {"icons", "Find missing icons", 0, 1, "Found %d icons", "Would add %d icons",
      "appends an icon line to every INI file whose icon is missing, using a .png found next "
      "to its program",
      task_planIcons},
-    {"delete", "Delete unused INI files", 0, "Deleted %d useless INI files",
-     "deletes every INI file whose program is gone", task_planDelete},
-    {"undo", "Undo last run", 0, "Undid %d changes",
+    {"delete", "Delete unused INI files", 0, 1, "Deleted %d useless INI files",
+     "Would delete %d useless INI files", "deletes every INI file whose program is gone",
+     task_planDelete},
+    {"undo", "Undo last run", 0, 1, "Undid %d changes", "Would undo %d changes",
      "takes back the last real run not taken back yet (each one keeps a journal on the SD "
      "card), keeping every file changed since",
      task_planUndo},
+    {"status", "Card status", 0, 0, nullptr, nullptr,
+     "tells what the card holds and changes nothing: its programs, its INI files (how many "
+     "name a program that is gone, how many lack a usable icon), the programs without an INI "
+     "file in the game folder, and the run undo would take back",
+     task_planStatus},
 };
 const int32_t TASK_COUNT = sizeof TASKS / sizeof TASKS[0];
 

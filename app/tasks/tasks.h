@@ -20,14 +20,18 @@ struct Task;
 using Planner = Plan* (*)(const Task* task, const Location* location, const Report* report);
 
 // One task: how the command line names it, its item in the task menu,
-// whether it takes a location (the location menu, "make sd"), its closing
-// count line (a format of one %d), its help text for the command line, and
-// its planner.
+// whether it takes a location (the location menu, "make sd"), whether it
+// changes the card (a task that only reads has no dry run and nothing to
+// make), its closing count line (a format of one %d) and the same as a
+// dry run's preview words it, its help text for the command line, and its
+// planner.
 struct Task {
     const char* word;
     const char* label;
     int32_t takesLocation;
-    const char* summary;
+    int32_t changesCard;
+    const char* summary;  // null: no closing count
+    const char* preview;  // null: the summary serves
     const char* help;  // one sentence, wrapped by the front end
     Planner plan;
 };
@@ -55,6 +59,8 @@ Plan* task_planIcons(const Task* task, const Location* location, const Report* r
 Plan* task_planDelete(const Task* task, const Location* location, const Report* report);
 // Undo last run: every change of the newest run not undone yet taken back.
 Plan* task_planUndo(const Task* task, const Location* location, const Report* report);
+// Card status: lines only, what the card holds and what the tasks would find.
+Plan* task_planStatus(const Task* task, const Location* location, const Report* report);
 
 // Make INI files in the location; returns the files written (or that would
 // be).

@@ -93,8 +93,7 @@ struct Walk {
 // One entry of a listed folder: a sub-folder goes onto the front of the
 // stack, a program is visited at once. A link is looked up on the device's
 // terms and its place is where the walk goes on.
-int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, int32_t anyCase,
-                  const Entry& entry) {
+int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entry& entry) {
     char* path = z_str_merge(3, folder->path, "/", entry.name);
     char* place = z_str_merge(3, folder->place, "/", entry.name);
     unsigned char type = entry.type == DT_UNKNOWN ? lookUpType(place) : entry.type;
@@ -114,7 +113,10 @@ int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, int32_t an
         return 0;
     }
     int32_t sum = 0;
-    if (ini_endsWith(entry.name, GPE_ENDING, anyCase)) {
+    // The device, on FAT, takes the ending in any letters (WOLF3D.GPE),
+    // and so does the walk on any card: a copy of a card on a file system
+    // that tells case apart holds the same programs.
+    if (ini_endsWith(entry.name, GPE_ENDING, 1)) {
         const Program program = {entry.name, path, identity, place};
         sum = walk->visit(walk->context, &program);
     }
@@ -143,10 +145,9 @@ int32_t searchFolder(Walk* walk, const Pending* folder) {
     int32_t count = 0;
     Entry* entries = readEntries(dir, &count);
     closedir(dir);
-    const int32_t anyCase = identities_deviceIgnoresCase(walk->identities, folder->place, id[0]);
     int32_t sum = 0;
     for (int32_t i = 0; i < count; i++) {
-        sum += takeEntry(walk, folder, id[0], anyCase, entries[i]);
+        sum += takeEntry(walk, folder, id[0], entries[i]);
         free(entries[i].name);
     }
     free(entries);

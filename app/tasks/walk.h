@@ -21,8 +21,8 @@ using ProgramVisitor = int32_t (*)(void* context, const Program* program);
 
 // Walks the folder depth first: a folder's own programs in alphabetical
 // order, then its sub-folders, the last in alphabetical order first. A
-// program is an entry whose name ends in ".gpe", in any letters where the
-// folder's file system ignores case. Hidden entries are left out, a folder
+// program is an entry whose name ends in ".gpe" in any letters, as the
+// device (FAT) sees it, on any card. Hidden entries are left out, a folder
 // that cannot be listed is skipped, and each folder is entered once (by
 // device and inode), so links that point back up the tree end; links are
 // followed as the device follows them (identity.h). Returns the sum of the

@@ -1,9 +1,10 @@
 // kestrom-cli run as a user runs it, on a sample card: each task and
-// location, dry and with --write, the card folders given by options or by
-// KESTROM_ROOT, and every way a command line can be refused. Each case
-// checks the exit status, both output streams and the card afterwards
-// (byte for byte, and for a run that must change nothing, every entry's
-// time as well).
+// location, dry (speaking as a preview) and with --write, quiet and
+// verbose, the card folders given by options or by KESTROM_ROOT (and the
+// paths the lines name: as given, or the device's), the card's status, and
+// every way a command line can be refused. Each case checks the exit
+// status, both output streams and the card afterwards (byte for byte, and
+// for a run that must change nothing, every entry's time as well).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,29 +22,52 @@ namespace {
 using clirun::CliRun;
 using clirun::runCli;
 using taskrig::iniBytes;
-using taskrig::listEcho;
-using taskrig::makeEcho;
+using taskrig::Lines;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kGame = "mnt/sd/game/";
 // The failure line of a program whose name holds a double quote, with its
-// cause as kestrom-cli prints it.
+// cause as kestrom-cli prints it; {root} is KESTROM_ROOT as given.
 const std::string kCannotHoldQuote =
-    "Can't write /mnt/sd/game/q\"t.ini: the name cannot stand in an INI file";
+    "Can't write {root}/mnt/sd/game/q\"t.ini: the name cannot stand in an INI file";
 
 // The usage every refusal ends with, written out here as a check.
 const std::string kUsage =
-    "usage: kestrom-cli [--sd DIR] [--nand DIR] [--write] make [game|sd|nand]\n"
-    "       kestrom-cli [--sd DIR] [--nand DIR] [--write] icons\n"
-    "       kestrom-cli [--sd DIR] [--nand DIR] [--write] delete\n"
-    "       kestrom-cli [--sd DIR] [--nand DIR] [--write] undo\n"
-    "       kestrom-cli -h | --help | --version\n";
+    "usage: kestrom-cli [OPTION]... [--] make [game|sd|nand]\n"
+    "       kestrom-cli [OPTION]... [--] icons\n"
+    "       kestrom-cli [OPTION]... [--] delete\n"
+    "       kestrom-cli [OPTION]... [--] undo\n"
+    "       kestrom-cli [OPTION]... [--] status\n"
+    "       kestrom-cli -h | --help | --version\n"
+    "OPTION: --sd DIR, --nand DIR, --write, -q, --quiet, -v, --verbose, --device-paths\n";
 
-// What standard error says after a dry run that found something to do.
+// The first line of a dry run, and what standard error says after one that
+// found something to do.
+const std::string kDryRun = "A dry run: nothing on the card is changed (--write makes the changes)";
 const std::string kDryRunNote =
     "kestrom-cli: a dry run: nothing was changed; run it again with --write to make these "
     "changes\n";
+
+// The lines of a run: a dry run's first line, the opening lines, the given
+// lines, the closing ones.
+std::string runLines(bool dry, const Lines& opening, const Lines& middle,
+                     const std::string& summary) {
+    Lines all = dry ? Lines{kDryRun} : Lines{};
+    all.insert(all.end(), opening.begin(), opening.end());
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), {"Done!", summary});
+    return taskrig::joined(all);
+}
+std::string makeLines(bool dry, int32_t good, const Lines& middle, const std::string& summary) {
+    return runLines(
+        dry, {"Reading current INI files", "Found " + std::to_string(good) + " good INI files"},
+        middle, summary);
+}
+std::string listLines(bool dry, int32_t files, const Lines& middle, const std::string& summary) {
+    return runLines(dry, {"Reading INI files", "Found " + std::to_string(files) + " INI files"},
+                    middle, summary);
+}
 
 // The sample card: a loose program without an INI file, a program in a
 // folder of its own with its INI file (no icon line) and its image, a stale
@@ -69,12 +93,14 @@ enum class Root { kUnset, kCard, kMissing };
 
 struct CliCase {
     const char* name;
-    // "{sd}", "{nand}", "{file}" (a file on the card) and "{missing}" (a
-    // folder that does not exist) stand for the card's own paths.
+    // "{sd}", "{nand}", "{file}" (a file on the card), "{missing}" (a
+    // folder that does not exist) and "{root}" (KESTROM_ROOT as given)
+    // stand for the card's own paths.
     std::vector<std::string> args;
     Root root;
     int32_t status;
     std::string out;  // all of standard output
+    std::string err;  // all of standard error
     // The files that differ afterwards (their bytes, or "(missing)"); none
     // for a run that must leave the card as it was, times included.
     Files changes;
@@ -89,6 +115,7 @@ std::string placed(std::string text, const taskrig::Card& card) {
         {"{file}", card.at(kGame + "a.gpe")},
         {"{missing}", card.at("nowhere")},
         {"{real}", card.real},
+        {"{root}", card.base + "/link"},
     };
     for (const auto& [mark, path] : places)
         for (size_t at; (at = text.find(mark)) != std::string::npos;)
@@ -113,106 +140,198 @@ CliRun runOnCard(const taskrig::Card& card, const std::vector<std::string>& args
     return runCli(placedArgs, root == Root::kUnset ? nullptr : folder.c_str());
 }
 
-// Each task and location, dry and written, with the lines and the status
-// they give and what they leave on the card.
+// Each task and location, dry and written, quiet and verbose, with the
+// lines and the status they give and what they leave on the card. A dry run
+// speaks as a preview; a failure line is on standard error too.
 TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
-    const std::string wroteA = "Wrote /mnt/sd/game/a.ini";
-    const std::string iconC = "Updated c.ini - c/c.png";
-    const std::string iconN = "Updated n.ini - /../../nand/n.png";
+    const std::string aIni = iniBytes("a", "/a.gpe", "/a.png");
+    const std::string iconC = "[info]\npath=\"c/c.gpe\"\nicon=\"/c/c.png\"\n";
+    const std::string iconN = "path=\"/../../nand/n.gpe\"\nicon=\"//../../nand/n.png\"\n";
+    const std::string quoteFailure = "kestrom-cli: " + kCannotHoldQuote + "\n";
+    const Files quote = {{kGame + "q\"t.gpe", "program"}};
     const std::vector<CliCase> cases = {
         // Each task and location.
         {"make without a location searches the game folder, dry",
          {"make"},
          Root::kCard,
          0,
-         makeEcho(2, {wroteA}, 1),
+         makeLines(true, 2, {"Would write {root}/mnt/sd/game/a.ini"}, "Would write 1 INI files"),
+         kDryRunNote,
          {}},
         {"make game, written",
          {"--write", "make", "game"},
          Root::kCard,
          0,
-         makeEcho(2, {wroteA}, 1),
-         {{kGame + "a.ini", iniBytes("a", "/a.gpe", "/a.png")}}},
+         makeLines(false, 2, {"Wrote {root}/mnt/sd/game/a.ini"}, "Wrote 1 INI files"),
+         "",
+         {{kGame + "a.ini", aIni}}},
         {"make sd, dry",
          {"make", "sd"},
          Root::kCard,
          0,
-         makeEcho(2, {wroteA, "Wrote /mnt/sd/game/d.ini"}, 2),
+         makeLines(true, 2,
+                   {"Would write {root}/mnt/sd/game/a.ini", "Would write {root}/mnt/sd/game/d.ini"},
+                   "Would write 2 INI files"),
+         kDryRunNote,
          {}},
-        {"make sd on cards given by options, written",
+        {"make sd on cards given by options, written: paths as given",
          {"--sd", "{sd}", "--nand", "{nand}", "--write", "make", "sd"},
          Root::kUnset,
          0,
-         makeEcho(2, {wroteA, "Wrote /mnt/sd/game/d.ini"}, 2),
+         makeLines(false, 2, {"Wrote {sd}/game/a.ini", "Wrote {sd}/game/d.ini"},
+                   "Wrote 2 INI files"),
+         "",
          {{kGame + "d.ini", iniBytes("d", "/../apps/d.gpe", "/../apps/d.png")},
           {kGame + "a.ini", iniBytes("a", "/../game/a.gpe", "/../game/a.png")}}},
+        {"make sd with the device's paths",
+         {"--device-paths", "make", "sd"},
+         Root::kCard,
+         0,
+         makeLines(true, 2, {"Would write /mnt/sd/game/a.ini", "Would write /mnt/sd/game/d.ini"},
+                   "Would write 2 INI files"),
+         kDryRunNote,
+         {}},
         {"make nand, dry",
          {"make", "nand"},
          Root::kCard,
          0,
-         makeEcho(2, {"Wrote /mnt/sd/game/e.ini"}, 1),
+         makeLines(true, 2, {"Would write {root}/mnt/sd/game/e.ini"}, "Would write 1 INI files"),
+         kDryRunNote,
          {}},
         {"make nand, options after the task and in their --opt=DIR form, written",
          {"make", "nand", "--write", "--nand={nand}", "--sd={sd}"},
          Root::kUnset,
          0,
-         makeEcho(2, {"Wrote /mnt/sd/game/e.ini"}, 1),
+         makeLines(false, 2, {"Wrote {sd}/game/e.ini"}, "Wrote 1 INI files"),
+         "",
          {{kGame + "e.ini", iniBytes("e", "/../../nand/e.gpe", "/../../nand/e.png")}}},
-        {"icons, dry", {"icons"}, Root::kCard, 0, listEcho(3, {iconC, iconN}, "Found 2 icons"), {}},
+        {"icons, dry",
+         {"icons"},
+         Root::kCard,
+         0,
+         listLines(true, 3,
+                   {"Would add the icon c/c.png to c.ini",
+                    "Would add the icon /../../nand/n.png to n.ini"},
+                   "Would add 2 icons"),
+         kDryRunNote,
+         {}},
         {"icons, written",
          {"icons", "--write"},
          Root::kCard,
          0,
-         listEcho(3, {iconC, iconN}, "Found 2 icons"),
-         {{kGame + "c.ini", "[info]\npath=\"c/c.gpe\"\nicon=\"/c/c.png\"\n"},
-          {kGame + "n.ini", "path=\"/../../nand/n.gpe\"\nicon=\"//../../nand/n.png\"\n"}}},
+         listLines(false, 3, {"Updated c.ini - c/c.png", "Updated n.ini - /../../nand/n.png"},
+                   "Found 2 icons"),
+         "",
+         {{kGame + "c.ini", iconC}, {kGame + "n.ini", iconN}}},
         {"delete, dry",
          {"delete"},
          Root::kCard,
          0,
-         listEcho(3, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         listLines(true, 3, {"Would delete gone.ini"}, "Would delete 1 useless INI files"),
+         kDryRunNote,
          {}},
         {"delete, written",
          {"--write", "delete"},
          Root::kCard,
          0,
-         listEcho(3, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         listLines(false, 3, {"Deleted gone.ini"}, "Deleted 1 useless INI files"),
+         "",
          {{kGame + "gone.ini", "(missing)"}}},
-        {"--version", {"--version"}, Root::kCard, 0, "Kestrom 1.1\n", {}},
+        {"undo with nothing to undo, dry",
+         {"undo"},
+         Root::kCard,
+         0,
+         runLines(true, {"Reading the undo journal"}, {"Nothing to undo"}, "Would undo 0 changes"),
+         "",
+         {}},
+        {"--version", {"--version"}, Root::kCard, 0, "kestrom-cli 1.1\n", "", {}},
+        // "--" ends the options.
+        {"-- before the task",
+         {"--write", "--", "make"},
+         Root::kCard,
+         0,
+         makeLines(false, 2, {"Wrote {root}/mnt/sd/game/a.ini"}, "Wrote 1 INI files"),
+         "",
+         {{kGame + "a.ini", aIni}}},
+        // Quiet: the failures and the closing count only, and no note.
+        {"quiet, dry", {"-q", "make", "sd"}, Root::kCard, 0, "Would write 2 INI files\n", "", {}},
+        {"quiet, written, with a failure",
+         {"--quiet", "--write", "make"},
+         Root::kCard,
+         1,
+         kCannotHoldQuote + "\nWrote 1 INI files\n",
+         quoteFailure,
+         {{kGame + "a.ini", aIni}},
+         quote},
+        // Verbose: each change with its reason and the lines it writes.
+        {"verbose make, dry",
+         {"-v", "make"},
+         Root::kCard,
+         0,
+         makeLines(true, 2,
+                   {"Would write {root}/mnt/sd/game/a.ini: for {root}/mnt/sd/game/a.gpe",
+                    "    [info]", "    name=\"a\"", "    path=\"/a.gpe\"", "    icon=\"/a.png\""},
+                   "Would write 1 INI files"),
+         kDryRunNote,
+         {}},
+        {"verbose icons, written",
+         {"--verbose", "--write", "icons"},
+         Root::kCard,
+         0,
+         listLines(false, 3,
+                   {"Updated c.ini - c/c.png: it has no icon line", "    icon=\"/c/c.png\"",
+                    "Updated n.ini - /../../nand/n.png: it has no icon line",
+                    "    icon=\"//../../nand/n.png\""},
+                   "Found 2 icons"),
+         "",
+         {{kGame + "c.ini", iconC}, {kGame + "n.ini", iconN}}},
+        {"verbose delete, dry: the program that is gone, as the PC sees it",
+         {"-v", "delete"},
+         Root::kCard,
+         0,
+         listLines(true, 4,
+                   {"Would delete gone.ini: {root}/mnt/sd/game/gone.gpe is gone",
+                    "Would delete none.ini: it names no program"},
+                   "Would delete 2 useless INI files"),
+         kDryRunNote,
+         {},
+         {{kGame + "none.ini", "[info]\nname=\"x\"\n"}}},
         // Failure lines, and lines that only look like one.
         {"a program whose name has a double quote cannot get an INI file, dry",
          {"make"},
          Root::kCard,
          1,
-         makeEcho(2, {wroteA, kCannotHoldQuote}, 1),
+         makeLines(true, 2, {"Would write {root}/mnt/sd/game/a.ini", kCannotHoldQuote},
+                   "Would write 1 INI files"),
+         quoteFailure + kDryRunNote,
          {},
-         {{kGame + "q\"t.gpe", "program"}}},
+         quote},
         {"a program whose name has a double quote cannot get an INI file, written",
          {"make", "--write"},
          Root::kCard,
          1,
-         makeEcho(2, {wroteA, kCannotHoldQuote}, 1),
-         {{kGame + "a.ini", iniBytes("a", "/a.gpe", "/a.png")}},
-         {{kGame + "q\"t.gpe", "program"}}},
-        {"make nand without the internal memory",
-         {"--sd", "{sd}", "make", "nand"},
-         Root::kUnset,
-         1,
-         makeEcho(1, {"Can't search /mnt/nand: --nand not given"}, 0),
-         {}},
+         makeLines(false, 2, {"Wrote {root}/mnt/sd/game/a.ini", kCannotHoldQuote},
+                   "Wrote 1 INI files"),
+         quoteFailure,
+         {{kGame + "a.ini", aIni}},
+         quote},
         {"an INI file kept since its card was not given is no failure",
          {"--sd", "{sd}", "--write", "delete"},
          Root::kUnset,
          0,
-         listEcho(3, {"Deleted gone.ini", "Kept n.ini: can't see /mnt/nand/n.gpe"},
-                  "Deleted 1 useless INI files"),
+         listLines(false, 3, {"Deleted gone.ini", "Kept n.ini: can't see /mnt/nand/n.gpe"},
+                   "Deleted 1 useless INI files"),
+         "",
          {{kGame + "gone.ini", "(missing)"}}},
         {"an icon skipped since its card was not given is no failure",
          {"--sd", "{sd}", "--write", "icons"},
          Root::kUnset,
          0,
-         listEcho(3, {iconC, "Skipped n.ini: can't see /mnt/nand/n.gpe"}, "Found 1 icons"),
-         {{kGame + "c.ini", "[info]\npath=\"c/c.gpe\"\nicon=\"/c/c.png\"\n"}}},
+         listLines(false, 3,
+                   {"Updated c.ini - c/c.png", "Skipped n.ini: can't see /mnt/nand/n.gpe"},
+                   "Found 1 icons"),
+         "",
+         {{kGame + "c.ini", iconC}}},
     };
     for (const CliCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,16 +339,8 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
         const auto before = laySample(card, c.extra, c.changes.empty());
         const CliRun run = runOnCard(card, c.args, c.root);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        // A dry run whose summary counts something says so on standard
-        // error: the summary is the last line, its count the second word.
-        const bool dry = std::find(c.args.begin(), c.args.end(), "--write") == c.args.end() &&
-                         c.out.find("\nDone!\n") != std::string::npos;
-        const std::string summary = c.out.substr(c.out.rfind('\n', c.out.size() - 2) + 1);
-        const size_t space = summary.find(' ');
-        const bool counted = space != std::string::npos && summary[space + 1] != '0' &&
-                             isdigit(static_cast<unsigned char>(summary[space + 1]));
-        EXPECT_EQ(run.err, dry && counted ? kDryRunNote : "");
+        EXPECT_EQ(run.out, placed(c.out, card));
+        EXPECT_EQ(run.err, placed(c.err, card));
         auto want = before;
         for (const auto& [rel, bytes] : c.changes) {
             if (bytes == "(missing)")
@@ -239,6 +350,128 @@ TEST(Cli, EachCommandLineGivesItsStatusLinesAndCard) {
         }
         EXPECT_EQ(card.snapshot(c.changes.empty()), want) << "the card afterwards";
     }
+}
+
+// A card as users have it: programs in folders of their own beside images
+// of other names, names with spaces and capitals, two programs of one
+// name. After --write make sd each new INI file names an image that is
+// there where its folder holds the one Find missing icons would pick, the
+// two of one name are told apart in the menu, and Find missing icons then
+// has nothing to add.
+TEST(Cli, MakeNamesImagesThatAreThereAndIconsThenAddsNothing) {
+    taskrig::Card card;
+    const Files files = {
+        {kGame + "Open Tyrian/OpenTyrian.gpe", "program"},
+        {kGame + "Open Tyrian/icon.png", "image"},
+        {kGame + "gpsp/gpsp.gpe", "program"},
+        {kGame + "gpsp/gpsp_icon.png", "image"},
+        {kGame + "Doom/Doom.gpe", "program"},
+        {kGame + "Doom/Doom.png", "image"},
+        {kGame + "tools/run.gpe", "program"},
+        {"mnt/sd/apps/run.gpe", "program"},
+    };
+    for (const auto& [rel, bytes] : files) card.file(rel, bytes);
+    const CliRun make = runOnCard(card, {"--write", "--device-paths", "make", "sd"}, Root::kCard);
+    EXPECT_EQ(make.status, 0);
+    EXPECT_EQ(make.out, makeLines(false, 0,
+                                  {"Wrote /mnt/sd/game/run.ini", "Wrote /mnt/sd/game/gpsp.ini",
+                                   "Wrote /mnt/sd/game/OpenTyrian.ini",
+                                   "Wrote /mnt/sd/game/Doom.ini", "Wrote /mnt/sd/game/run-1.ini"},
+                                  "Wrote 5 INI files"));
+    EXPECT_EQ(card.gameBytes("OpenTyrian.ini"),
+              iniBytes("OpenTyrian", "/../game/Open Tyrian/OpenTyrian.gpe",
+                       "/../game/Open Tyrian/icon.png"));
+    EXPECT_EQ(card.gameBytes("gpsp.ini"),
+              iniBytes("gpsp", "/../game/gpsp/gpsp.gpe", "/../game/gpsp/gpsp_icon.png"));
+    EXPECT_EQ(card.gameBytes("Doom.ini"),
+              iniBytes("Doom", "/../game/Doom/Doom.gpe", "/../game/Doom/Doom.png"));
+    EXPECT_EQ(card.gameBytes("run.ini"),
+              iniBytes("run", "/../game/tools/run.gpe", "/../game/tools/run.png"));
+    EXPECT_EQ(card.gameBytes("run-1.ini"),
+              iniBytes("run (apps)", "/../apps/run.gpe", "/../apps/run.png"));
+    const CliRun icons = runOnCard(card, {"-q", "icons"}, Root::kCard);
+    EXPECT_EQ(icons.out, "Would add 0 icons\n");
+    EXPECT_EQ(icons.status, 0);
+}
+
+// Undo too speaks of a dry run as a preview, each change with why it is
+// taken back where asked; then a real undo takes the run back.
+TEST(Cli, UndoPreviewsWhatItWouldTakeBack) {
+    taskrig::Card card;
+    laySample(card, {}, false);
+    ASSERT_EQ(runOnCard(card, {"--write", "make"}, Root::kCard).status, 0);
+    ASSERT_EQ(runOnCard(card, {"--write", "delete"}, Root::kCard).status, 0);
+    const CliRun dry = runOnCard(card, {"-v", "undo"}, Root::kCard);
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(
+        dry.out,
+        runLines(true,
+                 {"Reading the undo journal", "Taking back: Delete unused INI files (1 changes)"},
+                 {"Would restore gone.ini: the run deleted it", "    path=\"/gone.gpe\""},
+                 "Would undo 1 changes"));
+    EXPECT_EQ(dry.err, kDryRunNote);
+    EXPECT_EQ(runOnCard(card, {"--write", "undo"}, Root::kCard).status, 0);
+    const CliRun second = runOnCard(card, {"-v", "undo"}, Root::kCard);
+    EXPECT_EQ(
+        second.out,
+        runLines(true, {"Reading the undo journal", "Taking back: Make INI files (1 changes)"},
+                 {"Would remove a.ini: the run wrote it"}, "Would undo 1 changes"));
+}
+
+// The card's status: what it holds and what the tasks would find, read
+// only, exit 0, also where some INI file cannot be judged from here; after
+// a real run, the run undo would take back, with its time. On the sample
+// card a.gpe has no INI file, gone.ini's program is gone, and no INI file
+// names an image (n.gpe's lies in the internal memory).
+TEST(Cli, StatusTellsTheCardAtAGlanceAndChangesNothing) {
+    const std::string status =
+        "Reading the card\n"
+        "Programs in the game folder: 2\n"
+        "Programs without an INI file: 1\n"
+        "INI files: 3\n"
+        "INI files whose program is gone: 1\n"
+        "INI files without a usable icon: 3\n";
+    taskrig::Card card;
+    const auto before = laySample(card, {}, true);
+    const CliRun run = runOnCard(card, {"status"}, Root::kCard);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, status + "Undo would take back: nothing\nDone!\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(card.snapshot(true), before) << "status changes nothing";
+
+    const CliRun quiet = runOnCard(card, {"-q", "--sd", "{sd}", "status"}, Root::kUnset);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out,
+              "Programs in the game folder: 2\n"
+              "Programs without an INI file: 1\n"
+              "INI files: 3\n"
+              "INI files whose program is gone: 1\n"
+              "INI files without a usable icon: 3\n"
+              "INI files whose program can't be seen: 1\n"
+              "Undo would take back: nothing\n")
+        << "the internal memory unseen: n.ini cannot be judged";
+
+    ASSERT_EQ(runOnCard(card, {"--write", "make"}, Root::kCard).status, 0);
+    const CliRun after = runOnCard(card, {"status"}, Root::kCard);
+    EXPECT_EQ(after.status, 0);
+    const std::string head =
+        "Reading the card\n"
+        "Programs in the game folder: 2\n"
+        "Programs without an INI file: 0\n"
+        "INI files: 4\n"
+        "INI files whose program is gone: 1\n"
+        "INI files without a usable icon: 4\n"
+        "Undo would take back: Make INI files\n"
+        "  (run of ";
+    ASSERT_EQ(after.out.substr(0, head.size()), head);
+    const std::string when = after.out.substr(head.size(), 16);  // YYYY-MM-DD HH:MM
+    for (size_t i = 0; i < when.size(); i++)
+        EXPECT_TRUE(i == 4 || i == 7 ? when[i] == '-'
+                    : i == 10        ? when[i] == ' '
+                    : i == 13        ? when[i] == ':'
+                                     : isdigit(static_cast<unsigned char>(when[i])))
+            << when;
+    EXPECT_EQ(after.out.substr(head.size() + 16), ", 1 changes)\nDone!\n");
 }
 
 // A command line that cannot be run, or a card folder that cannot be used,
@@ -256,7 +489,7 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
         {"unknown task",
          {"--write", "build"},
          Root::kCard,
-         "kestrom-cli: unknown task build (make, icons, delete or undo)"},
+         "kestrom-cli: unknown task build (make, icons, delete, undo or status)"},
         {"unknown location",
          {"--write", "make", "usb"},
          Root::kCard,
@@ -312,6 +545,18 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
          Root::kUnset,
          "kestrom-cli: --sd {nand} holds no game folder ({nand}/game): --sd names the card's "
          "root"},
+        {"make nand without the internal memory",
+         {"--sd", "{sd}", "make", "nand"},
+         Root::kUnset,
+         "kestrom-cli: make nand: /mnt/nand is not given (--nand DIR names it)"},
+        {"quiet and verbose at once",
+         {"-q", "delete", "-v"},
+         Root::kCard,
+         "kestrom-cli: -q and -v cannot go together"},
+        {"an option after --, taken for the task",
+         {"--", "--write", "delete"},
+         Root::kCard,
+         "kestrom-cli: unknown task --write (make, icons, delete, undo or status)"},
         {"--sd of the game folder itself",
          {"--sd", "{sd}/game", "delete"},
          Root::kUnset,
@@ -331,6 +576,25 @@ TEST(Cli, RefusedCommandLinesTouchNothing) {
     }
 }
 
+// Without any card given, on a machine without the device's game folder,
+// there is nothing to work on: a message that says how to name the card.
+TEST(Cli, NoCardGivenAndNoneHereIsRefused) {
+    struct stat status;
+    if (stat(CARD_GAME, &status) == 0) GTEST_SKIP() << "this machine has a " << CARD_GAME;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"delete"}, {"--write", "make", "sd"}, {"status"}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = runCli(args, nullptr);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "kestrom-cli: no card found: there is no /mnt/sd/game on this machine; name the "
+                  "card's folder with --sd DIR (a mounted card's root) or KESTROM_ROOT=DIR (a copy "
+                  "of the device's whole file system)\n" +
+                      kUsage);
+    }
+}
+
 // --help answers on standard output wherever it stands, before the card
 // folders are checked: the usage, each task, each option and the safety
 // rule.
@@ -346,7 +610,12 @@ TEST(Cli, HelpTellsTheTasksTheOptionsAndThatNothingIsWrittenWithoutWrite) {
         "\n  icons  ",
         "\n  delete  ",
         "\n  undo  ",
+        "\n  status  ",
         "\n  --write  ",
+        "\n  -q, --quiet  ",
+        "\n  -v, --verbose  ",
+        "\n  --device-paths  ",
+        "\n  --  ",
         "\n  --sd DIR  ",
         "\n  --nand DIR  ",
         "\n  KESTROM_ROOT=DIR ",
@@ -387,7 +656,8 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string out = clirun::slurp(card.base + "/out.txt");
-    EXPECT_EQ(out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1));
+    EXPECT_EQ(out, makeLines(false, 0, {"Wrote " + card.base + "/link/mnt/sd/game/a.ini"},
+                             "Wrote 1 INI files"));
     std::string written;
     const std::string traced = clirun::slurp(trace);
     for (size_t at = traced.find("write(1, \""); at != std::string::npos;
@@ -404,7 +674,7 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
 // A failure line gives its cause, the system's error text: on an SD card
 // mounted read-only (in a mount namespace of the run's own) not even the
 // undo journal can be kept, and its line says why; the INI file then not
-// written says why too.
+// written says why too. The paths are the card's as given.
 TEST(Cli, AFailureLineGivesItsCause) {
     taskrig::Card card;
     laySample(card, {}, false);
@@ -418,12 +688,29 @@ TEST(Cli, AFailureLineGivesItsCause) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mounts here";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(
-        clirun::slurp(out),
-        makeEcho(1,
-                 {"Can't keep the undo journal in /mnt/sd/kestrom-undo: Read-only file system",
-                  "Can't write /mnt/sd/game/a.ini: no undo journal"},
-                 0));
+    EXPECT_EQ(clirun::slurp(out), makeLines(false, 1,
+                                            {"Can't keep the undo journal in " + sd +
+                                                 "/kestrom-undo: Read-only file system",
+                                             "Can't write " + sd + "/game/a.ini: no undo journal"},
+                                            "Wrote 0 INI files"));
+}
+
+// Where standard error is standard output's own file (a terminal, or both
+// sent to one file), a failure line shows once, in its place.
+TEST(Cli, AFailureLineShowsOnceWhereBothStreamsAreOneFile) {
+    taskrig::Card card;
+    card.gameFile("a.gpe", "program");
+    card.gameFile("q\"t.gpe", "program");
+    const std::string out = card.base + "/both.txt";
+    const std::string command = "KESTROM_ROOT='" + card.base +
+                                "/link' '" KESTROM_CLI_BIN "' -q --device-paths make >'" + out +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(clirun::slurp(out),
+              "Can't write /mnt/sd/game/q\"t.ini: the name cannot stand in an INI file\n"
+              "Would write 1 INI files\n");
 }
 
 // Lines that cannot all be written (a full disk behind a redirection) make

@@ -103,6 +103,12 @@ def task_lines(lines, start):
     return lines[start:end + 1]
 
 
+# What the safety bar says after its word: with the switch on, off, and on
+# the console of the changes a dry run offered, made with B.
+SAFETY_ON, SAFETY_OFF = " - Files will not be written", " - Files will be written"
+SAFETY_MADE = " - The changes shown were made"
+
+
 def run_task(walker, program, case, safety, lines_want):
     """From the task menu (selection on item 0): runs the case's task and
     checks its console, then returns to the task menu."""
@@ -124,7 +130,8 @@ def run_task(walker, program, case, safety, lines_want):
     lines = task_lines(program.lines(), start)
     check_equal(lines, [text for _, text in lines_want],
                 f"console lines with the safety switch {safety}")
-    return image, [line for line in lines if line not in (walk.OFFER_LINE, walk.FINISHED_LINE)]
+    hints = (walk.NOTHING_CHANGED_LINE, walk.OFFER_LINE, walk.FINISHED_LINE)
+    return image, [line for line in lines if line not in hints]
 
 
 def drive_case(walker, program, case, card, fresh):
@@ -136,6 +143,7 @@ def drive_case(walker, program, case, card, fresh):
     walker.splash()
     menu = walker.front(0, "task-menu")
     on = walker.safety_extent(menu, "menu")
+    walker.expect_safety(menu, "menu", "ON", SAFETY_ON, "the task menu")
 
     console_on, lines_on = run_task(walker, program, case, "on", case["dry"])
     check_card(card, fresh, "with the safety switch on")
@@ -147,12 +155,13 @@ def drive_case(walker, program, case, card, fresh):
     menu = walker.front(0, "safety-off")
     off = walker.safety_extent(menu, "menu")
     check(off[1] < on[1], f"the safety bar text did not change to OFF ({on} then {off})")
+    walker.expect_safety(menu, "menu", "OFF", SAFETY_OFF, "the task menu after SELECT")
 
     console_off, lines_off = run_task(walker, program, case, "off", expected.real_lines(case))
     check_card(card, expected_card(fresh, case), "with the safety switch off")
     runs[("--write",)] = (lines_off, xdrive.snapshot(card))
-    check_equal(walker.safety_extent(console_off, "console"), off, "console safety bar (OFF)")
-    check_equal(walker.safety_extent(console_on, "console"), on, "console safety bar (ON)")
+    walker.expect_safety(console_off, "console", "OFF", SAFETY_OFF, "the real run's console")
+    walker.expect_safety(console_on, "console", "ON", SAFETY_ON, "the dry run's console")
     program.press("MENU")
     walker.front(0, "task-menu-last")
 
@@ -171,16 +180,40 @@ def drive_case(walker, program, case, card, fresh):
 
 
 # What kestrom-cli says on standard error after a dry run that found
-# something to do.
+# something to do, and the line its dry runs open with.
 DRY_RUN_NOTE = (b"kestrom-cli: a dry run: nothing was changed; run it again with --write to "
                 b"make these changes\n")
+DRY_RUN_LINE = "A dry run: nothing on the card is changed (--write makes the changes)"
+# kestrom-cli's dry run speaks as a preview: its words for the device's.
+PREVIEW_WORDS = [("Would write ", "Wrote "), ("Would delete ", "Deleted "),
+                 ("Would undo ", "Undid ")]
+
+
+def in_device_words(lines):
+    """kestrom-cli's lines as the device's console words them: without the
+    dry run's first line, each preview as the line of the change made."""
+    device = []
+    for line in lines:
+        if line == DRY_RUN_LINE:
+            continue
+        for preview, done in PREVIEW_WORDS:
+            if line.startswith(preview):
+                line = done + line[len(preview):]
+        m = re.fullmatch(r"Would add the icon (.*) to (.*)", line)
+        if m:
+            line = f"Updated {m.group(2)} - {m.group(1)}"
+        elif line.startswith("Would add "):
+            line = "Found " + line[len("Would add "):]
+        device.append(line)
+    return device
 
 
 def compare_cli(cli, case, runs, scratch, slow):
     """kestrom-cli on a fresh demo card for each of the program's runs and
-    each way of naming the card: the program's lines, status 0, on standard
-    error only the note after a dry run (every case finds something to do),
-    and the card the program left."""
+    each way of naming the card: the program's lines (in the device's words
+    and paths, --device-paths), status 0, on standard error only the note
+    after a dry run (every case finds something to do), and the card the
+    program left."""
     for flags, (lines_want, card_want) in runs.items():
         for way in ("KESTROM_ROOT", "--sd"):
             card = os.path.join(scratch, f"cli{len(flags)}{way.strip('-')}")
@@ -191,7 +224,7 @@ def compare_cli(cli, case, runs, scratch, slow):
                 env["KESTROM_ROOT"] = card
             else:
                 options = ["--sd", os.path.join(card, "mnt/sd"), "--nand", os.path.join(card, "mnt/nand")]
-            argv = [cli] + options + list(flags) + case["cli"]
+            argv = [cli, "--device-paths"] + options + list(flags) + case["cli"]
             what = f"{' '.join(['kestrom-cli'] + list(flags) + case['cli'])} (card by {way})"
             result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=120 * slow)
@@ -200,7 +233,9 @@ def compare_cli(cli, case, runs, scratch, slow):
             check_equal(result.stderr, note, f"{what}: standard error")
             text = result.stdout.decode("utf-8", "replace")
             check(text.endswith("\n"), f"{what}: the output does not end with a line feed: {text!r}")
-            check_equal(text.split("\n")[:-1], lines_want, f"{what}: lines against the program's")
+            lines = text.split("\n")[:-1]
+            check_equal(lines[0] == DRY_RUN_LINE, not flags, f"{what}: the dry run's first line")
+            check_equal(in_device_words(lines), lines_want, f"{what}: lines against the program's")
             check_card(card, card_want, what)
 
 
@@ -281,9 +316,11 @@ def long_report(lines, start, programs):
     report = task_lines(lines, start)
     demo = expected.CASES["make_game"]["dry"]
     work = sorted(expected.wrote(*[p[5:-4] for p in programs])
-                  + [text for font, text in demo if font == expected.NORMAL])
-    check_equal(sorted(report[2:-4]), work, "the written lines of the long report")
-    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-4],
+                  + [text for font, text in demo if text.startswith("Wrote /")])
+    # After the written lines: Done!, the count, that nothing was changed,
+    # the offer and the hint.
+    check_equal(sorted(report[2:-5]), work, "the written lines of the long report")
+    want = expected.task_lines(demo[0][1], demo[1][1], report[2:-5],
                                f"Wrote {len(work)} INI files", offer=True)
     check_equal(report, [text for _, text in want], "the long report")
     return report, [font for font, _ in want]
@@ -454,7 +491,8 @@ def drive_apply_undo(walker, program, card, fresh):
     shown = walker.console(start, [font for font, _ in made], "changes-made")
     check_equal(task_lines(program.lines(), start), [t for _, t in made], "the changes made")
     check_card(card, expected_card(fresh, case), "after B")
-    check(walker.safety_extent(shown, "console") is not None, "the safety bar after B")
+    # The switch is still on, and the bar says what the card holds now.
+    walker.expect_safety(shown, "console", "ON", SAFETY_MADE, "the console of the changes made")
     applied = xdrive.snapshot(card)
     program.press("MENU")
     walker.front(0, "task-menu-again")
@@ -498,12 +536,116 @@ def run_drive(name, kestrom, cli, source, out, slow):
         return run_long_report(name, drive_scroll, SCROLL_PROGRAMS, kestrom, source, out, slow)
     if name == "page":
         return run_long_report(name, drive_page, PAGE_PROGRAMS, kestrom, source, out, slow)
+    if name == "names":
+        return run_on_demo_card(name, kestrom, source, out, slow,
+                                lambda walker, program, card, fresh:
+                                drive_names(walker, program, card, fresh, cli),
+                                extra_programs=NAMES_PROGRAMS)
+    if name == "no_card":
+        return run_no_card(kestrom, source, out, slow)
     where, how = QUIT_DRIVES[name]
     run_on_demo_card(name, kestrom, source, out, slow,
                      lambda walker, program, card, fresh: drive_quit(walker, program, where, how))
 
 
-DRIVES = ["apply_undo", "scroll", "page"] + sorted(QUIT_DRIVES)
+# Programs whose names the fonts cannot draw as they are: letters with an
+# accent, letters of no Latin alphabet, and ten long names that differ only
+# at their end. Their folders come last in the walk (sibling folders are
+# entered in reverse alphabetical order), so the finished screen shows them.
+NAMES_PROGRAMS = (["ab-names/Caf\u00e9.gpe", "ab-names/\u00d1and\u00fa.gpe", "ab-names/\u65e5\u672c.gpe"]
+                  + [f"aa-long/A Rather Long Program Name That Goes On Number {n}.gpe"
+                     for n in range(1, 11)])
+
+
+def drive_names(walker, program, card, fresh, cli):
+    """Make INI files with the safety switch on, on a card with programs of
+    such names: every console row shows its line as the fonts can draw it
+    (accented letters as their base letter, others as "?", long lines cut in
+    their middle, so the ten long names stay ten); then "Card status", whose
+    lines kestrom-cli status prints too."""
+    program.find_window()
+    walker.splash()
+    walker.front(0, "task-menu")
+    program.press("B")
+    walker.locations(0, "locations")
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    report = task_lines(program.lines(), start)
+    names = [line for line in report if line.startswith("Wrote /mnt/sd/game/")][-13:]
+    check_equal(names[:3], ["Wrote /mnt/sd/game/Caf\u00e9.ini", "Wrote /mnt/sd/game/\u00d1and\u00fa.ini",
+                            "Wrote /mnt/sd/game/\u65e5\u672c.ini"], "the names of the programs")
+    art = walker.art
+    drawn = [screens.fitted(art.glyphs(0), line) for line in names]
+    check_equal(drawn[:3], ["Wrote /mnt/sd/game/Cafe.ini", "Wrote /mnt/sd/game/Nandu.ini",
+                            "Wrote /mnt/sd/game/??.ini"], "the names as the console draws them")
+    check_equal(len(set(drawn[3:])), 10, f"ten long names drawn as ten rows: {drawn[3:]}")
+    for n, line in zip(sorted(range(1, 11), key=str), drawn[3:]):
+        check("..." in line and line.endswith(f"Number {n}.ini"),
+              f"a long name is cut in its middle, keeping its end: {line}")
+    fonts = [expected.NORMAL if line.startswith("Wrote /") else font
+             for line, font in zip(report, [expected.PROGRESS] * 2 + [expected.NORMAL] * len(report))]
+    fonts[-5:] = [expected.DONE, expected.SUMMARY, expected.NORMAL, expected.HINT, expected.HINT]
+    first, _ = walker.console_view(report, fonts, "names-finished", scroll_bar=False)
+    check_equal(first, len(report) - screens.CONSOLE_LINES_SHOWN, "the finished screen's view")
+    program.press("MENU")
+    walker.front(0, "task-menu-again")
+    walker.move_to(STATUS_TASK, walker.front)
+    start = len(program.lines())
+    program.press("B")
+    program.wait_line(walk.FINISHED_LINE, after=start)
+    status = task_lines(program.lines(), start)
+    fonts = ([expected.PROGRESS] + [expected.SUMMARY] * (len(status) - 3)
+             + [expected.DONE, expected.HINT])
+    walker.console_view(status, fonts, "status", scroll_bar=False)
+    check_card(card, fresh, "after the dry run and the status")
+    if cli is not None:
+        result = subprocess.run([cli, "--device-paths", "status"], env=dict(os.environ, KESTROM_ROOT=card),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        check_equal(result.returncode, 0, "kestrom-cli status: exit status")
+        check_equal(result.stdout.decode().split("\n")[:-1], status[:-1],
+                    "kestrom-cli status against the screen's")
+    program.press("MENU")
+    walker.front(0, "task-menu-last")
+    program.press("MENU")
+    check_equal(program.wait_exit(), 0, "exit code")
+
+
+# The task menu's item of "Card status".
+STATUS_TASK = 4
+
+
+def run_no_card(kestrom, source, out, slow):
+    """The program without a card (no --sd, no KESTROM_ROOT) on a PC without
+    /mnt/sd/game: after the splash, a screen that says so and how to name
+    the card, in place of the task menu; MENU leaves with status 0."""
+    if os.path.isdir("/mnt/sd/game"):
+        print("SKIP: this machine has a /mnt/sd/game")
+        return SKIP
+    art = screens.Artwork(os.path.join(source, "assets", "ini.png"))
+    scratch = tempfile.mkdtemp(prefix="kestrom_e2e_no_card_")
+    lines = [(4, "No card found: there is no /mnt/sd/game"),
+             (0, "Start Kestrom with the card's folder:"),
+             (0, "  kestrom --sd DIR (a mounted card's root)"),
+             (0, "  KESTROM_ROOT=DIR kestrom (a device's whole tree)"),
+             (2, "Press ENTER to leave")]
+    with xdrive.Display() as display, \
+            xdrive.Program(display, [kestrom], None, scratch, slow=slow) as program:
+        walker = walk.Walker(program, art, os.path.join(out, "no_card"))
+        program.find_window()
+        walker.splash()
+        program.wait_line(lines[-1][1])
+        check_equal(program.lines()[-len(lines):], [t for _, t in lines], "the no-card lines")
+        walker.console_view([t for _, t in lines], [f for f, _ in lines], "no-card", scroll_bar=False)
+        program.press("MENU")
+        check_equal(program.wait_exit(), 0, "exit code")
+        check(program.lines()[-1] == "zel: Calling gp2xmenu", "the run did not end normally")
+    shutil.rmtree(scratch)
+    print(f"e2e no_card: passed; screenshots in {walker.shots_dir}")
+    return 0
+
+
+DRIVES = ["apply_undo", "scroll", "page", "names", "no_card"] + sorted(QUIT_DRIVES)
 
 
 def check_run_lines(lines, case):
@@ -546,7 +688,12 @@ def valgrind_tour(walker, program):
     program.wait_line(walk.FINISHED_LINE, after=start)
     program.press("MENU")
     walker.front(0, "icons-done")
-    valgrind_task(walker, program, 2, None, expected.real_lines(cases["delete"]), "delete")
+    # The make run wrote HEXDUMP.ini for tools/HEXDUMP.GPE, its path spelling
+    # the ending as every path line does: on this card, which tells letter
+    # case apart, Delete keeps it, as the device finds the program.
+    delete = expected.real_lines(cases["delete"])
+    delete.insert(2, (expected.NORMAL, "Kept HEXDUMP.ini: its program is there as /tools/HEXDUMP.GPE"))
+    valgrind_task(walker, program, 2, None, delete, "delete")
     walker.move_to(walk.TASK_MENU_ITEMS - 1, walker.front)
     program.press("B")
 
@@ -633,8 +780,8 @@ def main():
             return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
                                 args.slow)
         if args.case in DRIVES:
-            run_drive(args.case, args.kestrom, args.cli, args.source, args.out, args.slow)
-            return 0
+            return run_drive(args.case, args.kestrom, args.cli, args.source, args.out,
+                             args.slow) or 0
         if args.case not in expected.CASES:
             parser.error(f"task cases: {', '.join(expected.CASES)}; drives: {', '.join(DRIVES)}")
         if args.fat and fatcard.missing():

@@ -18,16 +18,22 @@ def ini(name, path, icon):
 
 def task_lines(first, count_line, work, summary, offer=False):
     """A task's console lines; with `offer` (a dry run that found something
-    to change) the hint that B makes those changes comes before the last."""
+    to change) the line that nothing was changed and the hint that B makes
+    those changes come before the last."""
     return ([(PROGRESS, first), (PROGRESS, count_line)] + [(NORMAL, w) for w in work]
-            + [(DONE, "Done!"), (SUMMARY, summary)] + ([(HINT, walk.OFFER_LINE)] if offer else [])
+            + [(DONE, "Done!"), (SUMMARY, summary)]
+            + ([(NORMAL, walk.NOTHING_CHANGED_LINE), (HINT, walk.OFFER_LINE)] if offer else [])
             + [(HINT, walk.FINISHED_LINE)])
+
+
+DRY_ONLY = [(NORMAL, walk.NOTHING_CHANGED_LINE), (HINT, walk.OFFER_LINE)]
 
 
 def real_lines(case):
     """The console lines of the case's real run: its own, or its dry run's
-    without the offer to make the changes."""
-    return case.get("real", [line for line in case["dry"] if line != (HINT, walk.OFFER_LINE)])
+    without the line that nothing was changed and the offer to make the
+    changes."""
+    return case.get("real", [line for line in case["dry"] if line not in DRY_ONLY])
 
 
 def wrote(*names):
@@ -40,18 +46,23 @@ GAME = "mnt/sd/game/"
 # location menu (make task only), the same task on kestrom-cli's command
 # line, the console lines of the dry run and of the real run, and the real
 # run's files: added, appended-to (old bytes + appended bytes) and removed,
-# relative to the card's root.
+# relative to the card's root. The device, on FAT, takes tools/HEXDUMP.GPE
+# for a program, and so does the make task on any card; a new file names
+# the image that is there (orbit's a.png, its folder's first), and one
+# whose name had to differ names its folder too ("racer (arcade)").
 CASES = {
     "make_game": {
         "task": 0, "location": 0, "cli": ["make", "game"],
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
-                          wrote("snake", "hexview", "orbit", "drift", "racer-1"), "Wrote 5 INI files", offer=True),
+                          wrote("snake", "HEXDUMP", "hexview", "orbit", "drift", "racer-1"),
+                          "Wrote 6 INI files", offer=True),
         "added": {
             GAME + "snake.ini": ini("snake", "/snake.gpe", "/snake.png"),
+            GAME + "HEXDUMP.ini": ini("HEXDUMP", "/tools/HEXDUMP.gpe", "/tools/HEXDUMP.png"),
             GAME + "hexview.ini": ini("hexview", "/tools/hexview.gpe", "/tools/hexview.png"),
-            GAME + "orbit.ini": ini("orbit", "/orbit/orbit.gpe", "/orbit/orbit.png"),
+            GAME + "orbit.ini": ini("orbit", "/orbit/orbit.gpe", "/orbit/a.png"),
             GAME + "drift.ini": ini("drift", "/drift/drift.gpe", "/drift/drift.png"),
-            GAME + "racer-1.ini": ini("racer", "/arcade/racer.gpe", "/arcade/racer.png"),
+            GAME + "racer-1.ini": ini("racer (arcade)", "/arcade/racer.gpe", "/arcade/racer.png"),
         },
     },
     "make_card": {
@@ -61,16 +72,21 @@ CASES = {
         # The two drifts get drift.ini and drift-1.ini; the dry run keeps the
         # names it would have taken, so it reports the same.
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
-                          wrote("setup", "snake", "hexview", "orbit", "drift", "racer-1", "drift-1"),
-                          "Wrote 7 INI files", offer=True),
+                          wrote("setup", "snake", "HEXDUMP", "hexview", "orbit", "drift", "racer-1",
+                                "drift-1"),
+                          "Wrote 8 INI files", offer=True),
         "added": {
             GAME + "setup.ini": ini("setup", "/../setup.gpe", "/../setup.png"),
             GAME + "snake.ini": ini("snake", "/../game/snake.gpe", "/../game/snake.png"),
+            GAME + "HEXDUMP.ini": ini("HEXDUMP", "/../game/tools/HEXDUMP.gpe",
+                                      "/../game/tools/HEXDUMP.png"),
             GAME + "hexview.ini": ini("hexview", "/../game/tools/hexview.gpe", "/../game/tools/hexview.png"),
-            GAME + "orbit.ini": ini("orbit", "/../game/orbit/orbit.gpe", "/../game/orbit/orbit.png"),
+            GAME + "orbit.ini": ini("orbit", "/../game/orbit/orbit.gpe", "/../game/orbit/a.png"),
             GAME + "drift.ini": ini("drift", "/../game/drift/drift.gpe", "/../game/drift/drift.png"),
-            GAME + "racer-1.ini": ini("racer", "/../game/arcade/racer.gpe", "/../game/arcade/racer.png"),
-            GAME + "drift-1.ini": ini("drift", "/../apps/drift/drift.gpe", "/../apps/drift/drift.png"),
+            GAME + "racer-1.ini": ini("racer (arcade)", "/../game/arcade/racer.gpe",
+                                      "/../game/arcade/racer.png"),
+            GAME + "drift-1.ini": ini("drift (apps)", "/../apps/drift/drift.gpe",
+                                      "/../apps/drift/drift.png"),
         },
     },
     "make_nand": {
@@ -80,7 +96,7 @@ CASES = {
         "dry": task_lines("Reading current INI files", "Found 6 good INI files",
                           wrote("blaster-1", "wave"), "Wrote 2 INI files", offer=True),
         "added": {
-            GAME + "blaster-1.ini": ini("blaster", "/../../nand/demos/blaster.gpe",
+            GAME + "blaster-1.ini": ini("blaster (demos)", "/../../nand/demos/blaster.gpe",
                                         "/../../nand/demos/blaster.png"),
             GAME + "wave.ini": ini("wave", "/../../nand/demos/wave/wave.gpe",
                                    "/../../nand/demos/wave/wave.png"),
@@ -130,16 +146,10 @@ def undo_lines(case):
                       [f"Removed {name}" for name in written], f"Undid {len(written)} changes")
 
 
-# On FAT cards, which ignore letter case, the endings count in any letters
-# too: the demo card's OLD.INI is an INI file (its program is missing) and
-# tools/HEXDUMP.GPE a program.
-HEXDUMP_GAME = ini("HEXDUMP", "/tools/HEXDUMP.gpe", "/tools/HEXDUMP.png")
-HEXDUMP_CARD = ini("HEXDUMP", "/../game/tools/HEXDUMP.gpe", "/../game/tools/HEXDUMP.png")
+# On FAT cards, which ignore letter case, the INI files' endings count in
+# any letters too: the demo card's OLD.INI is an INI file (its program is
+# missing).
 FAT_CHANGES = {
-    "make_game": {"before": "Wrote /mnt/sd/game/hexview.ini", "line": "Wrote /mnt/sd/game/HEXDUMP.ini",
-                  "added": {GAME + "HEXDUMP.ini": HEXDUMP_GAME}},
-    "make_card": {"before": "Wrote /mnt/sd/game/hexview.ini", "line": "Wrote /mnt/sd/game/HEXDUMP.ini",
-                  "added": {GAME + "HEXDUMP.ini": HEXDUMP_CARD}},
     "icons": {"count": "Found 10 INI files"},
     "delete": {"count": "Found 10 INI files", "before": "Deleted broken.ini",
                "line": "Deleted OLD.INI", "removed": [GAME + "OLD.INI"]},
@@ -157,7 +167,7 @@ def case_for(name, fat):
         dry[1] = (PROGRESS, change["count"])
     if "line" in change:
         dry.insert(dry.index((NORMAL, change["before"])), (NORMAL, change["line"]))
-        work = sum(1 for font, _ in dry if font == NORMAL)
+        work = sum(1 for line in dry if line[0] == NORMAL and line not in DRY_ONLY)
         at = [font for font, _ in dry].index(SUMMARY)
         summary = dry[at][1]
         dry[at] = (SUMMARY, summary.split(" ", 1)[0] + f" {work} " + summary.split(" ", 2)[2])

@@ -38,9 +38,11 @@ constexpr Rgb TINTS[9] = {{248, 248, 248}, {200, 200, 200}, {56, 100, 248},
                           {240, 240, 0},   {176, 176, 176}, {248, 96, 200}};
 inline Pixel tint(int32_t font) { return pack(TINTS[font].r, TINTS[font].g, TINTS[font].b); }
 
-// Sprite colours: safety bar, header/footer bar, item background, highlight.
-constexpr Pixel SPRITE_COLOURS[4] = {0x0010, 0x4208, 0x8000, 0x0400};
-constexpr int32_t SPRITE_SIZES[4][2] = {{312, 17}, {312, 23}, {312, 17}, {312, 17}};
+// Sprite colours: safety bar, header/footer bar, item background, highlight,
+// safety bar while the switch is off.
+constexpr Pixel SPRITE_COLOURS[SPRITE_COUNT] = {0x0010, 0x4208, 0x8000, 0x0400, 0x0018};
+constexpr int32_t SPRITE_SIZES[SPRITE_COUNT][2] = {
+    {312, 17}, {312, 23}, {312, 17}, {312, 17}, {312, 17}};
 
 // The strip: the glyphs of the font order (Z_FONT_CHARS) in rows 0-4, each
 // followed by a marker column, the marker row 5; row 6 holds the sheet's
@@ -159,7 +161,7 @@ protected:
             fonts[i] = z_font_loadRGB(sheet, 0, 0, sheet->width, GLYPH_HEIGHT + 1, 1, Z_FONT_ALL,
                                       TINTS[i].r, TINTS[i].g, TINTS[i].b);
         z_blit_freeSheet(sheet);
-        for (int32_t i = 0; i < 4; i++)
+        for (int32_t i = 0; i < SPRITE_COUNT; i++)
             sprites[i] = makeSolidSprite(SPRITE_SIZES[i][0], SPRITE_SIZES[i][1], SPRITE_COLOURS[i]);
         gui_makeConsole();
         dryRun = 1;

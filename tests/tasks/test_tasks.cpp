@@ -29,11 +29,12 @@ void walkCard(const Card& card) {
     card.dir("mnt/sd/game/f.gpe");  // a folder, not a program
 }
 
-// The walk's lines: on a FAT card, which ignores letter case, A.GPE is a
-// program too, and A.ini is taken by a.ini.
+// The walk's lines: A.GPE is a program on every card, as the device (FAT)
+// sees it; on a FAT card, which ignores letter case, A.ini is taken by
+// a.ini.
 Lines walkWrites(const Card& card) {
-    Lines writes = {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/z.ini"};
-    if (card.fat) writes.push_back("Wrote /mnt/sd/game/A-1.ini");
+    Lines writes = {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/z.ini",
+                    card.fat ? "Wrote /mnt/sd/game/A-1.ini" : "Wrote /mnt/sd/game/A.ini"};
     writes.insert(writes.end(), {"Wrote /mnt/sd/game/x.ini", "Wrote /mnt/sd/game/y.ini",
                                  "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"});
     return writes;
@@ -58,8 +59,11 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
     EXPECT_EQ(card.gameBytes("a.ini"), iniBytes("a", "/a.gpe", "/a.png"));
     EXPECT_EQ(card.gameBytes("y.ini"), iniBytes("y", "/d/sub/y.gpe", "/d/sub/y.png"));
     EXPECT_EQ(card.gameBytes("c.ini"), iniBytes("c", "/b/c/c.gpe", "/b/c/c.png"));
-    // No entry of these names (a FAT card would open a.ini as A.ini).
-    for (const char* absent : {"A.ini", "h.ini", ".h.ini", "f.ini"})
+    // A.GPE's file names it apart from a.gpe's where its name had to differ.
+    EXPECT_EQ(card.gameBytes(card.fat ? "A-1.ini" : "A.ini"),
+              iniBytes(card.fat ? "A (e)" : "A", "/e/A.gpe", "/e/A.png"));
+    // No entry of these names.
+    for (const char* absent : {"h.ini", ".h.ini", "f.ini"})
         EXPECT_EQ(card.snapshot().count(std::string("mnt/sd/game/") + absent), 0u) << absent;
 
     // The files written point at their programs: a second run writes nothing.
@@ -121,7 +125,8 @@ TEST_F(TaskTest, MakeMissingLocationSaysSoAndWritesNothing) {
 
 // Two programs of one name: the first free names of the series, in a dry
 // run too, which keeps the names it would have taken. n.ini points
-// elsewhere.
+// elsewhere. The menu shows names only, so each new file's name line tells
+// its program apart by its folder.
 TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
     card.gameFile("p/n.gpe", "program");
     card.gameFile("q/n.gpe", "program");
@@ -133,8 +138,8 @@ TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
     EXPECT_EQ(card.gameBytes("n-1.ini"), "(missing)");
     dryRun = 0;
     EXPECT_EQ(runTask(makeTask).out, echo);
-    EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/q/n.gpe", "/q/n.png"));
-    EXPECT_EQ(card.gameBytes("n-2.ini"), iniBytes("n", "/p/n.gpe", "/p/n.png"));
+    EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n (q)", "/q/n.gpe", "/q/n.png"));
+    EXPECT_EQ(card.gameBytes("n-2.ini"), iniBytes("n (p)", "/p/n.gpe", "/p/n.png"));
     EXPECT_EQ(card.gameBytes("n.ini"), "path=\"/elsewhere/n.gpe\"\n");
 }
 
@@ -157,13 +162,47 @@ TEST_F(TaskTest, MakeSkipsProgramsThatExistingFilesPointTo) {
         {".hidden.ini", "path=\"/hidden/h.gpe\"\n"},
     });
     card.dir("mnt/sd/game/dir.ini");
-    // On a FAT card, which ignores letter case, UPPER.INI is an INI file.
-    Lines writes = {"Wrote /mnt/sd/game/t.ini", "Wrote /mnt/sd/game/s.ini",
-                    "Wrote /mnt/sd/game/h.ini"};
-    if (!card.fat) writes.insert(writes.begin(), "Wrote /mnt/sd/game/u.ini");
-    EXPECT_EQ(runTask(makeTask).out,
-              makeEcho(card.fat ? 5 : 4, writes, static_cast<int32_t>(writes.size())));
+    // UPPER.INI names its program as the device, on FAT, reads it, whatever
+    // the card's file system.
+    const Lines writes = {"Wrote /mnt/sd/game/t.ini", "Wrote /mnt/sd/game/s.ini",
+                          "Wrote /mnt/sd/game/h.ini"};
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(5, writes, 3));
     EXPECT_EQ(card.gameBytes("s.ini"), iniBytes("s", "/second/s.gpe", "/second/s.png"));
+}
+
+// A new INI file names the image Find missing icons would pick, when that
+// image is there: the program's own name's, else the lone program's first
+// image. Otherwise the line names the image of the program's own name, so
+// that one added later is found. Find missing icons then adds nothing.
+TEST_F(TaskTest, MakeNamesTheIconThatIsThere) {
+    struct IconCase {
+        const char* folder;
+        std::vector<std::string> files;  // in the folder: its programs first
+        std::vector<std::string> icons;  // each program's icon value
+    };
+    const std::vector<IconCase> cases = {
+        {"Open Tyrian", {"OpenTyrian.gpe", "icon.png"}, {"/Open Tyrian/icon.png"}},
+        {"gpsp", {"gpsp.gpe", "gpsp_icon.png"}, {"/gpsp/gpsp_icon.png"}},
+        {"own", {"own.gpe", "a.png", "own.png"}, {"/own/own.png"}},
+        {"bare", {"bare.gpe", "readme.txt"}, {"/bare/bare.png"}},
+        // Two programs: an image of another name is neither's.
+        {"two", {"p.gpe", "q.gpe", "shared.png"}, {"/two/p.png", "/two/q.png"}},
+    };
+    for (const IconCase& c : cases)
+        for (const std::string& file : c.files)
+            card.gameFile(std::string(c.folder) + "/" + file,
+                          file.substr(file.size() - 4) == ".gpe" ? "program" : "image");
+    dryRun = 0;
+    ASSERT_EQ(runTask(makeTask).count, 6);
+    for (const IconCase& c : cases) {
+        for (size_t i = 0; i < c.icons.size(); i++) {
+            const std::string base = c.files[i].substr(0, c.files[i].size() - 4);
+            SCOPED_TRACE(base);
+            const std::string path = std::string("/") + c.folder + "/" + base + ".gpe";
+            EXPECT_EQ(card.gameBytes(base + ".ini"), iniBytes(base, path, c.icons[i]));
+        }
+    }
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(6, {}, "Found 0 icons"));
 }
 
 // Enough known targets that their set has to grow several times.
@@ -184,7 +223,7 @@ TEST_F(TaskTest, MakeNeverReplacesAnExistingName) {
     card.gameFile("n/n.gpe", "program");
     ASSERT_EQ(symlink("nowhere/n.ini", card.game("n.ini").c_str()), 0);
     EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini"}, 1));
-    EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n", "/n/n.gpe", "/n/n.png"));
+    EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n (game)", "/n/n.gpe", "/n/n.png"));
     EXPECT_EQ(card.snapshot().count("mnt/sd/game/nowhere"), 0u);
 }
 

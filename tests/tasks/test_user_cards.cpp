@@ -98,26 +98,33 @@ TEST_F(TaskTest, MakeTwiceThroughAMountPoint) {
 
 // ---- Letter case ------------------------------------------------------------------
 
-// An INI file names its program in other letters than the card holds. On
-// FAT, which ignores letter case, the program is known in all three tasks;
-// elsewhere the two spellings are two files.
-TEST_F(TaskTest, LetterCaseCountsAsTheCardsFileSystemSeesIt) {
+// An INI file names its program in other letters than the card holds. The
+// device, on FAT, finds the program: so does every task, also on a copy of
+// the card on a file system that tells case apart. There Make INI files
+// knows the program, and Delete unused INI files keeps the file and says
+// where the program is; Find missing icons finds no folder /snake to look
+// in, and leaves the file alone.
+TEST_F(TaskTest, AProgramNamedInOtherLettersIsThereAsTheDeviceFindsIt) {
     card.gameFile("snake.ini", "path=\"/snake/snake.gpe\"\n");
     card.gameFile("Snake/Snake.gpe", "program");
     card.gameFile("Snake/SNAKE.PNG", "image");
     const TaskRun make = runTask(makeTask);
     const TaskRun icons = runTask(iconsTask);
     const TaskRun remove = runTask(deleteTask);
+    EXPECT_EQ(make.out, makeEcho(1, {}, 0));
     if (card.fat) {
-        EXPECT_EQ(make.out, makeEcho(1, {}, 0));
         EXPECT_EQ(icons.out,
                   listEcho(1, {"Updated snake.ini - /snake/snake.png"}, "Found 1 icons"));
         EXPECT_EQ(remove.out, listEcho(1, {}, "Deleted 0 useless INI files"));
     } else {
-        EXPECT_EQ(make.out, makeEcho(0, {"Wrote /mnt/sd/game/Snake.ini"}, 1));
-        EXPECT_EQ(icons.out, listEcho(2, {}, "Found 0 icons"));
-        EXPECT_EQ(remove.out, listEcho(2, {"Deleted snake.ini"}, "Deleted 1 useless INI files"));
+        EXPECT_EQ(icons.out, listEcho(1, {}, "Found 0 icons"));
+        EXPECT_EQ(remove.out,
+                  listEcho(1, {"Kept snake.ini: its program is there as /Snake/Snake.gpe"},
+                           "Deleted 0 useless INI files"));
     }
+    EXPECT_EQ(card.gameBytes("snake.ini"),
+              "path=\"/snake/snake.gpe\"\n" +
+                  std::string(card.fat ? "icon=\"//snake/snake.png\"\n" : ""));
 }
 
 // Two programs whose names differ only in case: two INI files where case
@@ -152,21 +159,24 @@ TEST_F(TaskTest, AGameFolderStoredInCapitalsIsTheGameFolder) {
     EXPECT_EQ(runTask(makeTask).out, makeEcho(3, {}, 0)) << "a second run knows them all";
 }
 
-// Where the file system ignores letter case, the endings count in any
-// letters: PACMAN.GPE is a program and FCEU.INI its INI file, so no second
-// INI file is written for it (a second entry in the firmware menu).
-TEST_F(TaskTest, EndingsInCapitalsCountWhereCaseIsIgnored) {
+// The endings count in any letters, as the device (FAT) counts them, on
+// every card: PACMAN.GPE is a program and FCEU.INI its INI file, so no
+// second INI file is written for it (a second entry in the firmware menu).
+// The new file's path spells the ending as every INI file does; on a card
+// that tells case apart, Delete unused INI files keeps it, as the device
+// finds its program.
+TEST_F(TaskTest, EndingsInCapitalsCountAsTheDeviceCountsThem) {
     card.gameFile("PACMAN/PACMAN.GPE", "program");
     card.gameFile("FCEU/FCEU.GPE", "program");
     card.gameFile("FCEU.INI", "[info]\npath=\"/FCEU/FCEU.GPE\"\n");
-    const TaskRun make = runTask(makeTask);
-    if (card.fat) {
-        EXPECT_EQ(make.out, makeEcho(1, {"Wrote /mnt/sd/game/PACMAN.ini"}, 1));
-        EXPECT_EQ(card.gameBytes("PACMAN.ini"),
-                  iniBytes("PACMAN", "/PACMAN/PACMAN.gpe", "/PACMAN/PACMAN.png"));
-        EXPECT_EQ(runTask(makeTask).out, makeEcho(2, {}, 0));
-    } else {
-        EXPECT_EQ(make.out, makeEcho(0, {}, 0)) << "no program, no INI file where case counts";
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(1, {"Wrote /mnt/sd/game/PACMAN.ini"}, 1));
+    EXPECT_EQ(card.gameBytes("PACMAN.ini"),
+              iniBytes("PACMAN", "/PACMAN/PACMAN.gpe", "/PACMAN/PACMAN.png"));
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(2, {}, 0));
+    if (!card.fat) {
+        EXPECT_EQ(runTask(deleteTask).out,
+                  listEcho(1, {"Kept PACMAN.ini: its program is there as /PACMAN/PACMAN.GPE"},
+                           "Deleted 0 useless INI files"));
     }
 }
 

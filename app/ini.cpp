@@ -7,7 +7,9 @@
 // the program end. After a dry run that found something to change, B on
 // the finished screen carries out the plan it showed, exactly those
 // changes, each checked again first, as a real run with its journal; the
-// safety switch stays as it is. Owns the chosen task and location.
+// safety switch stays as it is. A real run and B hold the card, so that no
+// other run or undo works on it meanwhile. Owns the chosen task and
+// location.
 #include "ini.h"
 
 #include <cstdio>
@@ -78,17 +80,29 @@ int32_t finish(int32_t offerChanges) {
 
 // A quit during the task (its event waits in the queue) or on a finished
 // screen ends the wait, and the null state it requested stands.
+// A real run, and B's changes, hold the card (task_begin): while another
+// run or undo (kestrom-cli's, say) works on it, the screen shows the line
+// that says so and changes nothing.
 void iniWork() {
     startRun();
-    Plan* plan = chosenTask->plan(chosenTask, startPath, &kConsole);
     const int32_t dry = ini_dryRun();
-    const int32_t count = dry ? plan_show(plan, &kConsole) : plan_carryOut(plan, &kConsole);
+    CardHold hold;
+    int32_t busy = 0, count = 0;
+    Plan* plan = nullptr;
+    if (task_begin(&kConsole, dry, &hold, &busy)) {
+        plan = chosenTask->plan(chosenTask, startPath, &kConsole);
+        count = dry ? plan_show(plan, &kConsole) : plan_carryOut(plan, &kConsole);
+        task_end(&hold);
+    }
     int32_t ended = finish(dry && count > 0);
     if (ended == 2) {
         startRun();
-        plan_carryOut(plan, &kConsole);
+        if (task_begin(&kConsole, 0, &hold, &busy)) {
+            plan_carryOut(plan, &kConsole);
+            task_end(&hold);
+        }
         ended = finish(0);
     }
-    plan_free(plan);
+    if (plan != nullptr) plan_free(plan);
     if (ended != 0) z_state_go(front);
 }

@@ -38,6 +38,9 @@ char* task_gameFolder(const Report* report, Identities* identities);
 // system synced), so that a card pulled out after "Done!" holds them; an
 // error line when that fails.
 void task_sync(const Report* report, const char* gameFolder);
+// Syncs the file system holding the open folder (the sync call, or every
+// file system where the kernel has no syncfs): 0, or the errno.
+int32_t task_syncFolder(int fd);
 // "Done!" and the closing count line (a format taking the count).
 void task_finish(const Report* report, const char* summaryFormat, int32_t count);
 // The plan of a task over the game folder's INI files: the opening lines

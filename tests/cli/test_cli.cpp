@@ -404,7 +404,7 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
 // A failure line gives its cause, the system's error text: on an SD card
 // mounted read-only (in a mount namespace of the run's own) not even the
 // undo journal can be kept, and its line says why; the INI file then not
-// written says why too.
+// written gives its own cause too.
 TEST(Cli, AFailureLineGivesItsCause) {
     taskrig::Card card;
     laySample(card, {}, false);
@@ -422,7 +422,7 @@ TEST(Cli, AFailureLineGivesItsCause) {
         clirun::slurp(out),
         makeEcho(1,
                  {"Can't keep the undo journal in /mnt/sd/kestrom-undo: Read-only file system",
-                  "Can't write /mnt/sd/game/a.ini: no undo journal"},
+                  "Can't write /mnt/sd/game/a.ini: Read-only file system"},
                  0));
 }
 

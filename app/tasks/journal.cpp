@@ -151,14 +151,18 @@ int openFolder(int32_t make, int32_t* error, const char** problem) {
         fd = *error == 0 ? open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         struct stat own, card;
         if (*error == 0 && fd < 0) {
+            // A link refuses O_NOFOLLOW with ELOOP, or, with O_DIRECTORY,
+            // ENOTDIR: lstat tells which entry it is.
             *error = errno;
-            if (errno == ELOOP) *problem = "it is a symbolic link";
+            if ((errno == ELOOP || errno == ENOTDIR) && lstat(folder, &own) == 0 &&
+                S_ISLNK(own.st_mode))
+                *problem = "it is a symbolic link";
         } else if (fd >= 0 && (fstat(fd, &own) != 0 || stat(root, &card) != 0)) {
             *error = errno;
         } else if (fd >= 0 && own.st_dev != card.st_dev) {
             *problem = "it is on another file system than the card";
         }
-        if (*error == ENOTDIR) *problem = strerror(ENOTDIR);
+        if (*error == ENOTDIR && *problem == nullptr) *problem = strerror(ENOTDIR);
         if ((*error != 0 || *problem != nullptr) && fd >= 0) {
             close(fd);
             fd = -1;

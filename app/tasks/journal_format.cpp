@@ -406,6 +406,14 @@ Journal* journal_read(int fd, int64_t largestRecord, const char** damage, int32_
         *damage = "it is not a regular file";
         return nullptr;
     }
+    // A journal is written byte by byte: one with a hole was made some
+    // other way (a sparse file claiming gigabytes), and is told at once.
+    // A kernel or file system that cannot tell holes answers otherwise.
+    const off_t hole = lseek(fd, 0, SEEK_HOLE);
+    if (hole >= 0 && hole < status.st_size) {
+        *damage = "it has holes";
+        return nullptr;
+    }
     char buffer[kReadPiece];
     Source source = {fd, status.st_size, 0, buffer, 0, 0, BYTE_HASH_START, 0};
     auto* journal = static_cast<Journal*>(z_mem_calloc(1, sizeof(Journal)));

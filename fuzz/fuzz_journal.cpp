@@ -64,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = strlen(e.name);
         FUZZ_CHECK(length > 0 && length <= JOURNAL_NAME_MAX && strchr(e.name, '/') == nullptr);
         FUZZ_CHECK(strcmp(e.name, ".") != 0 && strcmp(e.name, "..") != 0);
-        FUZZ_CHECK(e.offset >= 0 && e.length >= 0 && static_cast<uint64_t>(e.offset + e.length) <= size);
+        FUZZ_CHECK(e.offset >= 0 && e.length >= 0 &&
+                   static_cast<uint64_t>(e.offset + e.length) <= size);
         const auto* bytes = reinterpret_cast<const char*>(data) + e.offset;
-        FUZZ_CHECK(byteSet_hashMore(BYTE_HASH_START, bytes, static_cast<size_t>(e.length)) == e.hash);
+        FUZZ_CHECK(byteSet_hashMore(BYTE_HASH_START, bytes, static_cast<size_t>(e.length)) ==
+                   e.hash);
         const size_t n = static_cast<size_t>(e.length);
         switch (e.kind) {
             case JournalKind::Created:
@@ -78,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case JournalKind::Deleted:
                 reset(deleted, data + e.offset, n);
-                FUZZ_CHECK(journal_putDeleted(&writer, e.name, deleted, e.length, e.hash, &e.meta) == 0);
+                FUZZ_CHECK(
+                    journal_putDeleted(&writer, e.name, deleted, e.length, e.hash, &e.meta) == 0);
                 break;
             case JournalKind::Unlinked:
                 FUZZ_CHECK(memcmp(e.bytes, bytes, n) == 0);

@@ -182,20 +182,30 @@ int64_t takeBytes(Source* source, char* out, int64_t length, uint64_t* hash) {
     return taken;
 }
 
-// Takes one line and its line feed into `line` (without it): 1, or 0 when
-// no line feed comes within the longest line the format has.
-int32_t takeLine(Source* source, char* line) {
+// What taking a line found.
+enum class Taken { kLine, kCut, kForeign };
+
+// Takes one line and its line feed into `line` (without it): kCut when the
+// file ends first, kForeign when no line feed comes within the longest line
+// the format has or a NUL comes before it (no line the writer writes).
+Taken takeLine(Source* source, char* line) {
     size_t length = 0;
     for (;;) {
         const int32_t byte = peekByte(source);
-        if (byte < 0 || length + 1 == kLongestLine) return 0;
+        if (byte < 0) return Taken::kCut;
+        if (byte == 0 || length + 1 == kLongestLine) return Taken::kForeign;
         char c = static_cast<char>(byte);
         takeBytes(source, &c, 1, nullptr);
         if (c == '\n') break;
         line[length++] = c;
     }
     line[length] = '\0';
-    return 1;
+    return Taken::kLine;
+}
+
+// The damage of a line not taken whole.
+const char* lineDamage(Taken taken) {
+    return taken == Taken::kCut ? "it is cut short" : "a line is not one Kestrom writes";
 }
 
 // The line's space-separated fields after its first word, each one space
@@ -354,10 +364,10 @@ void freeEntries(JournalEntry* entries, int32_t count) {
 // with the journal filled in.
 const char* readRecords(Source* source, int64_t largestRecord, Journal* journal) {
     char line[kLongestLine];
-    if (!takeLine(source, line) || strcmp(line, kHeader) != 0)
+    if (takeLine(source, line) != Taken::kLine || strcmp(line, kHeader) != 0)
         return source->size == 0 ? "it is empty" : "it does not begin as an undo journal";
     const size_t taskLength = strlen("task ");
-    if (!takeLine(source, line) || strncmp(line, "task ", taskLength) != 0)
+    if (takeLine(source, line) != Taken::kLine || strncmp(line, "task ", taskLength) != 0)
         return "it does not begin as an undo journal";
     const char* word = line + taskLength;
     const size_t wordLength = strlen(word);
@@ -368,7 +378,8 @@ const char* readRecords(Source* source, int64_t largestRecord, Journal* journal)
     int32_t capacity = 0;
     for (;;) {
         const uint64_t sumBefore = source->sum;
-        if (!takeLine(source, line)) return "it is cut short";
+        const Taken taken = takeLine(source, line);
+        if (taken != Taken::kLine) return lineDamage(taken);
         if (strncmp(line, "end ", 4) == 0) {
             char* fields[2];
             uint64_t records = 0, checksum = 0;

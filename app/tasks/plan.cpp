@@ -46,7 +46,7 @@ namespace {
 constexpr int32_t kChangedSince = JOURNAL_STALE;
 constexpr int32_t kJournalChanged = -4;
 // The most new files written before one sync, and the most bytes.
-constexpr int32_t kBatchFiles = 256;
+constexpr int32_t kBatchFiles = 1024;
 constexpr size_t kBatchBytes = 4u << 20;
 
 StopCheck stopCheck = nullptr;
@@ -71,7 +71,8 @@ ssize_t writeAll(int fd, const char* bytes, size_t length) {
 // ENOSPC for a short write (a full card).
 int32_t writeError(ssize_t got) { return got < 0 ? errno : ENOSPC; }
 
-// What carrying out a plan works with: the game folder's descriptor,
+// What carrying out a plan works with: the game folder's descriptor (or
+// why there is none),
 // whether its file system has hard links (until one is refused), the
 // journal an undo copies files back from, and whether a failed change may
 // have left the card changed.
@@ -79,6 +80,7 @@ struct Carry {
     Plan* plan;
     const Report* report;
     int gameFd;
+    int32_t gameError;  // the errno that kept the game folder from being opened
     int32_t hardLinks;
     int journalFd;
     int32_t touched;
@@ -134,11 +136,17 @@ void restoreTime(int fd, const FileMeta& meta) {
 // Gives a file written back its owner (where this process may), its
 // permission bits (never set-user or set-group) and its time; what the
 // file system cannot keep (FAT keeps little) is left as it is.
+// What the file already has (it was made with the mode, under the umask)
+// is not set again.
 void restoreMeta(int fd, const FileMeta& meta) {
-    if (fchown(fd, meta.uid, meta.gid) != 0) {
+    struct stat status;
+    const int32_t known = fstat(fd, &status) == 0;
+    if ((!known || status.st_uid != meta.uid || status.st_gid != meta.gid) &&
+        fchown(fd, meta.uid, meta.gid) != 0) {
         // Only root may give a file away; the file stays the user's.
     }
-    if (fchmod(fd, static_cast<mode_t>(meta.mode & 0777)) != 0) {
+    const mode_t mode = static_cast<mode_t>(meta.mode & 0777);
+    if ((!known || (status.st_mode & 07777) != mode) && fchmod(fd, mode) != 0) {
         // A FAT card keeps only whether a file may be written.
     }
     restoreTime(fd, meta);
@@ -209,8 +217,8 @@ int32_t createLink(const Carry* carry, const PlanStep* step) {
 int32_t copyFromJournal(Carry* carry, const PlanStep* step, int fd) {
     if (carry->journalFd < 0) carry->journalFd = journal_openBytes(carry->plan->undoneJournal);
     if (carry->journalFd < 0) return errno;
-    const int32_t error = journal_copyBytes(carry->journalFd, step->from,
-                                            static_cast<int64_t>(step->length), step->hash, fd);
+    const int32_t error =
+        journal_copyBytes(carry->journalFd, step->from, step->size, step->hash, fd);
     return error == JOURNAL_STALE ? kJournalChanged : error;
 }
 
@@ -223,7 +231,7 @@ void tempFor(const Carry* carry, int32_t index, char* name, size_t size) {
 // temporary removed again).
 int32_t writeTemp(Carry* carry, const PlanStep* step, const char* temp) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    const mode_t mode = step->hasMeta ? 0600 : 0666;
+    const mode_t mode = step->hasMeta ? static_cast<mode_t>(step->meta.mode & 0777) : 0666;
     int fd = openat(carry->gameFd, temp, flags, mode);
     // One left by a run that was stopped is this tool's own.
     if (fd < 0 && errno == EEXIST && unlinkat(carry->gameFd, temp, 0) == 0)
@@ -401,13 +409,15 @@ int32_t carryBatch(Carry* carry, int32_t first, int32_t* count) {
         char temp[64];
         tempFor(carry, end, temp, sizeof temp);
         int32_t& result = results[files++];
-        result = step->journalError;
+        result = step->journalError != 0 ? step->journalError
+                 : carry->gameFd < 0     ? carry->gameError
+                                         : 0;
         if (result == 0) {
             report_slowStep(carry->report);
             result = writeTemp(carry, step, temp);
         }
         written += result == 0;
-        bytes += step->length;
+        bytes += step->bytes != nullptr ? step->length : static_cast<size_t>(step->size);
     }
     // Synced before any is named: a name never holds a file whose bytes may
     // still be lost (a card pulled out, the power gone).
@@ -481,7 +491,7 @@ int32_t carrySteps(Carry* carry, int32_t bookkeeping, int32_t* stopped) {
             continue;
         }
         int32_t error = step->journalError;
-        if (error == 0 && carry->gameFd < 0) error = ENOENT;
+        if (error == 0 && carry->gameFd < 0) error = carry->gameError;
         if (error == 0) {
             report_slowStep(carry->report);
             error = change(carry, step);
@@ -581,14 +591,17 @@ int32_t plan_show(Plan* plan, const Report* report) {
 int32_t plan_carryOut(Plan* plan, const Report* report) {
     lastStopped = 0;
     const int32_t changes = plan_changes(plan);
-    Carry carry = {plan, report, -1, 1, -1, 0, 0};
+    Carry carry = {plan, report, -1, ENOENT, 1, -1, 0, 0};
     if (plan->gameFolder != nullptr)
         carry.gameFd = open(plan->gameFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (carry.gameFd >= 0) sweepTemps(carry.gameFd);
+    if (carry.gameFd >= 0)
+        sweepTemps(carry.gameFd);
+    else if (plan->gameFolder != nullptr)
+        carry.gameError = errno;
     const int32_t journaled = journaling(plan);
     int32_t bookkeeping = 0;
     if (journaled) {
-        bookkeeping = carry.gameFd >= 0 ? journal_write(plan, carry.gameFd) : errno;
+        bookkeeping = carry.gameFd >= 0 ? journal_write(plan, carry.gameFd) : carry.gameError;
     } else if (marking(plan)) {
         bookkeeping = journal_foreseeMark();
     }

@@ -38,8 +38,8 @@ enum class StepKind : int32_t {
 // Delete need the entry as the plan read it: a regular file of `size` bytes
 // hashing to `hash` (byte_set.h), or for Delete a link whose target is
 // `bytes` (`link` 1). A Create's bytes are `bytes`, or, with `bytes` null,
-// the `length` bytes hashing to `hash` at `from` in the journal an undo
-// takes back.
+// the `size` bytes hashing to `hash` at `from` in the journal an undo takes
+// back.
 struct PlanStep {
     StepKind kind;
     LineKind lineKind;  // Line: the line's kind
@@ -49,7 +49,8 @@ struct PlanStep {
     char* name;  // the entry's name in the game folder
     char* bytes;  // Create: the file's bytes; Append: the line; link: target
     size_t length;
-    int64_t size;  // Append, Truncate, Delete: the file's size as read
+    int64_t size;  // Append, Truncate, Delete: the file's size as read; Create
+                   // from a journal: its bytes
     uint64_t hash;  // and the hash of its bytes (Create from a journal: of those)
     int64_t keep;  // Truncate: the bytes kept
     int64_t from;  // Create from a journal: where its bytes lie there

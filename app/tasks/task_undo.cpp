@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -172,15 +173,21 @@ int32_t takeBackDeletion(Plan* plan, const JournalEntry& change, const Entry& no
     }
     PlanStep* step =
         undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, "Restored");
-    step->length = static_cast<size_t>(change.length);
     step->hash = change.hash;
     step->hasMeta = 1;
     step->meta = change.meta;
-    if (link)
+    if (link) {
         step->bytes = z_str_dup(change.bytes);
-    else
+        step->length = static_cast<size_t>(change.length);
+    } else {
+        // Counted in 64 bits: a record may be larger than the device's
+        // size_t holds.
         step->from = change.offset;
-    step->need = foresight_create(&plan->space, link ? 0 : step->length);
+        step->size = change.length;
+    }
+    const uint64_t room = link ? 0 : static_cast<uint64_t>(change.length);
+    step->need =
+        foresight_create(&plan->space, room > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(room));
     return 1;
 }
 

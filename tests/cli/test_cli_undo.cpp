@@ -613,31 +613,66 @@ TEST(CliUndo, AHugeSparseJournalIsDamageToldAtOnce) {
 
 // ---- Bounded memory -------------------------------------------------------------------
 
-// The peak memory (kilobytes) of a kestrom-cli run on the card.
-long peakOfRun(const GuardedCard& g, const std::vector<std::string>& args) {
-    const pid_t pid = startQuietly(g, args);
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+// The peak memory (kilobytes) of a kestrom-cli run on the card, as GNU
+// time tells it (0 when the run failed). A process started from this one
+// would count this one's memory too, so the run is started from time's. The
+// quarantine of AddressSanitizer, which holds freed blocks back, is made
+// small: live memory is what counts.
+long peakOfRun(const GuardedCard& g, const std::string& time,
+               const std::vector<std::string>& args) {
+    const std::string report = g.card.base + "/peak.txt";
+    std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=1\" KESTROM_ROOT='" +
+                          g.card.base + "/link' '" + time + "' -f %M -o '" + report + "' '" +
+                          KESTROM_CLI_BIN "'";
+    for (const std::string& arg : args) command += " " + arg;
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args.back();
-    return usage.ru_maxrss;
+    return atol(clirun::slurp(report).c_str());
+}
+
+// A file of `size` bytes of comment lines, written in pieces; its hash.
+uint64_t writeNotes(const std::string& path, size_t size) {
+    FILE* out = fopen(path.c_str(), "wb");
+    uint64_t hash = BYTE_HASH_START;
+    char text[64];
+    for (size_t written = 0, line = 0; written < size; line++) {
+        const size_t length = static_cast<size_t>(
+            snprintf(text, sizeof text, "; a note of the user's, line %zu\n", line));
+        fwrite(text, 1, length, out);
+        hash = byteSet_hashMore(hash, text, length);
+        written += length;
+    }
+    fclose(out);
+    return hash;
+}
+
+// The hash of a file, read in pieces; 0 for none.
+uint64_t hashOfFile(const std::string& path) {
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) return 0;
+    uint64_t hash = BYTE_HASH_START;
+    char piece[65536];
+    for (size_t got; (got = fread(piece, 1, sizeof piece, in)) > 0;)
+        hash = byteSet_hashMore(hash, piece, got);
+    fclose(in);
+    return hash;
 }
 
 // A 40 MB INI file deleted and given back takes no more memory than a
 // small one does, within a few megabytes: its bytes go to the journal and
 // back in pieces.
 TEST(CliUndo, AHugeIniFileDeletedAndGivenBackTakesLittleMemory) {
+    const std::string time = taskrig::findProgram("time");
+    if (time.empty()) GTEST_SKIP() << "GNU time is not installed (Debian: time)";
     long peaks[2][2] = {};
-    std::string big;
-    for (int32_t i = 0; big.size() < (40u << 20); i++)
-        big += "; a note of the user's, line " + std::to_string(i) + "\n";
     for (int32_t huge = 0; huge < 2; huge++) {
         GuardedCard g;
-        g.card.gameFile("gone.ini", huge ? big : "; a note\n");
-        peaks[huge][0] = peakOfRun(g, {"--write", "delete"});
-        EXPECT_EQ(g.card.gameBytes("gone.ini"), "(missing)");
-        peaks[huge][1] = peakOfRun(g, {"--write", "undo"});
-        EXPECT_TRUE(g.card.gameBytes("gone.ini") == (huge ? big : "; a note\n"));
+        const std::string path = g.card.game("gone.ini");
+        const uint64_t hash = writeNotes(path, huge ? 40u << 20 : 100);
+        peaks[huge][0] = peakOfRun(g, time, {"--write", "delete"});
+        EXPECT_EQ(hashOfFile(path), 0u) << "deleted";
+        peaks[huge][1] = peakOfRun(g, time, {"--write", "undo"});
+        EXPECT_EQ(hashOfFile(path), hash) << "given back";
     }
     EXPECT_LT(peaks[1][0] - peaks[0][0], 8 * 1024) << "the run's peak, in kilobytes";
     EXPECT_LT(peaks[1][1] - peaks[0][1], 8 * 1024) << "the undo's peak, in kilobytes";

@@ -67,16 +67,9 @@ void sayStopped(const Task* task) {
     const char* name = stopSignal == SIGINT    ? "SIGINT"
                        : stopSignal == SIGTERM ? "SIGTERM"
                                                : "SIGHUP";
-    if (strcmp(task->word, "undo") == 0)
-        fprintf(stderr,
-                "kestrom-cli: stopped by %s; kestrom-cli --write undo takes back the rest of "
-                "the run\n",
-                name);
-    else
-        fprintf(stderr,
-                "kestrom-cli: stopped by %s; kestrom-cli --write undo takes back the changes "
-                "made\n",
-                name);
+    const char* what = strcmp(task->word, "undo") == 0 ? "the rest of the run" : "the changes made";
+    fprintf(stderr, "kestrom-cli: stopped by %s; kestrom-cli --write undo takes back %s\n", name,
+            what);
 }
 
 // The make task's locations as the command line names them.

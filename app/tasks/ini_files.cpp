@@ -1,8 +1,8 @@
 // Reading the launcher INI files of the game folder: listing them, the
 // first or last value a file's lines give for a key (through the
 // framework's line reader, which ends a line at any control character) and
-// a whole file's size and hash, read in pieces. Every file is opened without blocking and
-// read only once fstat says it is a regular file.
+// a whole file's size and hash, read in pieces. Every file is opened
+// without blocking and read only once fstat says it is a regular file.
 #include "ini_files.h"
 
 #include <fcntl.h>

@@ -127,9 +127,11 @@ struct timespec timeOf(const FileMeta& meta) {
     return {static_cast<time_t>(meta.mtimeSec), static_cast<long>(meta.mtimeNsec)};
 }
 
-// Gives the file the time the step keeps for it (its access time as it is).
+// Gives the file the time the step keeps for it, and the access time now
+// (a FAT driver in user space, fusefat, leaves the modification time alone
+// when the access time is left out).
 void restoreTime(int fd, const FileMeta& meta) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, timeOf(meta)};
+    const struct timespec times[2] = {{0, UTIME_NOW}, timeOf(meta)};
     futimens(fd, times);
 }
 
@@ -207,7 +209,7 @@ int32_t createLink(const Carry* carry, const PlanStep* step) {
                      AT_SYMLINK_NOFOLLOW) != 0) {
             // Only root may give a link away.
         }
-        const struct timespec times[2] = {{0, UTIME_OMIT}, timeOf(step->meta)};
+        const struct timespec times[2] = {{0, UTIME_NOW}, timeOf(step->meta)};
         utimensat(carry->gameFd, step->name, times, AT_SYMLINK_NOFOLLOW);
     }
     return 0;
@@ -256,8 +258,10 @@ int32_t noHardLinks(int32_t error) {
 }
 
 // Gives a written temporary its name while that name is free: 0, or the
-// error (the temporary removed then).
-int32_t nameTemp(Carry* carry, const char* temp, const char* name) {
+// error (the temporary removed then). Some FAT drivers (fusefat) date an
+// entry anew when it is renamed: a file written back gets its time again.
+int32_t nameTemp(Carry* carry, const char* temp, const PlanStep* step) {
+    const char* name = step->name;
     const int fd = carry->gameFd;
     int32_t error = 0;
     if (carry->hardLinks) {
@@ -284,6 +288,10 @@ int32_t nameTemp(Carry* carry, const char* temp, const char* name) {
             error = errno;
         else if (renameat(fd, temp, fd, name) != 0)
             error = errno;
+        if (error == 0 && step->hasMeta) {
+            const struct timespec times[2] = {{0, UTIME_NOW}, timeOf(step->meta)};
+            utimensat(fd, name, times, AT_SYMLINK_NOFOLLOW);
+        }
     }
     if (error != 0) unlinkat(fd, temp, 0);
     return error;
@@ -435,7 +443,7 @@ int32_t carryBatch(Carry* carry, int32_t first, int32_t* count) {
             unlinkat(carry->gameFd, temp, 0);
             result = synced;
         }
-        if (result == 0) result = nameTemp(carry, temp, step->name);
+        if (result == 0) result = nameTemp(carry, temp, step);
         *count += reportOutcome(carry->report, step, result);
         if (carry->tempLeft != 0)
             report_failure(carry->report, causeOf(carry->tempLeft), "Can't remove %s/%s", CARD_GAME,

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,10 @@ TEST_F(UndoTest, EachTasksRunIsTakenBackByteForByte) {
         SCOPED_TRACE(c.name);
         Card fresh;
         sampleCard(fresh);
+        // Times long past, which no run gives a file by itself.
+        const struct timeval old[2] = {{978307200, 0}, {978307200, 0}};
+        for (const auto& [rel, kind] : fresh.snapshot())
+            if (kind.rfind("file", 0) == 0) lutimes(fresh.at(rel).c_str(), old);
         startPath = &locations[c.location];
         const auto before = fileTimes(fresh);
         EXPECT_EQ(runTask(c.task).count, changesOf(c, fresh));

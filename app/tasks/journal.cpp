@@ -354,10 +354,9 @@ const char* journal_folderProblem() {
     const char* problem = nullptr;
     const int fd = openFolder(0, &error, &problem);
     if (fd >= 0) close(fd);
-    if (problem != nullptr) return problem;
-    // Missing, or there but not to be read: the run itself says so when it
-    // comes to the journal.
-    return nullptr;
+    // A folder missing, or there but not to be read, is no problem here:
+    // the run itself says so when it comes to the journal.
+    return problem;
 }
 
 int32_t journal_lockCard(int* fd) {

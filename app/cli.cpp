@@ -8,9 +8,12 @@
 // it found something to do, closes on standard error with the way to make
 // the changes. Files are named by their paths on this machine, as the card
 // folders were given, unless --device-paths asks for the device's. Its exit
-// status says whether a line reported a failure. The tasks, their words and
-// help come from the task table; this file owns the option table, the
-// usage and help texts around them and the words that name the locations.
+// status says whether a line reported a failure. A --write run stops between
+// two changes on Ctrl-C, SIGTERM or SIGHUP, says how far it got, and exits
+// with the signal's status. The tasks, their words and help come from the
+// task table; this file owns the option table, the usage and help texts
+// around them, the words that name the locations and the stop signals.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdarg>
@@ -29,10 +32,52 @@ namespace {
 constexpr const char* kProgram = "kestrom-cli";
 
 // Exit statuses: the task ran and no line reported a failure; it ran and
-// at least one did; the command line or a card folder cannot be used.
+// at least one did; the command line or a card folder cannot be used, or
+// another real run or undo is working on the card. A real run stopped by a
+// signal exits with 128 and the signal's number, as a shell shows it.
 constexpr int kExitDone = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitRefused = 2;
+constexpr int kExitSignal = 128;
+
+// The signals that stop a real run between two changes: Ctrl-C, a polite
+// kill and a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t stopSignal = 0;
+
+// The first stop signal is kept and the run stops once the change under
+// way is made; a second one ends the program at once, as it would have.
+void noteStop(int signal) {
+    stopSignal = signal;
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    for (int each : kStopSignals) sigaction(each, &plain, nullptr);
+}
+
+int32_t stopRequested() { return stopSignal != 0; }
+
+void catchStopSignals() {
+    struct sigaction caught = {};
+    caught.sa_handler = noteStop;
+    // Calls under way are finished, not cut short.
+    caught.sa_flags = SA_RESTART;
+    sigemptyset(&caught.sa_mask);
+    for (int each : kStopSignals) sigaddset(&caught.sa_mask, each);
+    for (int each : kStopSignals) sigaction(each, &caught, nullptr);
+    plan_setStopCheck(stopRequested);
+}
+
+// What a run stopped by a signal tells the user on standard error, after
+// its line of how far it got.
+void sayStopped(const Task* task) {
+    const char* name = stopSignal == SIGINT    ? "SIGINT"
+                       : stopSignal == SIGTERM ? "SIGTERM"
+                                               : "SIGHUP";
+    const char* what = strcmp(task->word, "undo") == 0 ? "the rest of the run" : "the changes made";
+    fprintf(stderr, "kestrom-cli: stopped by %s; kestrom-cli --write undo takes back %s\n", name,
+            what);
+}
 
 // The make task's locations as the command line names them.
 struct LocationWord {
@@ -146,7 +191,9 @@ void writeHelp(FILE* out) {
         "\n"
         "Exit status: 0 the task ran and no line reported a failure; 1 it ran and at\n"
         "least one line reported a failure (\"Can't ...\"); 2 the command line or a card\n"
-        "folder cannot be used (nothing is touched).\n",
+        "folder cannot be used, or another run or undo is changing the card (nothing is\n"
+        "touched); 130, 143 or 129 a --write run stopped by Ctrl-C, SIGTERM or SIGHUP\n"
+        "after the change under way (kestrom-cli --write undo takes it back).\n",
         out);
 }
 
@@ -347,12 +394,19 @@ int main(int argc, char** argv) {
     if (dry && !request.quiet)
         printLine(&printer, LineKind::Progress,
                   "A dry run: nothing on the card is changed (--write makes the changes)", nullptr);
-    const int32_t count = task_run(request.task, request.location, request.dryRun, &report);
+    if (!request.dryRun) catchStopSignals();
+    RunEnd end = RunEnd::Ran;
+    const int32_t count = task_run(request.task, request.location, request.dryRun, &report, &end);
     // Lines that could not be written (a full disk behind a redirection) are
     // a failure too: the report the user keeps is not whole.
     if (ferror(stdout) || fflush(stdout) != 0) {
         fprintf(stderr, "%s: the lines could not all be written to standard output\n", kProgram);
         return kExitFailures;
+    }
+    if (end == RunEnd::Busy) return kExitRefused;
+    if (end == RunEnd::Stopped) {
+        sayStopped(request.task);
+        return kExitSignal + stopSignal;
     }
     if (dry && count > 0 && !request.quiet)
         fprintf(stderr,

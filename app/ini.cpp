@@ -9,7 +9,9 @@
 // changes, each checked again first, as a real run with its journal; the
 // safety switch stays as it is, and the safety bar says the changes shown
 // were made. A dry run's title warns of nothing and its finished screen
-// says that nothing was changed. Owns the chosen task and location.
+// says that nothing was changed. A real run and B hold the card, so that no
+// other run or undo works on it meanwhile. Owns the chosen task and
+// location.
 #include "ini.h"
 
 #include <cstdio>
@@ -105,19 +107,34 @@ int32_t finish(const RunLook& look, int32_t offerChanges) {
 
 // A quit during the task (its event waits in the queue) or on a finished
 // screen ends the wait, and the null state it requested stands.
+// A real run, and B's changes, hold the card (task_begin): while another
+// run or undo (kestrom-cli's, say) works on it, the screen shows the line
+// that says so and changes nothing.
 void iniWork() {
     const int32_t dry = ini_dryRun();
     const RunLook& look = lookOf(chosenTask, dry);
     startRun(look, 0);
-    Plan* plan = chosenTask->plan(chosenTask, startPath, &kConsole);
-    const int32_t count = dry ? plan_show(plan, &kConsole) : plan_carryOut(plan, &kConsole);
+    CardHold hold;
+    int32_t busy = 0, count = 0;
+    Plan* plan = nullptr;
+    if (task_begin(chosenTask, &kConsole, dry, &hold, &busy)) {
+        plan = chosenTask->plan(chosenTask, startPath, &kConsole);
+        count = dry ? plan_show(plan, &kConsole) : plan_carryOut(plan, &kConsole);
+        task_end(&hold);
+    }
     int32_t ended = finish(look, dry && count > 0);
     if (ended == 2) {
-        startRun(kRealRun, 1);
-        plan_carryOut(plan, &kConsole);
+        startRun(kRealRun, 0);
+        if (task_begin(chosenTask, &kConsole, 0, &hold, &busy)) {
+            // Only a card that was held gets the changes: only then does the
+            // bar say they were made.
+            gui_setChangesMade(1);
+            plan_carryOut(plan, &kConsole);
+            task_end(&hold);
+        }
         ended = finish(kRealRun, 0);
     }
     gui_setChangesMade(0);
-    plan_free(plan);
+    if (plan != nullptr) plan_free(plan);
     if (ended != 0) z_state_go(front);
 }

@@ -30,7 +30,7 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 echo "== installing what is missing"
-scripts/deps.sh python3 xvfb xdotool imagemagick clang-format strace
+scripts/deps.sh python3 xvfb xdotool imagemagick clang-format strace time
 skipped=()
 # Installs one optional group of packages. When it cannot be installed and
 # its tool is not there either, says which part is skipped (that part then

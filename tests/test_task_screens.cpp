@@ -5,6 +5,8 @@
 // through the real menus, with the safety switch flipped by SELECT or left
 // on; and kestrom-cli, run on the same sample cards, giving the same lines
 // and leaving the same card.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -773,6 +775,56 @@ TEST(TaskScreens, BMakesTheChangesADryRunShowedAndUndoTakesThemBack) {
         EXPECT_EQ(card.snapshot(), before) << "the card after undo";
         dryRun = 1;
     }
+}
+
+// While another run or undo (kestrom-cli's, say) holds the card, a real
+// run on the task screen, and B after a dry run, show the line that says
+// so in red and change nothing. A damaged undo journal is named on the
+// undo screen, dry or not, and nothing is taken back.
+TEST(TaskScreens, AHeldCardAndADamagedJournalAreSaidSo) {
+    taskrig::Card card;
+    card.gameFile("a.gpe", "program");
+    const auto before = card.snapshot(true, true);
+    const int held = open(card.at("mnt/sd").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const std::string busy = "Can't start: another run or undo is working on /mnt/sd\n";
+    const std::string menu = "Press MENU to continue\n";
+    startPath = &locations[LOCATION_GAME];
+    auto firstFont = []() {
+        return fontIndex(static_cast<ConsoleLine*>(lines->first->next->content)->font);
+    };
+    for (const char* word : {"make", "undo"}) {
+        SCOPED_TRACE(word);
+        dryRun = 0;
+        EXPECT_EQ(runTaskScreen(word), busy + menu);
+        EXPECT_EQ(firstFont(), FONT_RED);
+    }
+    dryRun = 1;
+    ApplyingUser user;
+    z_screen_custom(pressBThenMenu, &user);
+    chosenTask = task_named("make");
+    const std::string echo = runCaptured(iniWork);
+    z_screen_custom(pressMenuWhenFinished, nullptr);
+    pushJoy(13, 0);
+    EXPECT_EQ(echo, taskrig::makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1) + kNothingChanged +
+                        "\n" + kOffer + "\n" + menu + busy + menu);
+    EXPECT_EQ(card.snapshot(true, true), before);
+    close(held);
+
+    card.file(taskrig::kUndoFolder + "/000001-make.journal", "kestrom undo journal 2\ntask make\n");
+    for (int32_t dry : {1, 0}) {
+        SCOPED_TRACE(dry ? "dry" : "written");
+        dryRun = dry;
+        EXPECT_EQ(runTaskScreen("undo"),
+                  taskrig::joined({"Reading the undo journal",
+                                   "The undo journal /mnt/sd/kestrom-undo/000001-make.journal is "
+                                   "damaged",
+                                   "Done!", "Undid 0 changes"}) +
+                      (dry ? kNothingChanged + "\n" : "") + menu);
+        EXPECT_EQ(fontIndex(static_cast<ConsoleLine*>(lines->first->next->next->content)->font),
+                  FONT_RED);
+    }
+    dryRun = 1;
 }
 
 // ---- The safety switch ---------------------------------------------------------

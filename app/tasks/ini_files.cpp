@@ -1,8 +1,8 @@
 // Reading the launcher INI files of the game folder: listing them, the
 // first or last value a file's lines give for a key (through the
 // framework's line reader, which ends a line at any control character) and
-// a whole file's size and hash. Every file is opened without blocking and
-// read only once fstat says it is a regular file.
+// a whole file's size and hash, read in pieces. Every file is opened
+// without blocking and read only once fstat says it is a regular file.
 #include "ini_files.h"
 
 #include <fcntl.h>
@@ -125,39 +125,14 @@ void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, ch
     z_file_freeReader(reader);
 }
 
-char* iniFiles_bytes(const char* path, size_t* length, struct stat* facts) {
+int32_t iniFiles_hashOf(const char* path, Contents* contents) {
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat own;
-    struct stat& status = facts != nullptr ? *facts : own;
-    const int statted = fstat(fd, &status) == 0;
-    if (!statted || !S_ISREG(status.st_mode)) {
-        const int error = statted ? ENODEV : errno;
-        close(fd);
-        errno = error;
-        return nullptr;
-    }
-    const size_t size = static_cast<size_t>(status.st_size);
-    auto* bytes = static_cast<char*>(z_mem_alloc(size + 1));
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t part = read(fd, bytes + got, size - got);
-        if (part < 0 && errno == EINTR) continue;
-        // A read that fails gives no bytes at all: the ones before it are
-        // not the file, and a caller would take them for the whole of it
-        // (a plan would record them, undo would compare them).
-        if (part < 0) {
-            const int error = errno;
-            close(fd);
-            free(bytes);
-            errno = error;
-            return nullptr;
-        }
-        if (part == 0) break;
-        got += static_cast<size_t>(part);
-    }
+    if (fd < 0) return errno;
+    struct stat status;
+    int32_t error = fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : ENODEV;
+    // A read that fails gives no hash at all: the bytes before it are not
+    // the file, and a plan would take them for the whole of it.
+    if (error == 0) contentsOf(fd, contents, &error);
     close(fd);
-    bytes[got] = '\0';
-    *length = got;
-    return bytes;
+    return error;
 }

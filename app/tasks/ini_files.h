@@ -47,8 +47,7 @@ void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* f
 // "path" and "icon" (each null when none), as new strings, from one
 // reading.
 void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, char** lastIcon);
-// The bytes of the regular file at the path (a link is not followed), as a
-// new block of `length` bytes (and a NUL), and what fstat says of it in
-// `status` when given; null when there is none or it cannot be read to its
-// end (errno says why: ELOOP for a link, ENODEV for no regular file).
-char* iniFiles_bytes(const char* path, size_t* length, struct stat* status = nullptr);
+// The size and hash of the regular file at the path (a link is not
+// followed), read in pieces: 0, or the errno (ELOOP for a link, ENODEV for
+// no regular file).
+int32_t iniFiles_hashOf(const char* path, Contents* contents);

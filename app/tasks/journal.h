@@ -1,31 +1,63 @@
-// The undo journal: before a real run changes the card, what it is about to
-// do is written to one file in the SD card's undo folder (card.h) and
-// synced, and only then the first change is made; undo takes a run back
-// from its journal alone, whatever point the run reached. A journal holds
-// the name and bytes of each INI file the run will write, the size, hash
-// and line of each file it will append to, and the bytes (or a link's
-// target) of each file it will delete. The newest journals are kept, older
-// ones pruned; an undone run's journal is marked so.
+// The undo journals in the SD card's undo folder (card.h): before a real
+// run changes the card, what it is about to do is written to one file
+// there and synced, and only then the first change is made; undo takes a
+// run back from its journal alone, whatever point the run reached. The
+// undo folder must be a real folder on the card's own file system, and only
+// one real run or undo works on a card at a time (a lock the kernel drops
+// when the process ends). Runs are numbered in one sequence for every task;
+// the newest journals that can still be undone are kept, older ones and
+// undone ones pruned; a run that changed nothing keeps none. Every file of
+// the undo folder is reached through the folder's own descriptor, never
+// through a link.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "foresight.h"
+#include "journal_format.h"
 #include "plan.h"
 
-// How many journals the undo folder keeps: the newest runs, undone or not.
+// How many journals of runs that can still be undone the folder keeps at
+// least (undone ones go first when it holds more).
 constexpr int32_t JOURNAL_KEPT = 12;
 
-// Writes the plan's changes to a new journal and syncs it: 0, or the errno
-// that stopped it (nothing of the journal is left then, and no change may
-// be made).
-int32_t journal_write(const Plan* plan);
-// The errno writing the plan's journal is foreseen to meet (0 for none):
+// Causes beyond the errno values (report them with journal_cause): no run
+// number is left above the newest (they are never wrapped), and a plan with
+// more changes than one journal may hold.
+constexpr int32_t JOURNAL_NO_NUMBER = -2;
+constexpr int32_t JOURNAL_TOO_MANY = -3;
+// The cause of a journal error: the system's text, or one of the above.
+const char* journal_cause(int32_t error);
+
+// Why the undo folder cannot be used (it is a symbolic link, no folder, or
+// a folder on another file system than the card's root), or null when it is
+// a real folder on the card or not there yet.
+const char* journal_folderProblem();
+
+// Takes the card's lock for a real run or undo, without waiting: 0 with the
+// lock's descriptor in `fd` (-1 where the card's file system has no locks),
+// or EWOULDBLOCK when another run or undo holds it.
+int32_t journal_lockCard(int* fd);
+// Drops the card's lock.
+void journal_unlockCard(int fd);
+
+// Writes the plan's changes to a new journal and syncs it (the file, then
+// its folder): 0, or the error that stopped it (nothing of the journal is
+// left then, and no change may be made). A deleted file's bytes are read
+// from the game folder (`gameFd`); a step whose file is no longer as the
+// plan read it gets no record, and its `journalError`. The journal's name
+// and number go to the plan.
+int32_t journal_write(Plan* plan, int gameFd);
+// The error writing the plan's journal is foreseen to meet (0 for none):
 // the undo folder (or the card's root, where it is still to be made) must
 // be writable and the card must have room; the room is taken from `space`
 // when the journal goes to the same file system.
 int32_t journal_foresee(const Plan* plan, Space* space);
-// Keeps the newest JOURNAL_KEPT journals and removes older ones.
+// Removes the plan's journal: its run changed nothing.
+void journal_discard(const Plan* plan);
+// Keeps the newest JOURNAL_KEPT journals that can still be undone and
+// removes older ones, undone ones first, and any journal left half-written
+// by a run that was stopped.
 void journal_prune();
 // Journals on (the default) or off: only the tasks' benchmark turns them
 // off, to show what they cost.
@@ -33,37 +65,36 @@ void journal_setEnabled(int32_t enabled);
 // 1 while journals are written.
 int32_t journal_enabled();
 
-// One change a journal holds, as undo needs it.
-enum class JournalKind : int32_t {
-    Created,  // a new file `bytes` named `name`
-    Appended,  // `bytes` appended to a file of `size` bytes hashing to `hash`
-    Deleted,  // a file of `bytes` removed
-    Unlinked,  // a symbolic link to `bytes` removed
-};
-
-struct JournalEntry {
-    JournalKind kind;
+// A journal file of the undo folder: its name, run number, and whether its
+// run was undone.
+struct JournalFile {
     char* name;
-    char* bytes;
-    size_t length;
-    int64_t size;
-    uint64_t hash;
+    int64_t number;
+    int32_t undone;
 };
 
-// A journal read back: its file, the run's task word and its changes.
-struct Journal {
-    char* path;
-    char* word;
-    JournalEntry* entries;
-    int32_t count;
-};
+// The undo folder's journals, oldest first (none when there is no folder),
+// or null with the errno that kept the folder from being read in `error`.
+JournalFile* journal_list(int32_t* count, int32_t* error);
+// Releases a listing.
+void journal_freeList(JournalFile* files, int32_t count);
+// Reads and checks the named journal of the undo folder (journal_read): a
+// new Journal, or null with `damage` or `error` set.
+Journal* journal_open(const char* name, const char** damage, int32_t* error);
+// The named journal opened for reading its records' bytes, or -1 (errno).
+int journal_openBytes(const char* name);
+// Marks the named journal undone (".undone" for ".journal") and syncs the
+// folder: 0, or the errno that kept it from being marked.
+int32_t journal_markUndone(const char* name);
+// The errno marking a journal undone is foreseen to meet, 0 for none.
+int32_t journal_foreseeMark();
+// The path of a journal of the undo folder as the device names it, a new
+// string (for the lines that name it).
+char* journal_devicePath(const char* name);
 
-// The newest complete journal whose run is not undone yet, or null. A
-// journal cut short (its run was stopped while writing it, before any
-// change) is passed over. `error` receives the errno that kept the undo
-// folder or a journal from being read (null is then no answer), else 0.
-Journal* journal_latest(int32_t* error);
-// Releases a journal read back.
-void journal_free(Journal* journal);
-// Marks the journal at `path` undone, so the next undo takes the run before.
-void journal_markUndone(const char* path);
+// The name of a temporary file in the game folder: the run's number and the
+// step's index, behind a leading "." (the tasks' listings pass it over) and
+// without the ending of any file a task or the firmware menu reads.
+void journal_tempName(int64_t number, int32_t index, char* name, size_t size);
+// 1 when the name is one journal_tempName gives.
+int32_t journal_isTempName(const char* name);

@@ -1,16 +1,24 @@
 // Plans: their steps, the dry run's showing of them and the real run's
-// carrying out. Owns every plan's steps and their strings.
+// carrying out. Owns every plan's steps and their strings, and the stop
+// check.
 //
-// Carrying out a step never leaves a torn file: a new file is created with
-// O_EXCL (never over an entry of any kind: FAT has no hard links and the
-// device's 2.6.24 kernel no renameat2, so no file is written aside and
-// renamed) and filled in one write, and removed again when that write fails
-// or falls short; an appended line is written in one write, and a short or
-// failed write is cut back to the file's old size. A file to append to, cut
-// or delete is first checked to be as the plan read it (its size and the
-// hash of its bytes), so a file changed in between is never touched.
+// Every change is made through the game folder's descriptor, never
+// following a link, so nothing outside the game folder is touched whatever
+// its entries are. No file is ever half-written under its own name: a new
+// file (an INI file, or one undo writes back) is written whole under a
+// temporary name in the game folder (journal_tempName), synced, and only
+// then given its name, and only while that name is free: a hard link where
+// the file system has them, else a check and a rename (FAT has none, and
+// the device's 2.6.24 kernel no renameat2). New files are written and
+// synced in batches, so that a run syncs once for many files. A temporary
+// left by a run that was killed is removed by the next real run or undo. An
+// appended line is written in one write, and a short or failed write is
+// cut back to the file's old size. A file to append to, cut or delete is
+// first checked to be as the plan read it (its size and the hash of its
+// bytes), so a file changed in between is never touched.
 #include "plan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,11 +41,22 @@
 
 namespace {
 
-// The outcome of a file no longer as the plan read it.
-constexpr int32_t kChangedSince = -1;
+// The outcome of a file no longer as the plan read it (journal.h's stale
+// record is the same), and of a journal whose bytes changed since undo read
+// it.
+constexpr int32_t kChangedSince = JOURNAL_STALE;
+constexpr int32_t kJournalChanged = -4;
+// The most new files written before one sync, and the most bytes.
+constexpr int32_t kBatchFiles = 1024;
+constexpr size_t kBatchBytes = 4u << 20;
+
+StopCheck stopCheck = nullptr;
+int32_t lastStopped = 0;
 
 const char* causeOf(int32_t error) {
-    return error == kChangedSince ? "changed since" : report_cause(error);
+    if (error == kChangedSince) return "changed since";
+    if (error == kJournalChanged) return "the undo journal changed since it was read";
+    return journal_cause(error);
 }
 
 // A write of all the bytes, again after a signal; the bytes written.
@@ -53,20 +72,21 @@ ssize_t writeAll(int fd, const char* bytes, size_t length) {
 // ENOSPC for a short write (a full card).
 int32_t writeError(ssize_t got) { return got < 0 ? errno : ENOSPC; }
 
-int32_t createFile(const char* path, const char* bytes, size_t length) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    const ssize_t got = writeAll(fd, bytes, length);
-    int32_t error = got == static_cast<ssize_t>(length) ? 0 : writeError(got);
-    if (close(fd) != 0 && error == 0) error = errno;
-    // A file left half-written (a full card) is this run's own: remove it.
-    if (error != 0) unlink(path);
-    return error;
-}
-
-int32_t createLink(const char* path, const char* target) {
-    return symlink(target, path) == 0 ? 0 : errno;
-}
+// What carrying out a plan works with: the game folder's descriptor (or
+// why there is none),
+// whether its file system has hard links (until one is refused), the
+// journal an undo copies files back from, and whether a failed change may
+// have left the card changed.
+struct Carry {
+    Plan* plan;
+    const Report* report;
+    int gameFd;
+    int32_t gameError;  // the errno that kept the game folder from being opened
+    int32_t hardLinks;
+    int journalFd;
+    int32_t touched;
+    int32_t tempLeft;  // the errno that kept a named file's temporary from going
+};
 
 // 1 when the first `size` bytes of the open file hash to `hash`.
 int32_t holdsBytes(int fd, int64_t size, uint64_t hash) {
@@ -84,11 +104,12 @@ int32_t holdsBytes(int fd, int64_t size, uint64_t hash) {
     return read == hash;
 }
 
-// Opens a regular file for changing, never through a link, and checks that
-// it is as the plan read it (its size, then the hash of its bytes): the
-// descriptor, or -1 with the error.
-int openAsRead(const PlanStep* step, const char* path, int flags, int32_t* error) {
-    const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Opens a regular file of the game folder for changing, never through a
+// link, and checks that it is as the plan read it (its size, then the hash
+// of its bytes): the descriptor, or -1 with the error.
+int openAsRead(const Carry* carry, const PlanStep* step, int flags, int32_t* error) {
+    const int fd =
+        openat(carry->gameFd, step->name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = errno == ELOOP ? kChangedSince : errno;
         return -1;
@@ -103,73 +124,196 @@ int openAsRead(const PlanStep* step, const char* path, int flags, int32_t* error
     return fd;
 }
 
-int32_t appendLine(const PlanStep* step, const char* path) {
+struct timespec timeOf(const FileMeta& meta) {
+    return {static_cast<time_t>(meta.mtimeSec), static_cast<long>(meta.mtimeNsec)};
+}
+
+// Gives the file the time the step keeps for it, and the access time now
+// (a FAT driver in user space, fusefat, leaves the modification time alone
+// when the access time is left out).
+void restoreTime(int fd, const FileMeta& meta) {
+    const struct timespec times[2] = {{0, UTIME_NOW}, timeOf(meta)};
+    futimens(fd, times);
+}
+
+// Gives a file written back its owner (where this process may), its
+// permission bits (never set-user or set-group) and its time; what the
+// file system cannot keep (FAT keeps little) is left as it is.
+// What the file already has (it was made with the mode, under the umask)
+// is not set again.
+void restoreMeta(int fd, const FileMeta& meta) {
+    struct stat status;
+    const int32_t known = fstat(fd, &status) == 0;
+    if ((!known || status.st_uid != meta.uid || status.st_gid != meta.gid) &&
+        fchown(fd, meta.uid, meta.gid) != 0) {
+        // Only root may give a file away; the file stays the user's.
+    }
+    const mode_t mode = static_cast<mode_t>(meta.mode & 0777);
+    if ((!known || (status.st_mode & 07777) != mode) && fchmod(fd, mode) != 0) {
+        // A FAT card keeps only whether a file may be written.
+    }
+    restoreTime(fd, meta);
+}
+
+int32_t appendLine(Carry* carry, const PlanStep* step) {
     int32_t error = 0;
-    const int fd = openAsRead(step, path, O_RDWR | O_APPEND, &error);
+    const int fd = openAsRead(carry, step, O_RDWR | O_APPEND, &error);
     if (fd < 0) return error;
     const ssize_t got = writeAll(fd, step->bytes, step->length);
     if (got != static_cast<ssize_t>(step->length)) {
         error = writeError(got);
         // A line only partly written (a full card) is cut off again.
-        if (got > 0 && ftruncate(fd, step->size) != 0) error = errno;
+        if (got > 0 && ftruncate(fd, step->size) != 0) {
+            error = errno;
+            carry->touched = 1;
+        }
     }
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
 
-int32_t truncateFile(const PlanStep* step, const char* path) {
+int32_t truncateFile(Carry* carry, const PlanStep* step) {
     int32_t error = 0;
-    const int fd = openAsRead(step, path, O_RDWR, &error);
+    const int fd = openAsRead(carry, step, O_RDWR, &error);
     if (fd < 0) return error;
     if (ftruncate(fd, step->keep) != 0) error = errno;
+    if (error == 0 && step->hasMeta) restoreTime(fd, step->meta);
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
 
-// unlink, not remove: a directory that happens to end in ".ini" is no
-// launcher file and is never taken away.
-int32_t deleteEntry(const PlanStep* step, const char* path) {
+// unlinkat without AT_REMOVEDIR: a directory that happens to end in ".ini"
+// is no launcher file and is never taken away.
+int32_t deleteEntry(Carry* carry, const PlanStep* step) {
     if (step->link) {
         char target[PATH_MAX];
-        const ssize_t got = readlink(path, target, sizeof target);
+        const ssize_t got = readlinkat(carry->gameFd, step->name, target, sizeof target);
         if (got < 0 && errno != EINVAL) return errno;
         if (got < 0 || static_cast<size_t>(got) != step->length ||
             memcmp(target, step->bytes, step->length) != 0)
             return kChangedSince;
     } else {
         int32_t error = 0;
-        const int fd = openAsRead(step, path, O_RDONLY, &error);
+        const int fd = openAsRead(carry, step, O_RDONLY, &error);
         if (fd < 0) return error;
         close(fd);
     }
-    return unlink(path) == 0 ? 0 : errno;
+    return unlinkat(carry->gameFd, step->name, 0) == 0 ? 0 : errno;
 }
 
-// Makes one change: 0, or the error that stopped it.
-int32_t change(const Plan* plan, const PlanStep* step) {
-    char* path = plan_entryPath(plan, step->name);
+// A link is whole once made; its owner and time follow (what the file
+// system cannot keep is left as it is).
+int32_t createLink(const Carry* carry, const PlanStep* step) {
+    if (symlinkat(step->bytes, carry->gameFd, step->name) != 0) return errno;
+    if (step->hasMeta) {
+        if (fchownat(carry->gameFd, step->name, step->meta.uid, step->meta.gid,
+                     AT_SYMLINK_NOFOLLOW) != 0) {
+            // Only root may give a link away.
+        }
+        const struct timespec times[2] = {{0, UTIME_NOW}, timeOf(step->meta)};
+        utimensat(carry->gameFd, step->name, times, AT_SYMLINK_NOFOLLOW);
+    }
+    return 0;
+}
+
+// Copies a file's bytes back from the journal an undo takes back.
+int32_t copyFromJournal(Carry* carry, const PlanStep* step, int fd) {
+    if (carry->journalFd < 0) carry->journalFd = journal_openBytes(carry->plan->undoneJournal);
+    if (carry->journalFd < 0) return errno;
+    const int32_t error =
+        journal_copyBytes(carry->journalFd, step->from, step->size, step->hash, fd);
+    return error == JOURNAL_STALE ? kJournalChanged : error;
+}
+
+// The temporary name of the plan's `index`-th step.
+void tempFor(const Carry* carry, int32_t index, char* name, size_t size) {
+    journal_tempName(carry->plan->journalNumber, index, name, size);
+}
+
+// Writes a new file whole under its temporary name: 0, or the error (the
+// temporary removed again).
+int32_t writeTemp(Carry* carry, const PlanStep* step, const char* temp) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    const mode_t mode = step->hasMeta ? static_cast<mode_t>(step->meta.mode & 0777) : 0666;
+    int fd = openat(carry->gameFd, temp, flags, mode);
+    // One left by a run that was stopped is this tool's own.
+    if (fd < 0 && errno == EEXIST && unlinkat(carry->gameFd, temp, 0) == 0)
+        fd = openat(carry->gameFd, temp, flags, mode);
+    if (fd < 0) return errno;
     int32_t error = 0;
+    if (step->bytes != nullptr) {
+        const ssize_t got = writeAll(fd, step->bytes, step->length);
+        if (got != static_cast<ssize_t>(step->length)) error = writeError(got);
+    } else {
+        error = copyFromJournal(carry, step, fd);
+    }
+    if (error == 0 && step->hasMeta) restoreMeta(fd, step->meta);
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) unlinkat(carry->gameFd, temp, 0);
+    return error;
+}
+
+// 1 for the error of a file system that has no hard links.
+int32_t noHardLinks(int32_t error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// Gives a written temporary its name while that name is free: 0, or the
+// error (the temporary removed then). Some FAT drivers (fusefat) date an
+// entry anew when it is renamed: a file written back gets its time again.
+int32_t nameTemp(Carry* carry, const char* temp, const PlanStep* step) {
+    const char* name = step->name;
+    const int fd = carry->gameFd;
+    int32_t error = 0;
+    if (carry->hardLinks) {
+        if (linkat(fd, temp, fd, name, 0) == 0) {
+            // The file has its name; a temporary that stays beside it is
+            // said so (and removed by the next run).
+            if (unlinkat(fd, temp, 0) != 0) carry->tempLeft = errno;
+            return 0;
+        }
+        error = errno;
+        if (noHardLinks(error)) {
+            carry->hardLinks = 0;
+            error = 0;
+        }
+    }
+    // Without hard links: the name checked free, then the rename (which
+    // would replace an entry that came meanwhile; nothing of this tool's
+    // can, under the card's lock).
+    if (error == 0) {
+        struct stat status;
+        if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            error = EEXIST;
+        else if (errno != ENOENT)
+            error = errno;
+        else if (renameat(fd, temp, fd, name) != 0)
+            error = errno;
+        if (error == 0 && step->hasMeta) {
+            const struct timespec times[2] = {{0, UTIME_NOW}, timeOf(step->meta)};
+            utimensat(fd, name, times, AT_SYMLINK_NOFOLLOW);
+        }
+    }
+    if (error != 0) unlinkat(fd, temp, 0);
+    return error;
+}
+
+// Makes one change that is no new file: 0, or the error that stopped it.
+int32_t change(Carry* carry, const PlanStep* step) {
     switch (step->kind) {
-        case StepKind::Create:
-            error = createFile(path, step->bytes, step->length);
-            break;
         case StepKind::CreateLink:
-            error = createLink(path, step->bytes);
-            break;
+            return createLink(carry, step);
         case StepKind::Append:
-            error = appendLine(step, path);
-            break;
+            return appendLine(carry, step);
         case StepKind::Truncate:
-            error = truncateFile(step, path);
-            break;
+            return truncateFile(carry, step);
         case StepKind::Delete:
-            error = deleteEntry(step, path);
-            break;
+            return deleteEntry(carry, step);
+        case StepKind::Create:
         case StepKind::Line:
             break;
     }
-    free(path);
-    return error;
+    return 0;
 }
 
 // Reports a change's outcome, as a preview in a dry run where the report
@@ -199,33 +343,6 @@ void finish(const Report* report, const Plan* plan, int32_t count, int32_t dry) 
     task_finish(report, format, count);
 }
 
-// The cause of a change not made since no undo journal could be kept.
-constexpr const char* kNoJournal = "no undo journal";
-
-// 1 when a real run of the plan journals its changes first.
-int32_t journaling(const Plan* plan) {
-    return plan->journaled && journal_enabled() && plan_changes(plan) > 0;
-}
-
-void reportNoJournal(const Report* report, int32_t error) {
-    char* shown = card_shownPath(CARD_UNDO);
-    report_failure(report, causeOf(error), "Can't keep the undo journal in %s", shown);
-    free(shown);
-}
-
-// The outcome foreseen for each change: the errno its need has whatever
-// the room, else whether the room taken so far leaves it enough. The
-// journal, written first, takes its room first.
-void foresee(Plan* plan) {
-    Space space = plan->space;
-    plan->journalForeseen = journaling(plan) ? journal_foresee(plan, &space) : 0;
-    for (int32_t i = 0; i < plan->count; i++) {
-        PlanStep& step = plan->steps[i];
-        if (step.kind == StepKind::Line) continue;
-        step.foreseen = step.need.error != 0 ? step.need.error : foresight_take(&space, &step.need);
-    }
-}
-
 void reportLineStep(const Report* report, const PlanStep* step) {
     if (step->lineKind != LineKind::Error)
         report_line(report, step->lineKind, "%s", step->done);
@@ -233,6 +350,186 @@ void reportLineStep(const Report* report, const PlanStep* step) {
         report_failure(report, step->cause, "%s", step->done);
     else
         report_failure(report, causeOf(step->foreseen), "%s", step->done);
+}
+
+// The causes of a change not made since the run's bookkeeping failed: no
+// undo journal could be kept (a run), or the run taken back could not be
+// marked undone (an undo), unless the change has a cause of its own.
+constexpr const char* kNoJournal = "no undo journal";
+constexpr const char* kNoMark = "the run can't be marked undone";
+
+// 1 when a real run of the plan journals its changes first.
+int32_t journaling(const Plan* plan) {
+    return plan->journaled && journal_enabled() && plan_changes(plan) > 0;
+}
+
+// 1 when the plan is an undo's that marks journals undone.
+int32_t marking(const Plan* plan) { return plan->undoneJournal != nullptr || plan->spentCount > 0; }
+
+// The error the plan's bookkeeping is foreseen to meet: writing the run's
+// journal (taking its room from `space`), or marking the undone ones.
+int32_t bookkeepingError(const Plan* plan, Space* space) {
+    if (journaling(plan)) return journal_foresee(plan, space);
+    return marking(plan) ? journal_foreseeMark() : 0;
+}
+
+void reportBookkeeping(const Plan* plan, const Report* report, int32_t error) {
+    char* shown = card_shownPath(CARD_UNDO);
+    if (marking(plan))
+        report_failure(report, causeOf(error), "Can't mark runs undone in %s", shown);
+    else
+        report_failure(report, causeOf(error), "Can't keep the undo journal in %s", shown);
+    free(shown);
+}
+
+// A change not made since the bookkeeping failed, with its own cause where
+// it has one (a read-only card says so for every file).
+void reportUnkept(const Plan* plan, const Report* report, const PlanStep* step) {
+    const char* cause = step->need.error != 0 ? causeOf(step->need.error)
+                        : marking(plan)       ? kNoMark
+                                              : kNoJournal;
+    report_failure(report, cause, "%s", step->failed);
+}
+
+// The outcome foreseen for each change: the errno its need has whatever
+// the room, else whether the room taken so far leaves it enough. The
+// journal, written first, takes its room first.
+void foresee(Plan* plan) {
+    Space space = plan->space;
+    plan->journalForeseen = bookkeepingError(plan, &space);
+    for (int32_t i = 0; i < plan->count; i++) {
+        PlanStep& step = plan->steps[i];
+        if (step.kind == StepKind::Line) continue;
+        step.foreseen = step.need.error != 0 ? step.need.error : foresight_take(&space, &step.need);
+    }
+}
+
+// Removes the temporaries a run or undo that was killed left in the game
+// folder: only this tool makes names of their form.
+void sweepTemps(int gameFd) {
+    const int listed = dup(gameFd);
+    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+        if (listed >= 0) close(listed);
+        return;
+    }
+    rewinddir(dir);
+    while (const struct dirent* entry = readdir(dir))
+        if (entry->d_name[0] == '.' && journal_isTempName(entry->d_name))
+            unlinkat(gameFd, entry->d_name, 0);
+    closedir(dir);
+}
+
+// The new files of a batch: from `first`, the Create steps up to the first
+// step that is neither a Create nor a line, within the batch's bounds. Each
+// is written under its temporary name, then all are synced at once, then
+// each is given its name and reported in the plan's order. Returns the
+// index after the batch; `count` grows by the files named.
+int32_t carryBatch(Carry* carry, int32_t first, int32_t* count) {
+    Plan* plan = carry->plan;
+    int32_t results[kBatchFiles];
+    int32_t end = first, files = 0, written = 0;
+    size_t bytes = 0;
+    for (; end < plan->count && files < kBatchFiles && bytes < kBatchBytes; end++) {
+        const PlanStep* step = &plan->steps[end];
+        if (step->kind == StepKind::Line) continue;
+        if (step->kind != StepKind::Create) break;
+        char temp[64];
+        tempFor(carry, end, temp, sizeof temp);
+        int32_t& result = results[files++];
+        result = step->journalError != 0 ? step->journalError
+                 : carry->gameFd < 0     ? carry->gameError
+                                         : 0;
+        if (result == 0) {
+            report_slowStep(carry->report);
+            result = writeTemp(carry, step, temp);
+        }
+        written += result == 0;
+        bytes += step->bytes != nullptr ? step->length : static_cast<size_t>(step->size);
+    }
+    // Synced before any is named: a name never holds a file whose bytes may
+    // still be lost (a card pulled out, the power gone).
+    const int32_t synced = written > 0 ? task_syncFolder(carry->gameFd) : 0;
+    for (int32_t i = first, file = 0; i < end; i++) {
+        const PlanStep* step = &plan->steps[i];
+        if (step->kind == StepKind::Line) {
+            reportLineStep(carry->report, step);
+            continue;
+        }
+        int32_t result = results[file++];
+        char temp[64];
+        tempFor(carry, i, temp, sizeof temp);
+        if (result == 0 && synced != 0) {
+            unlinkat(carry->gameFd, temp, 0);
+            result = synced;
+        }
+        if (result == 0) result = nameTemp(carry, temp, step);
+        *count += reportOutcome(carry->report, step, result, 0);
+        if (carry->tempLeft != 0) {
+            char* shown = task_shownInGame(temp);
+            report_failure(carry->report, causeOf(carry->tempLeft), "Can't remove %s", shown);
+            free(shown);
+        }
+        carry->tempLeft = 0;
+    }
+    return end;
+}
+
+// Marks the journals an undo passes over, then (once every change of the
+// run was taken back) the one it took back; each failure is reported.
+void markSpent(const Plan* plan, const Report* report) {
+    for (int32_t i = 0; i < plan->spentCount; i++) {
+        const int32_t error = journal_markUndone(plan->spentJournals[i]);
+        if (error == 0) continue;
+        char* path = journal_devicePath(plan->spentJournals[i]);
+        report_failure(report, causeOf(error), "Can't mark %s undone", path);
+        free(path);
+    }
+}
+
+void markTakenBack(const Plan* plan, const Report* report) {
+    const int32_t error = journal_markUndone(plan->undoneJournal);
+    if (error == 0) return;
+    char* path = journal_devicePath(plan->undoneJournal);
+    report_failure(report, causeOf(error), "Can't mark %s undone", path);
+    free(path);
+}
+
+// The changes of the plan, in order, each reported; returns those made.
+// Stops before a change once the stop check says so.
+int32_t carrySteps(Carry* carry, int32_t bookkeeping, int32_t* stopped) {
+    Plan* plan = carry->plan;
+    int32_t count = 0;
+    for (int32_t i = 0; i < plan->count;) {
+        const PlanStep* step = &plan->steps[i];
+        if (step->kind == StepKind::Line) {
+            reportLineStep(carry->report, step);
+            i++;
+            continue;
+        }
+        if (bookkeeping != 0) {
+            reportUnkept(plan, carry->report, step);
+            i++;
+            continue;
+        }
+        if (stopCheck != nullptr && stopCheck()) {
+            *stopped = 1;
+            break;
+        }
+        if (step->kind == StepKind::Create) {
+            i = carryBatch(carry, i, &count);
+            continue;
+        }
+        int32_t error = step->journalError;
+        if (error == 0 && carry->gameFd < 0) error = carry->gameError;
+        if (error == 0) {
+            report_slowStep(carry->report);
+            error = change(carry, step);
+        }
+        count += reportOutcome(carry->report, step, error, 0);
+        i++;
+    }
+    return count;
 }
 
 PlanStep* addLineStep(Plan* plan, LineKind kind, const char* format, va_list args) {
@@ -272,6 +569,9 @@ void plan_free(Plan* plan) {
     free(plan->steps);
     free(plan->gameFolder);
     free(plan->undoneJournal);
+    free(plan->journalName);
+    for (int32_t i = 0; i < plan->spentCount; i++) free(plan->spentJournals[i]);
+    free(plan->spentJournals);
     free(plan);
 }
 
@@ -306,14 +606,14 @@ int32_t plan_changes(const Plan* plan) {
 
 int32_t plan_show(Plan* plan, const Report* report) {
     foresee(plan);
-    if (plan->journalForeseen != 0) reportNoJournal(report, plan->journalForeseen);
+    if (plan->journalForeseen != 0) reportBookkeeping(plan, report, plan->journalForeseen);
     int32_t count = 0;
     for (int32_t i = 0; i < plan->count; i++) {
         const PlanStep* step = &plan->steps[i];
         if (step->kind == StepKind::Line)
             reportLineStep(report, step);
         else if (plan->journalForeseen != 0)
-            report_failure(report, kNoJournal, "%s", step->failed);
+            reportUnkept(plan, report, step);
         else
             count += reportOutcome(report, step, step->foreseen, 1);
     }
@@ -322,30 +622,57 @@ int32_t plan_show(Plan* plan, const Report* report) {
 }
 
 int32_t plan_carryOut(Plan* plan, const Report* report) {
-    int32_t journalError = 0;
-    if (journaling(plan)) journalError = journal_write(plan);
-    if (journalError != 0) reportNoJournal(report, journalError);
-    int32_t count = 0;
-    for (int32_t i = 0; i < plan->count; i++) {
-        const PlanStep* step = &plan->steps[i];
-        if (step->kind == StepKind::Line) {
-            reportLineStep(report, step);
-        } else if (journalError != 0) {
-            report_failure(report, kNoJournal, "%s", step->failed);
-        } else {
-            report_slowStep(report);
-            count += reportOutcome(report, step, change(plan, step), 0);
-        }
+    lastStopped = 0;
+    const int32_t changes = plan_changes(plan);
+    Carry carry = {plan, report, -1, ENOENT, 1, -1, 0, 0};
+    if (plan->gameFolder != nullptr)
+        carry.gameFd = open(plan->gameFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (carry.gameFd >= 0)
+        sweepTemps(carry.gameFd);
+    else if (plan->gameFolder != nullptr)
+        carry.gameError = errno;
+    const int32_t journaled = journaling(plan);
+    int32_t bookkeeping = 0;
+    if (journaled) {
+        bookkeeping = carry.gameFd >= 0 ? journal_write(plan, carry.gameFd) : carry.gameError;
+    } else if (marking(plan)) {
+        bookkeeping = journal_foreseeMark();
     }
+    if (bookkeeping != 0) reportBookkeeping(plan, report, bookkeeping);
+    if (bookkeeping == 0) markSpent(plan, report);
+    int32_t stopped = 0;
+    const int32_t count = carrySteps(&carry, bookkeeping, &stopped);
+    if (carry.journalFd >= 0) close(carry.journalFd);
+    if (carry.gameFd >= 0) close(carry.gameFd);
+    if (stopped)
+        report_line(report, LineKind::Normal, "Stopped after %d of %d changes", count, changes);
     if (count > 0) task_sync(report, plan->gameFolder);
-    if (journaling(plan) && journalError == 0) journal_prune();
+    if (journaled && bookkeeping == 0) {
+        // A run that changed nothing keeps no journal: it would push real
+        // runs out, and undo would have nothing to take back.
+        if (count == 0 && !carry.touched) journal_discard(plan);
+        journal_prune();
+    }
     // An undo that could not make every change (a full card, an I/O error)
     // keeps its journal, so that undo can be run again to finish: what was
     // taken back already needs nothing then.
-    if (plan->undoneJournal != nullptr && count == plan_changes(plan))
-        journal_markUndone(plan->undoneJournal);
-    finish(report, plan, count, 0);
+    if (plan->undoneJournal != nullptr && bookkeeping == 0 && count == changes)
+        markTakenBack(plan, report);
+    lastStopped = stopped;
+    if (stopped)
+        report_line(report, LineKind::Summary, plan->summaryFormat, count);
+    else
+        finish(report, plan, count, 0);
     return count;
+}
+
+void plan_setStopCheck(StopCheck check) { stopCheck = check; }
+
+int32_t plan_stopped() { return lastStopped; }
+
+void plan_addSpentJournal(Plan* plan, const char* name) {
+    array_room(&plan->spentJournals, plan->spentCount, &plan->spentCapacity);
+    plan->spentJournals[plan->spentCount++] = z_str_dup(name);
 }
 
 char* plan_entryPath(const Plan* plan, const char* name) {

@@ -111,6 +111,7 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status, 
     char target[PATH_MAX];
     char* bytes = nullptr;
     size_t length = 0;
+    Contents contents = {0, BYTE_HASH_START, '\n'};
     if (S_ISLNK(status.st_mode)) {
         const ssize_t got = readlink(file->path, target, sizeof target);
         if (got < 0) {
@@ -119,12 +120,14 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status, 
         }
         bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
         length = static_cast<size_t>(got);
-    } else if ((bytes = iniFiles_bytes(file->path, &length)) == nullptr) {
-        plan_addFailure(run->plan, errno, "Can't delete %s", file->name);
+        contents.hash = byteSet_hashMore(BYTE_HASH_START, bytes, length);
+    } else if (const int32_t error = iniFiles_hashOf(file->path, &contents)) {
+        plan_addFailure(run->plan, error, "Can't delete %s", file->name);
         return;
     }
-    // The bytes are kept: the journal holds them before the file goes, and
-    // the deletion checks the file is still as they say.
+    // A file is known by its size and hash: the journal streams its bytes
+    // from the file before it goes, and the deletion checks the file is
+    // still as they say. A link's target is kept.
     PlanStep* step = plan_addStep(run->plan, StepKind::Delete);
     step->name = z_str_dup(file->name);
     step->done = z_str_merge(2, "Deleted ", file->name);
@@ -135,8 +138,8 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status, 
     step->link = S_ISLNK(status.st_mode);
     step->bytes = bytes;
     step->length = length;
-    step->size = static_cast<int64_t>(length);
-    step->hash = byteSet_hashMore(BYTE_HASH_START, bytes, length);
+    step->size = step->link ? static_cast<int64_t>(length) : contents.size;
+    step->hash = contents.hash;
     step->need.error = foresight_delete(&run->plan->space, &status);
 }
 

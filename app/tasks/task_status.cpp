@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "card.h"
@@ -82,26 +83,47 @@ IniCounts countIniFiles(List* files, Identities* identities, KnownTargets* known
 }
 
 // The run undo would take back: its task, when its journal was written and
-// how many changes it holds.
+// how many changes it holds; or that undo would stop at a damaged journal.
 void addUndoLine(Plan* plan) {
-    int32_t unreadable = 0;
-    Journal* journal = task_latestJournal(plan, &unreadable);
-    if (unreadable) return;
-    if (journal == nullptr) {
-        plan_addLine(plan, LineKind::Summary, nullptr, "%s", "Undo would take back: nothing");
+    int32_t count = 0, error = 0;
+    JournalFile* files = journal_list(&count, &error);
+    if (files == nullptr && error != 0) {
+        task_cannotReadJournals(plan, error);
         return;
     }
-    const Task* run = task_named(journal->word);
-    plan_addLine(plan, LineKind::Summary, nullptr, "Undo would take back: %s",
-                 run != nullptr ? run->label : journal->word);
-    struct stat status;
-    char when[32] = "an unknown time";
-    struct tm local;
-    if (stat(journal->path, &status) == 0 && localtime_r(&status.st_mtime, &local) != nullptr)
-        strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
-    plan_addLine(plan, LineKind::Summary, nullptr, "  (run of %s, %d changes)", when,
-                 journal->count);
-    journal_free(journal);
+    int32_t newest = count - 1;
+    while (newest >= 0 && files[newest].undone) newest--;
+    if (newest < 0) {
+        plan_addLine(plan, LineKind::Summary, nullptr, "%s", "Undo would take back: nothing");
+        journal_freeList(files, count);
+        return;
+    }
+    const char* name = files[newest].name;
+    char* device = journal_devicePath(name);
+    const char* damage = nullptr;
+    Journal* journal = journal_open(name, &damage, &error);
+    if (journal == nullptr) {
+        char* shown = card_shownPath(device);
+        plan_addLine(plan, LineKind::Summary, nullptr, "Undo would stop at %s: %s", shown,
+                     damage != nullptr ? damage : strerror(error));
+        free(shown);
+    } else {
+        const Task* run = task_named(journal->word);
+        plan_addLine(plan, LineKind::Summary, nullptr, "Undo would take back: %s",
+                     run != nullptr ? run->label : journal->word);
+        struct stat status;
+        char when[32] = "an unknown time";
+        struct tm local;
+        char* onPc = card_onPc(device);
+        if (stat(onPc, &status) == 0 && localtime_r(&status.st_mtime, &local) != nullptr)
+            strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+        free(onPc);
+        plan_addLine(plan, LineKind::Summary, nullptr, "  (run of %s, %d changes)", when,
+                     journal->count);
+        journal_free(journal);
+    }
+    free(device);
+    journal_freeList(files, count);
 }
 
 }  // namespace

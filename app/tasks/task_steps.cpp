@@ -60,19 +60,19 @@ char* task_gameFolder(const Report* report, Identities* identities) {
 // than 2.6.39 (the Wiz's is 2.6.24) has no syncfs and answers ENOSYS: then
 // every file system is synced, which sync() does on any kernel (it reports
 // nothing, and on Linux returns once the data is written).
+int32_t task_syncFolder(int fd) {
+    if (syncCall(fd) == 0) return 0;
+    if (errno != ENOSYS) return errno;
+    sync();
+    return 0;
+}
+
 void task_sync(const Report* report, const char* gameFolder) {
     report_cardWait(report);
-    const int fd = open(gameFolder, O_RDONLY | O_DIRECTORY);
-    int synced = 0;
-    if (fd >= 0) {
-        synced = syncCall(fd) == 0;
-        if (!synced && errno == ENOSYS) {
-            sync();
-            synced = 1;
-        }
-        close(fd);
-    }
-    if (!synced) report_line(report, LineKind::Error, "Can't save the changes on the card");
+    const int fd = open(gameFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int32_t error = fd >= 0 ? task_syncFolder(fd) : errno;
+    if (fd >= 0) close(fd);
+    if (error != 0) report_line(report, LineKind::Error, "Can't save the changes on the card");
 }
 
 char* task_shownInGame(const char* name) {
@@ -88,16 +88,10 @@ void task_cannotRead(const Report* report, int32_t error) {
     free(shown);
 }
 
-Journal* task_latestJournal(Plan* plan, int32_t* unreadable) {
-    int32_t error = 0;
-    Journal* journal = journal_latest(&error);
-    *unreadable = error != 0;
-    if (error != 0) {
-        char* shown = card_shownPath(CARD_UNDO);
-        plan_addFailure(plan, error, "Can't read the undo journal in %s", shown);
-        free(shown);
-    }
-    return journal;
+void task_cannotReadJournals(Plan* plan, int32_t error) {
+    char* shown = card_shownPath(CARD_UNDO);
+    plan_addFailure(plan, error, "Can't read the undo journal in %s", shown);
+    free(shown);
 }
 
 void task_finish(const Report* report, const char* summaryFormat, int32_t count) {

@@ -41,14 +41,17 @@ char* task_shownInGame(const char* name);
 // The failure line of a game folder that cannot be listed ("Can't read
 // /mnt/sd/game" with the errno's text).
 void task_cannotRead(const Report* report, int32_t error);
-// The newest journal whose run is not undone (journal_latest), or null;
-// when the undo folder or a journal cannot be read, a failure line in the
-// plan says so, and `*unreadable` is 1.
-Journal* task_latestJournal(Plan* plan, int32_t* unreadable);
+// The failure line of an undo folder that cannot be listed ("Can't read
+// the undo journal in /mnt/sd/kestrom-undo" with the errno's text), in the
+// plan.
+void task_cannotReadJournals(Plan* plan, int32_t error);
 // Makes a real run's changes to the game folder durable (the card's file
 // system synced), so that a card pulled out after "Done!" holds them; an
 // error line when that fails.
 void task_sync(const Report* report, const char* gameFolder);
+// Syncs the file system holding the open folder (the sync call, or every
+// file system where the kernel has no syncfs): 0, or the errno.
+int32_t task_syncFolder(int fd);
 // "Done!" and the closing count line (a format taking the count; null:
 // none).
 void task_finish(const Report* report, const char* summaryFormat, int32_t count);

@@ -1,27 +1,33 @@
 // Undo last run: takes back the newest real run not undone yet, from its
-// journal alone (journal.h), whatever point the run reached. Each change is
-// taken back only where the file is as the run left it: an INI file the run
-// wrote is removed while its bytes are those written or a beginning of them
-// (a run stopped while writing it); an appended line is cut off while the
-// file is its old bytes and that line, or a beginning of it; a deleted file
-// is written back while its name is free, and finished where the name holds
-// a beginning of it (an undo stopped while writing it back). A change the
-// run never made needs nothing; anything changed since is kept and reported, a failure.
-// Undo keeps no journal of its own; its run's journal is marked undone,
-// unless a change could not be taken back (a full card, an I/O error): the
-// journal then stays, and undo run again finishes the work, since a change
-// taken back already needs nothing.
+// journal alone (journal.h), whatever point the run reached. The journal is
+// read and checked whole first: a damaged or unreadable one stops undo with
+// a line naming it, and undo never goes past it to an older run. Each
+// change is taken back only where the entry is as the run left it, which
+// is always a whole file (a new file is given its name only once it is
+// whole): an INI file the run wrote is removed while its bytes are those
+// written; an appended line is cut off while the file is its old bytes and
+// that line, or a beginning of it (a line only partly written to a full
+// card and not cut back), and the file gets its old time again; a deleted
+// file is written back while its name is free, with its mode, owner and
+// time. A change the run never made needs nothing; anything changed since
+// is kept and reported, a failure. A run whose every change needs nothing
+// (an earlier undo took it back, but could not mark it) is marked undone
+// and passed over, so undo is never stuck on one run. Undo keeps no
+// journal of its own; its run's journal is marked undone, unless a change
+// could not be taken back (a full card, an I/O error): the journal then
+// stays, and undo run again finishes the work.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "byte_set.h"
 #include "card.h"
-#include "ini_files.h"
 #include "journal.h"
 #include "task_steps.h"
 #include "tasks.h"
@@ -32,63 +38,93 @@ namespace {
 
 constexpr const char* kChangedSince = "changed since";
 
-// An entry of the game folder as it is now: whether there is one, what
-// lstat says of it and, for a regular file, its bytes; for a link, its
-// target. `error` is the errno that kept it from being read (0 when it
-// was): an entry that cannot be read is neither known to be gone nor to be
-// as the run left it.
+// An entry of the game folder as it is now, read through the folder's
+// descriptor without following a link: whether there is one, what lstat
+// says of it; for a regular file its size, the hash of its bytes, the hash
+// of its first `split` bytes and the bytes after them (when no more than
+// the tail asked for); for a link, its target. `error` is the errno that
+// kept it from being read (0 when it was): an entry that cannot be read is
+// neither known to be gone nor to be as the run left it.
 struct Entry {
     int32_t exists;
     struct stat status;
-    char* bytes;
-    size_t length;
+    uint64_t hash;
+    uint64_t headHash;
+    char* tail;
+    size_t tailLength;
+    char* target;
+    size_t targetLength;
     int32_t error;
 };
 
-// A regular file is read at once, without a lookup of its own (a link, a
-// folder or another kind of entry refuses that open, and only then is
-// looked at).
-Entry entryAt(const char* path) {
+// Reads a regular file's hashes (and its tail) in pieces.
+int32_t readFile(int fd, int64_t split, size_t tailMost, Entry* entry) {
+    char buffer[16384];
+    entry->hash = entry->headHash = BYTE_HASH_START;
+    const int64_t size = entry->status.st_size;
+    const int32_t keepTail =
+        split >= 0 && size >= split && size - split <= static_cast<int64_t>(tailMost);
+    if (keepTail)
+        entry->tail = static_cast<char*>(z_mem_alloc(static_cast<size_t>(size - split) + 1));
+    for (int64_t at = 0; at < size;) {
+        const size_t want = size - at < static_cast<int64_t>(sizeof buffer)
+                                ? static_cast<size_t>(size - at)
+                                : sizeof buffer;
+        const ssize_t got = pread(fd, buffer, want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        // A file cut while it is read is no longer as the run left it.
+        if (got == 0) return EAGAIN;
+        entry->hash = byteSet_hashMore(entry->hash, buffer, static_cast<size_t>(got));
+        const int64_t head = split > at ? (split - at < got ? split - at : got) : 0;
+        entry->headHash = byteSet_hashMore(entry->headHash, buffer, static_cast<size_t>(head));
+        if (keepTail && got > head)
+            memcpy(entry->tail + (at + head - split), buffer + head,
+                   static_cast<size_t>(got - head));
+        at += got;
+    }
+    if (keepTail) entry->tailLength = static_cast<size_t>(size - split);
+    return 0;
+}
+
+Entry entryAt(int gameFd, const char* name, int64_t split, size_t tailMost) {
     Entry entry = {};
-    entry.bytes = iniFiles_bytes(path, &entry.length, &entry.status);
-    if (entry.bytes != nullptr || errno == ENOENT || errno == ENOTDIR) {
-        entry.exists = entry.bytes != nullptr;
-        return entry;
-    }
-    if (errno != ELOOP && errno != ENODEV && errno != ENXIO) {
-        entry.error = errno;
-        return entry;
-    }
-    if (lstat(path, &entry.status) != 0) {
+    if (fstatat(gameFd, name, &entry.status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) entry.error = errno;
         return entry;
     }
     entry.exists = 1;
     if (S_ISLNK(entry.status.st_mode)) {
         char target[PATH_MAX];
-        const ssize_t got = readlink(path, target, sizeof target);
-        if (got >= 0) {
-            entry.bytes = z_str_sub(target, 0, static_cast<int32_t>(got));
-            entry.length = static_cast<size_t>(got);
-        } else {
+        const ssize_t got = readlinkat(gameFd, name, target, sizeof target);
+        if (got < 0) {
             entry.error = errno;
+            return entry;
         }
+        entry.target = z_str_sub(target, 0, static_cast<int32_t>(got));
+        entry.targetLength = static_cast<size_t>(got);
+    } else if (S_ISREG(entry.status.st_mode)) {
+        const int fd =
+            openat(gameFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || fstat(fd, &entry.status) != 0) {
+            entry.error = errno;
+        } else {
+            entry.error = readFile(fd, split, tailMost, &entry);
+        }
+        if (fd >= 0) close(fd);
     }
     return entry;
 }
 
-uint64_t hashOf(const char* bytes, size_t length) {
-    return byteSet_hashMore(BYTE_HASH_START, bytes, length);
+void freeEntry(Entry* entry) {
+    free(entry->tail);
+    free(entry->target);
 }
 
-// 1 when the entry is a regular file, or a link, holding `bytes`, or a
-// beginning of them when `beginning`.
-int32_t holds(const Entry& entry, int32_t link, const char* bytes, size_t length,
-              int32_t beginning) {
-    if (!entry.exists || entry.bytes == nullptr) return 0;
-    if (link ? !S_ISLNK(entry.status.st_mode) : !S_ISREG(entry.status.st_mode)) return 0;
-    if (beginning ? entry.length > length : entry.length != length) return 0;
-    return entry.length == 0 || memcmp(entry.bytes, bytes, entry.length) == 0;
+// 1 when the entry is a regular file of `length` bytes hashing to `hash`.
+int32_t holdsFile(const Entry& entry, int64_t length, uint64_t hash) {
+    return entry.exists && S_ISREG(entry.status.st_mode) && entry.status.st_size == length &&
+           entry.hash == hash;
 }
 
 // How a step taking back a change is told: done, as a preview, and why.
@@ -114,85 +150,133 @@ PlanStep* undoStep(Plan* plan, StepKind kind, const JournalEntry& change, const 
     return step;
 }
 
+// The step that cuts an appended line off again, or a line saying the file
+// changed since; nothing where the line was never appended. 1 when the
+// file is as the run left it or never had the line.
+int32_t takeBackAppend(Plan* plan, const JournalEntry& change, const Entry& now) {
+    const int64_t old = change.oldSize;
+    const int32_t oldBytes = now.exists && S_ISREG(now.status.st_mode) &&
+                             now.status.st_size >= old && now.headHash == change.oldHash;
+    if (oldBytes && now.status.st_size == old) return 1;
+    if (!oldBytes || now.tail == nullptr || now.tailLength > static_cast<size_t>(change.length) ||
+        memcmp(now.tail, change.bytes, now.tailLength) != 0)
+        return 0;
+    PlanStep* step = undoStep(plan, StepKind::Truncate, change, kTakeOff);
+    step->size = now.status.st_size;
+    step->hash = now.hash;
+    step->keep = old;
+    step->hasMeta = 1;
+    step->meta = change.meta;
+    char* path = plan_entryPath(plan, change.name);
+    step->need.error = foresight_append(&plan->space, path, 0).error;
+    free(path);
+    return 1;
+}
+
+// The step that writes back a deleted file (from the journal's bytes) or
+// link, or a line saying its name holds something else now; nothing where
+// the file is still there as it was.
+int32_t takeBackDeletion(Plan* plan, const JournalEntry& change, const Entry& now) {
+    const int32_t link = change.kind == JournalKind::Unlinked;
+    if (now.exists) {
+        if (link)
+            return S_ISLNK(now.status.st_mode) &&
+                   now.targetLength == static_cast<size_t>(change.length) &&
+                   memcmp(now.target, change.bytes, now.targetLength) == 0;
+        return holdsFile(now, change.length, change.hash);
+    }
+    PlanStep* step =
+        undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, kRestore);
+    step->hash = change.hash;
+    step->hasMeta = 1;
+    step->meta = change.meta;
+    if (link) {
+        step->bytes = z_str_dup(change.bytes);
+        step->length = static_cast<size_t>(change.length);
+    } else {
+        // Counted in 64 bits: a record may be larger than the device's
+        // size_t holds.
+        step->from = change.offset;
+        step->size = change.length;
+    }
+    const uint64_t room = link ? 0 : static_cast<uint64_t>(change.length);
+    step->need =
+        foresight_create(&plan->space, room > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(room));
+    return 1;
+}
+
 // The step that takes back one change, or a failure line where the entry
 // is no longer as the run left it or cannot be read; nothing where the run
 // never made it. 0 when the entry cannot be read.
-int32_t takeBack(Plan* plan, const JournalEntry& change) {
-    char* path = plan_entryPath(plan, change.name);
-    Entry now = entryAt(path);
+int32_t takeBack(Plan* plan, int gameFd, const JournalEntry& change) {
+    const int32_t appended = change.kind == JournalKind::Appended;
+    Entry now = entryAt(gameFd, change.name, appended ? change.oldSize : -1,
+                        appended ? static_cast<size_t>(change.length) : 0);
     if (now.error != 0) {
         plan_addFailure(plan, now.error, "Can't undo %s", change.name);
-        free(path);
+        freeEntry(&now);
         return 0;
     }
-    const uint64_t nowHash = now.bytes != nullptr ? hashOf(now.bytes, now.length) : 0;
-    int32_t changedSince = 0;
+    int32_t asLeft = 1;
     switch (change.kind) {
         case JournalKind::Created:
             if (!now.exists) break;
-            if (!holds(now, 0, change.bytes, change.length, 1)) {
-                changedSince = 1;
+            if (!holdsFile(now, change.length, change.hash)) {
+                asLeft = 0;
                 break;
             }
             {
                 PlanStep* step = undoStep(plan, StepKind::Delete, change, kRemove);
-                step->size = static_cast<int64_t>(now.length);
-                step->hash = nowHash;
+                step->size = now.status.st_size;
+                step->hash = now.hash;
                 step->need.error = foresight_delete(&plan->space, &now.status);
             }
             break;
-        case JournalKind::Appended: {
-            const size_t old = static_cast<size_t>(change.size);
-            const int32_t oldBytes = S_ISREG(now.status.st_mode) && now.bytes != nullptr &&
-                                     now.length >= old && hashOf(now.bytes, old) == change.hash;
-            if (oldBytes && now.length == old) break;
-            if (!oldBytes || now.length - old > change.length ||
-                memcmp(now.bytes + old, change.bytes, now.length - old) != 0) {
-                changedSince = 1;
-                break;
-            }
-            PlanStep* step = undoStep(plan, StepKind::Truncate, change, kTakeOff);
-            step->size = static_cast<int64_t>(now.length);
-            step->hash = nowHash;
-            step->keep = change.size;
-            step->need.error = foresight_append(&plan->space, path, 0).error;
+        case JournalKind::Appended:
+            asLeft = takeBackAppend(plan, change, now);
             break;
-        }
         case JournalKind::Deleted:
-        case JournalKind::Unlinked: {
-            const int32_t link = change.kind == JournalKind::Unlinked;
-            if (now.exists && !link && now.length < change.length &&
-                holds(now, 0, change.bytes, change.length, 1)) {
-                // A beginning of the file: an undo stopped while writing it
-                // back (created, not yet filled). Its rest is appended.
-                PlanStep* step = undoStep(plan, StepKind::Append, change, kRestore);
-                step->length = change.length - now.length;
-                step->bytes = z_str_sub(change.bytes, static_cast<int32_t>(now.length),
-                                        static_cast<int32_t>(change.length));
-                step->size = static_cast<int64_t>(now.length);
-                step->hash = nowHash;
-                step->need = foresight_append(&plan->space, path, step->length);
-                break;
-            }
-            if (now.exists) {
-                changedSince = !holds(now, link, change.bytes, change.length, 0);
-                break;
-            }
-            PlanStep* step =
-                undoStep(plan, link ? StepKind::CreateLink : StepKind::Create, change, kRestore);
-            step->bytes = static_cast<char*>(z_mem_alloc(change.length + 1));
-            if (change.length > 0) memcpy(step->bytes, change.bytes, change.length);
-            step->bytes[change.length] = '\0';
-            step->length = change.length;
-            step->need = foresight_create(&plan->space, link ? 0 : change.length);
+        case JournalKind::Unlinked:
+            asLeft = takeBackDeletion(plan, change, now);
             break;
-        }
     }
-    if (changedSince)
-        plan_addLine(plan, LineKind::Error, kChangedSince, "Can't undo %s", change.name);
-    free(now.bytes);
-    free(path);
+    if (!asLeft) plan_addLine(plan, LineKind::Error, kChangedSince, "Can't undo %s", change.name);
+    freeEntry(&now);
     return 1;
+}
+
+// The line of a journal that cannot be trusted: it names it, says what is
+// wrong, and how to set it aside.
+void addDamage(Plan* plan, const char* name, const char* damage, int32_t error) {
+    char* device = journal_devicePath(name);
+    char* path = card_shownPath(device);
+    free(device);
+    const char* dot = strrchr(name, '.');
+    char* stem = z_str_sub(name, 0, static_cast<int32_t>(dot - name));
+    char* cause = z_str_merge(4, damage != nullptr ? damage : strerror(error), "; rename it (to ",
+                              stem, ".damaged, say) to set it aside and undo the run before it");
+    PlanStep* step = plan_addStep(plan, StepKind::Line);
+    step->lineKind = LineKind::Error;
+    step->done = z_str_merge(3, "The undo journal ", path, " is damaged");
+    // The cause lives as long as the plan: kept in the step's failed line.
+    step->failed = cause;
+    step->cause = cause;
+    free(stem);
+    free(path);
+}
+
+// Plans the journal's take-backs. 1 when there is nothing left to take
+// back: no step and no line was added.
+int32_t planJournal(Plan* plan, int gameFd, const Journal* journal, int32_t* allRead) {
+    const int32_t before = plan->count;
+    for (int32_t i = 0; i < journal->count; i++)
+        *allRead &= takeBack(plan, gameFd, journal->entries[i]);
+    return plan->count == before;
+}
+
+const char* labelOf(const Journal* journal) {
+    const Task* run = task_named(journal->word);
+    return run != nullptr ? run->label : journal->word;
 }
 
 }  // namespace
@@ -205,22 +289,49 @@ Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
     plan->gameFolder = task_gameFolder(report, &identities);
     identities_free(&identities);
     if (plan->gameFolder == nullptr) return plan;
-    int32_t unreadable = 0;
-    Journal* journal = task_latestJournal(plan, &unreadable);
-    if (unreadable) return plan;
-    if (journal == nullptr) {
-        plan_addLine(plan, LineKind::Normal, nullptr, "%s", "Nothing to undo");
+    int32_t error = 0, count = 0;
+    JournalFile* files = journal_list(&count, &error);
+    if (error != 0) {
+        task_cannotReadJournals(plan, error);
         return plan;
     }
-    const Task* run = task_named(journal->word);
-    report_line(report, LineKind::Progress, "Taking back: %s (%d changes)",
-                run != nullptr ? run->label : journal->word, journal->count);
+    const int gameFd = open(plan->gameFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gameFd < 0) {
+        char* shown = card_shownPath(CARD_GAME);
+        plan_addFailure(plan, errno, "Can't read %s", shown);
+        free(shown);
+        journal_freeList(files, count);
+        return plan;
+    }
     plan->space = foresight_space(plan->gameFolder);
-    int32_t allRead = 1;
-    for (int32_t i = 0; i < journal->count; i++) allRead &= takeBack(plan, journal->entries[i]);
-    // A change whose file cannot be read is not taken back: the journal
-    // stays, for undo to be run again.
-    if (allRead) plan->undoneJournal = z_str_dup(journal->path);
-    journal_free(journal);
+    int32_t found = 0;
+    for (int32_t i = count - 1; i >= 0 && !found; i--) {
+        if (files[i].undone) continue;
+        const char* damage = nullptr;
+        Journal* journal = journal_open(files[i].name, &damage, &error);
+        if (journal == nullptr) {
+            addDamage(plan, files[i].name, damage, error);
+            found = 1;
+            break;
+        }
+        int32_t allRead = 1;
+        if (planJournal(plan, gameFd, journal, &allRead)) {
+            report_line(report, LineKind::Progress, "Already taken back: %s (%d changes)",
+                        labelOf(journal), journal->count);
+            plan_addSpentJournal(plan, files[i].name);
+        } else {
+            found = 1;
+            report_line(report, LineKind::Progress, "Taking back: %s (%d changes)",
+                        labelOf(journal), journal->count);
+            plan->journalNumber = files[i].number;
+            // A change whose file cannot be read is not taken back: the
+            // journal stays, for undo to be run again.
+            if (allRead) plan->undoneJournal = z_str_dup(files[i].name);
+        }
+        journal_free(journal);
+    }
+    if (!found) plan_addLine(plan, LineKind::Normal, nullptr, "%s", "Nothing to undo");
+    close(gameFd);
+    journal_freeList(files, count);
     return plan;
 }

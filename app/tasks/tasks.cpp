@@ -1,7 +1,13 @@
-// The task table and running a task from it. Owns the table.
+// The task table and running a task from it: the card held for a real run,
+// the undo folder checked first. Owns the table.
 #include "tasks.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "card.h"
+#include "journal.h"
 
 const Task TASKS[] = {
     {"make", "Make INI files", 1, 1, "Wrote %d INI files", "Would write %d INI files",
@@ -33,10 +39,47 @@ const Task* task_named(const char* word) {
     return nullptr;
 }
 
-int32_t task_run(const Task* task, const Location* location, int32_t dryRun, const Report* report) {
-    Plan* plan = task->plan(task, location, report);
-    const int32_t count = dryRun ? plan_show(plan, report) : plan_carryOut(plan, report);
-    plan_free(plan);
+int32_t task_begin(const Task* task, const Report* report, int32_t dryRun, CardHold* hold,
+                   int32_t* busy) {
+    hold->fd = -1;
+    *busy = 0;
+    if (!task->changesCard) return 1;
+    if (!dryRun && journal_lockCard(&hold->fd) == EWOULDBLOCK) {
+        *busy = 1;
+        char* shown = card_shownPath(CARD_SD);
+        report_failure(report, nullptr, "Can't start: another run or undo is working on %s", shown);
+        free(shown);
+        return 0;
+    }
+    const char* problem = journal_enabled() ? journal_folderProblem() : nullptr;
+    if (problem == nullptr) return 1;
+    char* shown = card_shownPath(CARD_UNDO);
+    report_failure(report, problem, "Can't use the undo folder %s", shown);
+    free(shown);
+    task_end(hold);
+    return 0;
+}
+
+void task_end(CardHold* hold) {
+    journal_unlockCard(hold->fd);
+    hold->fd = -1;
+}
+
+int32_t task_run(const Task* task, const Location* location, int32_t dryRun, const Report* report,
+                 RunEnd* end) {
+    CardHold hold;
+    int32_t busy = 0, count = 0;
+    RunEnd how = RunEnd::Ran;
+    if (!task_begin(task, report, dryRun, &hold, &busy)) {
+        how = busy ? RunEnd::Busy : RunEnd::Ran;
+    } else {
+        Plan* plan = task->plan(task, location, report);
+        count = dryRun ? plan_show(plan, report) : plan_carryOut(plan, report);
+        if (!dryRun && plan_stopped()) how = RunEnd::Stopped;
+        plan_free(plan);
+        task_end(&hold);
+    }
+    if (end != nullptr) *end = how;
     return count;
 }
 

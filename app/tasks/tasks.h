@@ -43,10 +43,33 @@ extern const int32_t TASK_COUNT;
 
 // The task of that word, or null.
 const Task* task_named(const char* word);
-// Runs a task: its plan, then shown (dry run) or carried out; returns the
-// count its summary line gives. The location matters only to a task that
-// takes one.
-int32_t task_run(const Task* task, const Location* location, int32_t dryRun, const Report* report);
+// How a run ended, beyond the count its summary gives.
+enum class RunEnd : int32_t {
+    Ran,  // planned, then shown or carried out
+    Busy,  // another real run or undo was working on the card: nothing was read
+    Stopped,  // a real run stopped by the stop check (plan.h) before its end
+};
+
+// A real run's hold on the card: the card's lock (journal.h), taken before
+// the run reads the card and kept until its changes are made.
+struct CardHold {
+    int fd;
+};
+
+// Begins a run of a task that changes the card: for a real one the card's
+// lock is taken, and the undo folder is checked to be usable (a real folder
+// on the card, or not there yet); a task that only reads the card needs
+// neither. 1 to go on; 0 after the one line that says why not, with `busy`
+// 1 when another real run or undo holds the card.
+int32_t task_begin(const Task* task, const Report* report, int32_t dryRun, CardHold* hold,
+                   int32_t* busy);
+// Ends what task_begin began: the card's lock is dropped.
+void task_end(CardHold* hold);
+// Runs a task: begun (task_begin), its plan, then shown (dry run) or
+// carried out; returns the count its summary line gives, and in `end` (when
+// given) how it ended. The location matters only to a task that takes one.
+int32_t task_run(const Task* task, const Location* location, int32_t dryRun, const Report* report,
+                 RunEnd* end = nullptr);
 
 // The planners.
 // Make INI files: an INI file for every program under the location that no

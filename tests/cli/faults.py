@@ -7,19 +7,21 @@ A TASK case (make_game, make_sd, icons, delete) runs `kestrom-cli --write`
 with that task on a small card under `strace -f`, once as it is (the
 reference run), and lists every system call the run makes, by name and
 occurrence. In the reference run's trace the undo journal must be written
-and synced (the file, then its folder) before the first change to the game
-folder. Then, for every call of that list in turn, the task runs again on a
-fresh card with strace making that one occurrence fail (EIO; ENOSPC too for
-a write to a file) and, apart, with strace killing the process with SIGKILL
-as it makes it. After a failed call no INI file of the game folder is torn:
-each one is its old bytes, a whole new INI file of four lines, or its old
-bytes and one whole icon line; a process killed halfway may leave a torn
-file, which undo must take away. In both cases nothing but the game
-folder's INI files has changed, and `kestrom-cli --write undo` (not under
-strace) must end with status 0 and give back the card byte for byte as it
-was before the run (the undo journals' folder aside). A call made to fail
-after the C library's start-up must not crash the program either. The runs
-go in parallel, one worker per processor this process may use.
+and synced under its writing name, then given its name and its folder
+synced, before the first change to the game folder (paths given relative to
+a folder's descriptor are followed). Then, for every call of that list in
+turn, the task runs again on a fresh card with strace making that one
+occurrence fail (EIO; ENOSPC too for a write to a file) and, apart, with
+strace killing the process with SIGKILL as it makes it. After either, no
+INI file of the game folder is under its name unless it is whole: each one
+is its old bytes, a whole new INI file of four lines, or its old bytes and
+one whole icon line. Nothing but the game folder's INI files has changed,
+but for the tool's temporaries (".kestrom-N-K.tmp", a new file before it
+gets its name), and `kestrom-cli --write undo` (not under strace) must end
+with status 0 and give back the card byte for byte as it was before the run
+(the undo journals' folder aside; the temporaries removed). A call made to
+fail after the C library's start-up must not crash the program either. The
+runs go in parallel, one worker per processor this process may use.
 
 "delete_after_runs" does the same with delete after real runs of make game
 and icons, whose journals are in the undo folder: undo must take back the
@@ -27,8 +29,8 @@ delete run, or, where it changed nothing, may take back the icons run.
 
 An UNDO case (undo_make, undo_icons, undo_delete) makes the real run of make
 sd, icons or delete first and faults the undo that takes it back, call by
-call, in the same way: after a failed call each INI file is as the run left
-it or as it was before it, an undo that ends with status 0 has given back
+call, in the same way: after a failed or killed call each INI file is as the
+run left it or as it was before it, an undo that ends with status 0 has given back
 the card, and undo run once more (not under strace) must give back the card
 as it was before the run, with status 0.
 
@@ -152,8 +154,9 @@ def output_of(result):
 # One call of `strace -f` output: the process, the name, the arguments, the
 # result. Signal and exit lines (--- and +++) do not match.
 CALL = re.compile(r"^(?:\d+ +)?(\w+)\((.*)\) += (.*)$")
-OPENAT = re.compile(r'^AT_FDCWD, "((?:[^"\\]|\\.)*)", ([A-Z0-9_|]+)')
-PATH_ARGS = re.compile(r'"((?:[^"\\]|\\.)*)"')
+# One argument of a call: a quoted string (its escapes kept), or anything up
+# to the next comma outside brackets.
+ARG = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"\.{0,3}|[^,\[\]{}"]+|\[[^\]]*\]|\{[^}]*\})')
 
 
 def parse_trace(path):
@@ -165,6 +168,18 @@ def parse_trace(path):
             if match:
                 calls.append(match.groups())
     return calls
+
+
+def split_args(args):
+    """A call's arguments, each a string's text (quoted ones unquoted, with a
+    marker) or the argument as strace shows it."""
+    out = []
+    for match in ARG.finditer(args):
+        text = match.group(0).strip()
+        if not text:
+            continue
+        out.append(("str", match.group(1)) if match.group(1) is not None else ("arg", text))
+    return out
 
 
 def result_number(result):
@@ -202,22 +217,54 @@ def start_up_end(calls, root):
     return len(calls)
 
 
-# The calls that change a folder's entries, with their paths as arguments.
+# The calls that change a folder's entries, with their paths as arguments
+# (after their folder's descriptor for the *at calls).
 ENTRY_CALLS = {"unlink", "unlinkat", "rename", "renameat", "renameat2", "mkdir", "mkdirat",
                "rmdir", "symlink", "symlinkat", "link", "linkat", "truncate"}
 WRITE_CALLS = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "ftruncate", "fallocate"}
 
 
+class Paths:
+    """The paths a traced process names: each open descriptor's path, so that
+    a path given relative to a folder's descriptor (openat, unlinkat,
+    linkat, renameat, ...) is known in full."""
+
+    def __init__(self, cwd):
+        self.cwd = cwd
+        self.fds = {}
+
+    def resolve(self, folder, path):
+        if path.startswith("/"):
+            return os.path.normpath(path)
+        base = self.cwd if folder in (None, "AT_FDCWD") else self.fds.get(int(folder), "?")
+        return os.path.normpath(os.path.join(base, path))
+
+    def named(self, name, args):
+        """The full paths a call names, in order (a link's target is none)."""
+        parts = split_args(args)
+        paths = []
+        for i, (kind, text) in enumerate(parts):
+            if kind != "str" or (name in ("symlink", "symlinkat") and i == 0):
+                continue
+            folder = parts[i - 1][1] if i > 0 and parts[i - 1][0] == "arg" else None
+            if folder is not None and not (folder == "AT_FDCWD" or folder.isdigit()):
+                folder = None
+            paths.append(self.resolve(folder, text))
+        return paths
+
+
 def check_order(calls, root):
-    """The undo journal written and synced, the file and then its folder,
-    before the first change to the game folder: the first INI file created
-    there, the first entry removed or renamed, the first write to a file
-    opened there for writing. Returns where each came."""
+    """The undo journal written and synced under its writing name, then given
+    its name and its folder synced, before the first change to the game
+    folder: the first file created there, the first entry removed, renamed
+    or linked, the first write to a file opened there for writing. Returns
+    where each came."""
     game = os.path.join(root, GAME) + "/"
     undo = os.path.join(root, UNDO)
+    paths = Paths(os.getcwd())
     files = {}  # open descriptors: fd -> (path, flags)
     journal_fd = None
-    journal_written = journal_synced = folder_synced = None
+    journal_written = journal_synced = journal_named = folder_synced = None
     first_change = None
 
     def changed(i, what):
@@ -228,20 +275,23 @@ def check_order(calls, root):
     for i, (name, args, result) in enumerate(calls):
         number = result_number(result)
         fd = first_fd(args)
-        if name == "openat":
-            match = OPENAT.match(args)
-            if not match or number is None or number < 0:
+        if name in ("open", "openat"):
+            named = paths.named(name, args)
+            flags = next((text for kind, text in split_args(args) if kind == "arg" and "O_" in text), "")
+            if not named or number is None or number < 0:
                 continue
-            path, flags = match.groups()
+            path = named[0]
             files[number] = (path, flags)
-            if path.startswith(undo + "/") and path.endswith(".journal") and "O_CREAT" in flags:
+            paths.fds[number] = path
+            if path.startswith(undo + "/") and path.endswith(".writing") and "O_CREAT" in flags:
                 journal_fd = number
             if path.startswith(game) and ("O_CREAT" in flags or "O_TRUNC" in flags):
-                changed(i, f"openat {path} {flags}")
+                changed(i, f"{name} {path} {flags}")
         elif name == "close":
             if fd == journal_fd:
                 journal_fd = None
             files.pop(fd, None)
+            paths.fds.pop(fd, None)
         elif name in WRITE_CALLS and fd in files:
             path, flags = files[fd]
             if fd == journal_fd and number is not None and number > 0:
@@ -251,26 +301,31 @@ def check_order(calls, root):
         elif name in ("fsync", "fdatasync") and number == 0 and fd in files:
             if fd == journal_fd:
                 journal_synced = i
-            elif files[fd][0] == undo and journal_synced is not None:
+            elif files[fd][0] == undo and journal_named is not None:
                 folder_synced = i
         elif name in ENTRY_CALLS:
-            paths = [p for p in PATH_ARGS.findall(args) if p.startswith(game)]
-            if paths:
-                changed(i, f"{name} {paths[0]}")
+            named = paths.named(name, args)
+            if (name.startswith("rename") and number == 0 and len(named) == 2 and
+                    named[0].startswith(undo + "/") and named[0].endswith(".writing") and
+                    named[1].endswith(".journal") and journal_synced is not None):
+                journal_named = i
+            touched = [p for p in named if p.startswith(game)]
+            if touched:
+                changed(i, f"{name} {touched[0]}")
 
     if first_change is None:
         raise Failure("the reference run changed nothing in the game folder")
     at, what = first_change
     steps = [("the journal's first write", journal_written), ("the journal's fsync", journal_synced),
-             ("its folder's fsync", folder_synced)]
+             ("its rename to its name", journal_named), ("its folder's fsync", folder_synced)]
     for step, index in steps:
         if index is None:
             raise Failure(f"the trace does not show {step} (the first change: call {at}, "
                           f"{what})")
         if index > at:
             raise Failure(f"{step} (call {index}) comes after the first change (call {at}, {what})")
-    return (f"the journal written at call {journal_written}, synced at {journal_synced}, its "
-            f"folder at {folder_synced}, the first change at {at}")
+    return (f"the journal written at call {journal_written}, synced at {journal_synced}, named at "
+            f"{journal_named}, its folder synced at {folder_synced}, the first change at {at}")
 
 
 # ---- The checks after a run -----------------------------------------------------
@@ -298,24 +353,36 @@ def whole_after(old, new):
     return ICON_LINE.fullmatch(tail) is not None
 
 
-def card_problems(cards, after, torn_allowed, undoing):
-    """What is wrong with the card after a faulty run: files other than the
-    game folder's INI files changed, and (unless `torn_allowed`) torn INI
-    files: after a task, not whole; after an undo, neither as the run it
-    takes back left them nor as they were before it."""
+# A temporary file a run writes a new file under before giving it its
+# name: one left by a run stopped halfway is removed by the next run or undo.
+TEMPORARY = re.compile(r"\.kestrom-\d+-\d+\.tmp")
+
+
+def is_temporary(rel):
+    return os.path.dirname(rel) == GAME and TEMPORARY.fullmatch(os.path.basename(rel)) is not None
+
+
+def card_problems(cards, after, undoing):
+    """What is wrong with the card after a faulty run, killed or not: files
+    other than the game folder's INI files (and the tool's temporaries)
+    changed, and INI files that are not whole under their names: after a
+    task, each one its old bytes or whole after the task's change; after an
+    undo, each one as the run it takes back left it or as it was before it."""
     problems = []
     for rel in sorted(set(cards.origin) | set(cards.start) | set(after)):
         old, new = cards.start.get(rel), after.get(rel)
+        if is_temporary(rel) and old is None:
+            continue
         if not is_ini(rel):
             if old != new:
                 problems.append(f"{rel}: not an INI file of the game folder, yet "
                                 f"{'added' if old is None else 'removed' if new is None else 'changed'}")
-        elif torn_allowed or old == new:
+        elif old == new:
             continue
         elif undoing and new != cards.origin.get(rel):
             problems.append(f"{rel}: neither as the run left it nor as before it: {new!r}")
         elif not undoing and new is not None and not whole_after(old, new):
-            problems.append(f"{rel}: torn: {new!r}" + ("" if old is None else f" (was {old!r})"))
+            problems.append(f"{rel}: not whole: {new!r}" + ("" if old is None else f" (was {old!r})"))
     return problems
 
 
@@ -397,7 +464,7 @@ def fault_problems(cli, scratch, case, name, occurrence, fault, start_up):
     killed = fault == KILL
     if not killed and not start_up and (run.returncode < 0 or run.returncode >= 128):
         problems.append(f"the run died of a signal (status {run.returncode})")
-    problems += card_problems(cards, after, killed, case in UNDONE)
+    problems += card_problems(cards, after, case in UNDONE)
     # An undo that says all went well has taken everything back.
     if case in UNDONE and not killed and run.returncode == 0 and after != cards.origin:
         problems.append("the faulty undo ended with status 0 without giving back the card:\n" +

@@ -395,7 +395,9 @@ TEST(Cli, MakeNamesImagesThatAreThereAndIconsThenAddsNothing) {
 }
 
 // Undo too speaks of a dry run as a preview, each change with why it is
-// taken back where asked; then a real undo takes the run back.
+// taken back where asked (a file written back is not shown: its bytes stay
+// in the journal, which is read in pieces); then a real undo takes the run
+// back.
 TEST(Cli, UndoPreviewsWhatItWouldTakeBack) {
     taskrig::Card card;
     laySample(card, {}, false);
@@ -407,7 +409,7 @@ TEST(Cli, UndoPreviewsWhatItWouldTakeBack) {
         dry.out,
         runLines(true,
                  {"Reading the undo journal", "Taking back: Delete unused INI files (1 changes)"},
-                 {"Would restore gone.ini: the run deleted it", "    path=\"/gone.gpe\""},
+                 {"Would restore gone.ini: the run deleted it"},
                  "Would undo 1 changes"));
     EXPECT_EQ(dry.err, kDryRunNote);
     EXPECT_EQ(runOnCard(card, {"--write", "undo"}, Root::kCard).status, 0);
@@ -674,7 +676,7 @@ TEST(Cli, EachLineReachesAPipeAtOnce) {
 // A failure line gives its cause, the system's error text: on an SD card
 // mounted read-only (in a mount namespace of the run's own) not even the
 // undo journal can be kept, and its line says why; the INI file then not
-// written says why too. The paths are the card's as given.
+// written gives its own cause too. The paths are the card's as given.
 TEST(Cli, AFailureLineGivesItsCause) {
     taskrig::Card card;
     laySample(card, {}, false);
@@ -688,11 +690,12 @@ TEST(Cli, AFailureLineGivesItsCause) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mounts here";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(clirun::slurp(out), makeLines(false, 1,
-                                            {"Can't keep the undo journal in " + sd +
-                                                 "/kestrom-undo: Read-only file system",
-                                             "Can't write " + sd + "/game/a.ini: no undo journal"},
-                                            "Wrote 0 INI files"));
+    EXPECT_EQ(
+        clirun::slurp(out),
+        makeLines(false, 1,
+                  {"Can't keep the undo journal in " + sd + "/kestrom-undo: Read-only file system",
+                   "Can't write " + sd + "/game/a.ini: Read-only file system"},
+                  "Wrote 0 INI files"));
 }
 
 // Where standard error is standard output's own file (a terminal, or both

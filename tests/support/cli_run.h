@@ -64,6 +64,10 @@ inline std::string drain(int fd, const Watch& watch) {
     }
 }
 
+// The process of the run under way, while a Watch is called: lets a test
+// send it a signal.
+inline pid_t runningPid = -1;
+
 // Runs kestrom-cli with `args` in this process's environment, but with
 // KESTROM_ROOT set to `root` (null: unset); standard input is empty,
 // standard output a pipe (as when it is piped into another program),
@@ -103,7 +107,9 @@ inline CliRun runCli(const std::vector<std::string>& args, const char* root,
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << strerror(spawned);
     } else {
+        runningPid = pid;
         run.out = drain(outPipe[0], watch);
+        runningPid = -1;
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);

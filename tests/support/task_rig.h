@@ -307,9 +307,15 @@ struct TaskRun {
     int32_t count = 0;
 };
 
-// Every line that reports a failure, and only such a line, is an error line.
+// Every line that reports a failure, and only such a line, is an error
+// line: "Can't ...", or the line of an undo journal that is damaged.
+inline bool failureLine(const char* text) {
+    return strncmp(text, "Can't", 5) == 0 ||
+           (strncmp(text, "The undo journal ", 17) == 0 && strstr(text, " is damaged") != nullptr);
+}
+
 inline void recordLine(void* context, LineKind kind, const char* text, const char* cause) {
-    EXPECT_EQ(kind == LineKind::Error, strncmp(text, "Can't", 5) == 0) << text;
+    EXPECT_EQ(kind == LineKind::Error, failureLine(text)) << text;
     auto* run = static_cast<TaskRun*>(context);
     run->lines.emplace_back(kind, text);
     run->out += std::string(text) + "\n";
@@ -370,6 +376,16 @@ inline int32_t mountReadOnly(const Card& card) {
             return 0;
     }
     return 1;
+}
+
+// The SD card read-only but for its game folder, which stays writable (a
+// mount of its own): the undo journal cannot be kept, the INI files could
+// be written.
+inline int32_t mountRootReadOnly(const Card& card) {
+    const std::string game = card.game(""), sd = card.at("mnt/sd");
+    return mount(game.c_str(), game.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(sd.c_str(), sd.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           mount(nullptr, sd.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 // A game folder of one memory page per given file (each at most a page

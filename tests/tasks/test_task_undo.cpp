@@ -3,12 +3,18 @@
 // changed since kept and reported, a run stopped at any change taken back
 // as far as it got, a dry run's plan carried out later as it was shown (a
 // change that no longer holds skipped), and the journal's own rules: one
-// file a run, written whole before the first change, old ones pruned.
+// file a run, written whole before the first change, old and undone ones
+// pruned, none for a run that changed nothing. Journals found on a card and
+// made by hand are kestrom-cli's tests (tests/cli/).
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,21 +99,36 @@ protected:
     }
 };
 
-// Each task's real run, then undo: the card is as it was, byte for byte;
-// the undo's dry run said the same and changed nothing (runTask); the run's
-// journal is marked undone, and a second undo finds nothing to undo.
+// The files of a snapshot with their times, folders left out (a folder's
+// time is that of its last change of entries).
+std::map<std::string, std::string> fileTimes(const Card& card) {
+    std::map<std::string, std::string> files = card.snapshot(true);
+    for (auto it = files.begin(); it != files.end();)
+        it = it->second.rfind("dir", 0) == 0 ? files.erase(it) : std::next(it);
+    return files;
+}
+
+// Each task's real run, then undo: the card is as it was, byte for byte,
+// each file with its modification time (a line cut off again, a deleted
+// file written back); the undo's dry run said the same and changed nothing
+// (runTask); the run's journal is marked undone, and a second undo finds
+// nothing to undo.
 TEST_F(UndoTest, EachTasksRunIsTakenBackByteForByte) {
     for (const UndoCase& c : CASES) {
         SCOPED_TRACE(c.name);
         Card fresh;
         sampleCard(fresh);
+        // Times long past, which no run gives a file by itself.
+        const struct timeval old[2] = {{978307200, 0}, {978307200, 0}};
+        for (const auto& [rel, kind] : fresh.snapshot())
+            if (kind.rfind("file", 0) == 0) lutimes(fresh.at(rel).c_str(), old);
         startPath = &locations[c.location];
-        const auto before = fresh.snapshot();
+        const auto before = fileTimes(fresh);
         EXPECT_EQ(runTask(c.task).count, changesOf(c, fresh));
-        EXPECT_NE(fresh.snapshot(), before);
+        EXPECT_NE(fileTimes(fresh), before);
         const TaskRun undone = undo();
         EXPECT_EQ(undone.count, changesOf(c, fresh)) << undone.out;
-        EXPECT_EQ(fresh.snapshot(), before) << undone.out;
+        EXPECT_EQ(fileTimes(fresh), before) << undone.out;
         const std::vector<std::string> names = journals(fresh);
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names[0].substr(names[0].size() - 7), ".undone");
@@ -251,42 +272,65 @@ TEST_F(UndoTest, ADryRunsPlanIsCarriedOutAsShown) {
 
 // ---- The journal --------------------------------------------------------------------
 
-// One journal file a run, whatever the run changes, written whole: the
-// bytes of every file written and deleted, a line appended with the file's
-// old size; a journal cut short (its run stopped while writing it, before
-// any change) is passed over by undo.
-TEST_F(UndoTest, OneJournalARunAndACutShortOneIsPassedOver) {
+// One journal file a run, whatever the run changes, written whole under
+// its writing name and then given its name: the bytes of every file
+// deleted with their hash, mode, owner and time, and an end line with the
+// count of records and the checksum.
+TEST_F(UndoTest, OneJournalARunWrittenWholeUnderItsName) {
     runTask(deleteTask);
     std::vector<std::string> names = journals(card);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0], "000001-delete.journal");
+    ASSERT_EQ(names, std::vector<std::string>{"000001-delete.journal"});
     const std::string journal = readFile(card.at(kUndoFolder + "/" + names[0]));
-    EXPECT_NE(journal.find("deleted 9 0\nempty.ini\n"), std::string::npos) << journal;
+    EXPECT_EQ(journal.rfind("kestrom undo journal 2\ntask delete\n", 0), 0u) << journal;
+    // An empty file's hash is FNV-1a's start.
+    EXPECT_NE(journal.find("deleted 9 0 cbf29ce484222325 "), std::string::npos) << journal;
     const std::string gone = "[info]\nname=\"gone\"\npath=\"/gone/gone.gpe\"\n";
-    EXPECT_NE(journal.find("deleted 8 " + std::to_string(gone.size()) + "\ngone.ini" + gone),
-              std::string::npos)
-        << journal;
-    EXPECT_EQ(journal.substr(journal.size() - 6), card.fat ? "end 2\n" : "end 3\n");
-
-    // A newer journal cut short before its end line: undo takes back the
-    // whole one before it.
-    card.file(kUndoFolder + "/000002-delete.journal", journal.substr(0, journal.size() / 2));
-    const TaskRun run = undo();
-    EXPECT_NE(run.out.find("Taking back: Delete unused INI files"), std::string::npos) << run.out;
-    EXPECT_EQ(card.gameBytes("gone.ini"), "[info]\nname=\"gone\"\npath=\"/gone/gone.gpe\"\n");
+    EXPECT_NE(journal.find("\ngone.ini" + gone + "\n"), std::string::npos) << journal;
+    const size_t end = journal.rfind("end ");
+    EXPECT_EQ(journal.substr(end, 6), card.fat ? "end 2 " : "end 3 ");
+    EXPECT_EQ(journal.size() - end, 6u + 16u + 1u) << "the end line closes the journal";
 }
 
-// The undo folder keeps the newest runs and prunes older ones.
-TEST_F(UndoTest, TheNewestJournalsAreKept) {
+// The undo folder keeps the newest runs that can still be undone: runs
+// that changed nothing (their every change refused) keep no journal and
+// push none out, and undone journals are pruned first.
+TEST_F(UndoTest, TheNewestJournalsThatCanBeUndoneAreKept) {
     SKIP_ON_FAT(card, "is slow at a run of this length; one folder card shows the rule");
-    for (int32_t run = 0; run < JOURNAL_KEPT + 3; run++) {
+    auto makeProgram = [&](int32_t run) {
         card.gameFile("p" + std::to_string(run) + ".gpe", "program");
         runOnce(makeTask);
+    };
+    for (int32_t run = 1; run <= 3; run++) makeProgram(run);
+    undo();
+    EXPECT_EQ(journals(card).back(), "000003-make.undone");
+    unlink(card.game("p3.gpe").c_str());
+    // A plan carried out once its every change no longer holds changes
+    // nothing: it keeps no journal.
+    for (int32_t run = 0; run < JOURNAL_KEPT + 1; run++) {
+        card.gameFile("late.gpe", "program");
+        const Task* make = task_named("make");
+        TaskRun shown;
+        const Report report = {recordLine, &shown};
+        Plan* plan = make->plan(make, startPath, &report);
+        card.gameFile("late.ini", "taken meanwhile");
+        EXPECT_EQ(plan_carryOut(plan, &report), 0);
+        plan_free(plan);
+        unlink(card.game("late.ini").c_str());
+        unlink(card.game("late.gpe").c_str());
     }
-    const std::vector<std::string> names = journals(card);
+    EXPECT_EQ(journals(card).size(), 3u) << "runs that changed nothing keep no journal";
+    // One journal more than are kept: the undone one goes, not the oldest
+    // run that can still be undone.
+    for (int32_t run = 4; run <= JOURNAL_KEPT + 1; run++) makeProgram(run);
+    std::vector<std::string> names = journals(card);
     ASSERT_EQ(static_cast<int32_t>(names.size()), JOURNAL_KEPT);
-    EXPECT_EQ(names.front(), "000004-make.journal");
-    EXPECT_EQ(names.back(), "0000" + std::to_string(JOURNAL_KEPT + 3) + "-make.journal");
+    EXPECT_EQ(names.front(), "000001-make.journal");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "000003-make.undone"), 0);
+    makeProgram(JOURNAL_KEPT + 2);
+    names = journals(card);
+    ASSERT_EQ(static_cast<int32_t>(names.size()), JOURNAL_KEPT);
+    EXPECT_EQ(names.front(), "000002-make.journal");
+    EXPECT_EQ(names.back(), "0000" + std::to_string(JOURNAL_KEPT + 2) + "-make.journal");
 }
 
 // A dry run writes no journal; a real run that changes nothing writes none.

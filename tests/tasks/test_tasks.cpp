@@ -296,24 +296,37 @@ TEST_F(TaskTest, MakeShowsPercentSignsAsTheyAre) {
               iniBytes("100%s%d%n", "/100%s%d%n.gpe", "/100%s%d%n.png"));
 }
 
-// On a read-only card not even the undo journal can be kept, so nothing is
-// written, and each file says so.
-TEST_F(TaskTest, MakeOnAReadOnlyCardReportsEachFile) {
+// Where the undo journal cannot be kept nothing is written, and each file
+// says why: its own cause on a read-only card, else that there is no undo
+// journal (a card whose root is read-only, its game folder not).
+TEST_F(TaskTest, MakeWithoutItsJournalReportsEachFile) {
+    struct Case {
+        const char* name;
+        CardChange change;
+        const char* cause;
+    };
+    const Case cases[] = {{"a read-only card", mountReadOnly, "Read-only file system"},
+                          {"a read-only card root", mountRootReadOnly, "no undo journal"}};
     card.gameFile("a.gpe", "program");
     card.gameFile("b/b.gpe", "program");
     auto before = card.snapshot(true, true);
-    std::string out, left;
-    if (!runIsolated(makeTask, card, mountReadOnly, &out, &left))
-        GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, makeEcho(0,
-                            {kNoJournal, "Can't write /mnt/sd/game/a.ini",
-                             "Can't write /mnt/sd/game/b.ini"},
-                            0));
-    EXPECT_NE(isolatedWithCauses.find(kNoJournal + ": Read-only file system\n"), std::string::npos)
-        << isolatedWithCauses;
-    EXPECT_NE(isolatedWithCauses.find("a.ini: no undo journal\n"), std::string::npos)
-        << isolatedWithCauses;
-    EXPECT_EQ(card.snapshot(true, true), before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out, left;
+        if (!runIsolated(makeTask, card, c.change, &out, &left))
+            GTEST_SKIP() << "no private mounts here";
+        EXPECT_EQ(out, makeEcho(0,
+                                {kNoJournal, "Can't write /mnt/sd/game/a.ini",
+                                 "Can't write /mnt/sd/game/b.ini"},
+                                0));
+        EXPECT_NE(isolatedWithCauses.find(kNoJournal + ": Read-only file system\n"),
+                  std::string::npos)
+            << isolatedWithCauses;
+        EXPECT_NE(isolatedWithCauses.find("b.ini: " + std::string(c.cause) + "\n"),
+                  std::string::npos)
+            << isolatedWithCauses;
+        EXPECT_EQ(card.snapshot(true, true), before);
+    }
 }
 
 // A file that could be created but not filled is reported and taken away

@@ -465,9 +465,10 @@ protected:
     }
 };
 
-// A real run that changed the card syncs it once, before "Done!"; a dry run
-// or a run that changed nothing does not.
-TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsItOnce) {
+// A real run that changed the card syncs it before "Done!", and one that
+// writes new files also syncs them before they get their names; a dry run
+// or a run that changed nothing does not sync.
+TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsIt) {
     card.gameFiles(
         {{"a.gpe", "program"}, {"gone.ini", "path=\"/gone.gpe\"\n"}, {"a/a.png", "image"}});
     struct SyncCase {
@@ -475,7 +476,7 @@ TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsItOnce) {
         int32_t dry;
         int32_t syncs;
     };
-    const SyncCase cases[] = {{makeTask, 1, 0},   {makeTask, 0, 1},   {makeTask, 0, 0},
+    const SyncCase cases[] = {{makeTask, 1, 0},   {makeTask, 0, 2},   {makeTask, 0, 0},
                               {deleteTask, 1, 0}, {deleteTask, 0, 1}, {deleteTask, 0, 0}};
     for (const SyncCase& c : cases) {
         dryRun = c.dry;
@@ -485,14 +486,21 @@ TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsItOnce) {
     }
 }
 
-// A sync that fails is reported as a failure, before "Done!".
+// A sync that fails is reported as a failure: before "Done!" when the
+// changes are made; a new file whose bytes could not be synced is not
+// given its name at all.
 TEST_F(SyncTest, ASyncThatFailsIsReported) {
-    card.gameFile("a.gpe", "program");
+    card.gameFiles({{"a.gpe", "program"}, {"gone.ini", "path=\"/gone.gpe\"\n"}});
     syncResult = -1;
     dryRun = 0;
-    const TaskRun run = runOnce(makeTask);
-    EXPECT_EQ(run.out,
-              makeEcho(0, {"Wrote /mnt/sd/game/a.ini", "Can't save the changes on the card"}, 1));
+    TaskRun run = runOnce(makeTask);
+    EXPECT_EQ(run.out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
+    EXPECT_NE(run.withCauses.find("a.ini: Input/output error\n"), std::string::npos)
+        << run.withCauses;
+    EXPECT_EQ(card.gameBytes("a.ini"), "(missing)");
+    run = runOnce(deleteTask);
+    EXPECT_EQ(run.out, listEcho(1, {"Deleted gone.ini", "Can't save the changes on the card"},
+                                "Deleted 1 useless INI files"));
 }
 
 // A kernel without syncfs (before 2.6.39, as the Wiz's 2.6.24) answers
@@ -504,7 +512,7 @@ TEST_F(SyncTest, AKernelWithoutSyncfsIsSyncedWhole) {
     syncError = ENOSYS;
     dryRun = 0;
     const TaskRun run = runOnce(makeTask);
-    EXPECT_EQ(syncCalls, 1);
+    EXPECT_EQ(syncCalls, 2);
     EXPECT_EQ(run.out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1));
 }
 

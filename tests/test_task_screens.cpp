@@ -806,8 +806,8 @@ TEST(TaskScreens, AHeldCardAndADamagedJournalAreSaidSo) {
     const std::string echo = runCaptured(iniWork);
     z_screen_custom(pressMenuWhenFinished, nullptr);
     pushJoy(13, 0);
-    EXPECT_EQ(echo, taskrig::makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1) + kNothingChanged +
-                        "\n" + kOffer + "\n" + menu + busy + menu);
+    EXPECT_EQ(echo, taskrig::makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1) + kNothingChanged + "\n" +
+                        kOffer + "\n" + menu + busy + menu);
     EXPECT_EQ(card.snapshot(true, true), before);
     close(held);
 

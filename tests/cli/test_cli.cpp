@@ -409,8 +409,7 @@ TEST(Cli, UndoPreviewsWhatItWouldTakeBack) {
         dry.out,
         runLines(true,
                  {"Reading the undo journal", "Taking back: Delete unused INI files (1 changes)"},
-                 {"Would restore gone.ini: the run deleted it"},
-                 "Would undo 1 changes"));
+                 {"Would restore gone.ini: the run deleted it"}, "Would undo 1 changes"));
     EXPECT_EQ(dry.err, kDryRunNote);
     EXPECT_EQ(runOnCard(card, {"--write", "undo"}, Root::kCard).status, 0);
     const CliRun second = runOnCard(card, {"-v", "undo"}, Root::kCard);

@@ -47,10 +47,14 @@ def cli_words(text):
     """kestrom-cli's help: its tasks in order, the locations of those that
     take one ({task: [location, ...]}), its options and its exit statuses."""
     tasks = {}
-    for match in re.finditer(r"kestrom-cli (?:\[[^\]]*\] )*([a-z]+)(?: \[([a-z|]+)\])?$", text, re.M):
+    for match in re.finditer(r"kestrom-cli (?:\[[^\]]*\](?:\.\.\.)? )*([a-z]+)(?: \[([a-z|]+)\])?$",
+                             text, re.M):
         tasks[match.group(1)] = match.group(2).split("|") if match.group(2) else []
     status = re.search(r"^Exit status:(.*?)(?:\n\n|\Z)", text, re.M | re.S)
-    statuses = re.findall(r"(?:^|[:;]) *(\d+) ", status.group(1).replace("\n", " ")) if status else []
+    # Each clause starts with its statuses: "2 the ...", "130, 143 or 129 a ...".
+    clauses = re.findall(r"(?:^|[:;]) *(\d+(?:, \d+)*(?: or \d+)?) ",
+                         status.group(1).replace("\n", " ")) if status else []
+    statuses = [n for clause in clauses for n in re.findall(r"\d+", clause)]
     if not tasks or not statuses:
         fail("kestrom-cli --help names no tasks or no exit statuses in the form this check reads")
     return tasks, sorted(set(OPTION.findall(text))), statuses
@@ -156,6 +160,9 @@ COMPLETION_CASES = [
     (["kestrom-cli", "--sd=card"], False, "--sd=card/ --sd=cards/"),
     (["kestrom-cli", "--sd", "card", ""], True, "TASKS OPTIONS"),
     (["kestrom-cli", "--sd", "=", "card", "make", ""], True, "LOCATIONS OPTIONS"),
+    # After "--" only the task and its location, whatever they look like.
+    (["kestrom-cli", "--write", "--", ""], True, "TASKS"),
+    (["kestrom-cli", "--", "make", ""], True, "LOCATIONS"),
 ]
 
 COMPLETE_ONE = r"""

@@ -479,9 +479,10 @@ def case():
 
 def undo_dry_lines():
     """Undo last run under the safety switch, right after the make: its
-    lines, and the offer to make its changes."""
+    lines, then the line that nothing was changed and the offer to make its
+    changes, as every dry run that found something to change ends."""
     undo = expected.undo_lines(case())
-    return undo[:-1] + [(expected.HINT, walk.OFFER_LINE), undo[-1]]
+    return undo[:-1] + expected.DRY_ONLY + [undo[-1]]
 
 
 def walk_program(walker, program, route, selectable, card_check=None, at_task_menu=None):

@@ -139,7 +139,8 @@ class MeaningTest : public rig::FrameTest {
 protected:
     void SetUp() override {
         rig::FrameTest::SetUp();
-        for (const WizButton& button : z__wiz_buttons) controls.push_back(z_input_set(button.name));
+        for (const TargetButton& button : z__target_buttons)
+            controls.push_back(z_input_set(button.name));
     }
     void TearDown() override {
         for (Input* control : controls) z_input_free(control);
@@ -148,8 +149,8 @@ protected:
     // The names of the controls that read pressed.
     std::vector<std::string> pressed() {
         std::vector<std::string> names;
-        for (int32_t i = 0; i < Z__WIZ_BUTTONS; i++)
-            if (z_input_get(controls[i])) names.push_back(z__wiz_buttons[i].name);
+        for (int32_t i = 0; i < Z__TARGET_BUTTONS; i++)
+            if (z_input_get(controls[i])) names.push_back(z__target_buttons[i].name);
         return names;
     }
     std::vector<Input*> controls;

@@ -262,7 +262,8 @@ class GpioControls : public rig::FrameTest {};
 
 TEST_F(GpioControls, EveryBitPressesTheControlOfItsNumberAlone) {
     std::vector<Input*> controls;
-    for (const WizButton& button : z__wiz_buttons) controls.push_back(z_input_set(button.name));
+    for (const TargetButton& button : z__target_buttons)
+        controls.push_back(z_input_set(button.name));
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     GpioReader reader{};
@@ -273,9 +274,9 @@ TEST_F(GpioControls, EveryBitPressesTheControlOfItsNumberAlone) {
         const uint32_t masks[] = {bit(n), 0};
         ASSERT_EQ(write(ends[1], &masks[0], 4), 4);
         z__wiz_readGpio(&reader, layout, z__input_setButton, nullptr);
-        for (int32_t i = 0; i < Z__WIZ_BUTTONS; i++)
-            EXPECT_EQ(z_input_get(controls[i]), z__wiz_buttons[i].code == n)
-                << z__wiz_buttons[i].name;
+        for (int32_t i = 0; i < Z__TARGET_BUTTONS; i++)
+            EXPECT_EQ(z_input_get(controls[i]), z__target_buttons[i].code == n)
+                << z__target_buttons[i].name;
         ASSERT_EQ(write(ends[1], &masks[1], 4), 4);
         z__wiz_readGpio(&reader, layout, z__input_setButton, nullptr);
         for (Input* control : controls) EXPECT_EQ(z_input_get(control), 0);
@@ -316,7 +317,7 @@ TEST_F(GpioLayoutFile, GoodLinesSetTheirButtonsWhateverTheirBlanksCaseAndEnds) {
     EXPECT_EQ(outcome.taken, 6);
     EXPECT_EQ(outcome.ignored, 0);
     const GpioLayout builtIn = z__wiz_gpioDefaultLayout();
-    for (int32_t n = 0; n < Z__WIZ_BUTTONS; n++) {
+    for (int32_t n = 0; n < Z__TARGET_BUTTONS; n++) {
         const int32_t expected = n == kA                               ? 22
                                  : n == kB                             ? 21
                                  : n == kSelect                        ? -1
@@ -336,7 +337,7 @@ TEST_F(GpioLayoutFile, AClearBitCanMeanHeld) {
     EXPECT_EQ(outcome.taken, 1);
     EXPECT_EQ(z__wiz_gpioButtons(0xFFFFFFFFu, layout), 0u);
     EXPECT_EQ(z__wiz_gpioButtons(~bit(kB), layout), bit(kB));
-    EXPECT_EQ(z__wiz_gpioButtons(0, layout), (1u << Z__WIZ_BUTTONS) - 1);
+    EXPECT_EQ(z__wiz_gpioButtons(0, layout), (1u << Z__TARGET_BUTTONS) - 1);
 }
 
 TEST_F(GpioLayoutFile, BadLinesAreIgnoredAndTheFirstFewSayWhy) {
@@ -360,8 +361,8 @@ TEST_F(GpioLayoutFile, BadLinesAreIgnoredAndTheFirstFewSayWhy) {
                         }));
     GpioLayout expected = z__wiz_gpioDefaultLayout();
     expected.bitOf[z__wiz_buttonCode("wiz.X")] = 15;
-    EXPECT_EQ(std::vector<int8_t>(layout.bitOf, layout.bitOf + Z__WIZ_BUTTONS),
-              std::vector<int8_t>(expected.bitOf, expected.bitOf + Z__WIZ_BUTTONS));
+    EXPECT_EQ(std::vector<int8_t>(layout.bitOf, layout.bitOf + Z__TARGET_BUTTONS),
+              std::vector<int8_t>(expected.bitOf, expected.bitOf + Z__TARGET_BUTTONS));
     EXPECT_EQ(layout.pressedLevel, 1);
 }
 

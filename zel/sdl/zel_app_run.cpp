@@ -137,7 +137,7 @@ const char* z_app_logName() {
 // Standard output is flushed first because exec discards its buffer. The
 // menu starts with the environment and signals the program was given.
 void z_app_handOff() {
-    const FirmwareMenu& menu = z__platform_firmwareMenu();
+    const FirmwareMenu& menu = z__target_firmwareMenu;
     logStep("Calling ", menu.program, "");
     fflush(stdout);
     z__platform_restoreStart();

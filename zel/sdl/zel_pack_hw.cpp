@@ -28,7 +28,7 @@ void z_hw_setPlatform(HwRunner runner, HwProbe probe) {
 // A copy left loaded by an earlier run is removed first; neither command's
 // outcome matters, only whether the device node opens afterwards.
 void z__hw_set() {
-    const KernelModule& hack = z__platform_kernelModule();
+    const KernelModule& hack = z__target_kernelModule;
     if (!z_file_exists(hack.moduleFile)) return;
     commandRunner(hack.unloadCommand);
     commandRunner(hack.loadCommand);
@@ -37,6 +37,6 @@ void z__hw_set() {
 
 void z__hw_free() {
     if (!mmuHackOn) return;
-    commandRunner(z__platform_kernelModule().unloadCommand);
+    commandRunner(z__target_kernelModule.unloadCommand);
     mmuHackOn = 0;
 }

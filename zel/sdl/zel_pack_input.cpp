@@ -105,6 +105,10 @@ void z__input_setButton(int32_t code, int32_t pressed) { setPressed(0, code, pre
 void z__input_set() {
     z__input = InputState{};
     z__input.registry = z_list_set();
+    // The target's buttons first, on every platform (a PC's joystick is
+    // read as the target's), then the platform's own.
+    for (const TargetButton& button : z__target_buttons)
+        z__input_register(z__input.registry, button.name, button.code, 0);
     z__platform_registerButtons(z__input.registry);
     // Null when no joystick is present: then only pointer, key and quit
     // events arrive, and whatever the platform reads itself.

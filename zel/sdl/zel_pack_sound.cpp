@@ -73,7 +73,7 @@ void z__sound_set() {
     z__volumeAdjust = -1000;
     deviceOpen = Mix_OpenAudio(44100, 0x8010, 2, 512) == 0;
     if (!deviceOpen) zelSet.sound = 0;
-    const VolumeBindings& volume = z__platform_volumeBindings();
+    const VolumeBindings& volume = z__target_volumeBindings;
     z__volUp = z_input_set(volume.up);
     z__volDown = z_input_set(volume.down);
 }

@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zel_app_settings.h"
-
 namespace {
 
 constexpr off_t kTimerBase = 0xC0000000;
@@ -123,5 +121,5 @@ void z__wiz_describeRate(const TimerRate& rate, char* out, size_t size) {
 void z__wiz_logNoTimer(const char* why) {
     char line[400];
     snprintf(line, sizeof line, "no hardware timer: %s; the monotonic clock stands in for it", why);
-    z__log(line);
+    z__framework_log(line);
 }

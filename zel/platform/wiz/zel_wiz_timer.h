@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zel_pack_time.h"
+#include "zel_platform.h"
+
+// A clock the rate check reads: microseconds, wrapping at 2^32.
+using MicrosSource = uint32_t (*)();
 
 // The Wiz's timer block as mapped from a memory device: the descriptor and
 // the block's first register (0x20000 bytes from physical 0xC0000000), or

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel_pack_mem.h"
+#include "zel_mem_alloc.h"
 
 namespace {
 

@@ -1,15 +1,12 @@
 // Run-length codec for compiled-in data (1-, 2- or 4-byte units), the
-// allocation tracker released at shut-down, and the checked allocator that
-// every module allocates through.
+// allocation tracker released at shut-down, and (zel_mem_alloc.h, which the
+// list includes alone) the checked allocator that every module allocates
+// through.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// malloc that never returns null: on failure it names the request on
-// standard error and aborts. At least one byte is allocated.
-void* z_mem_alloc(size_t bytes);
-// calloc with the same guarantee.
-void* z_mem_calloc(size_t count, size_t bytes);
+#include "zel_mem_alloc.h"
 
 // Decodes the whole stream of length units of size bytes (1, 2 or 4) into a
 // new block; count (may be null) receives the number of units decoded.

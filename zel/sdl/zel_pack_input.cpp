@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel_pack_fps.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_state.h"
 #include "zel_pack_str.h"
@@ -179,19 +178,6 @@ void z_input_unpress(Input* input) {
 
 int32_t z_input_getUnpress(Input* input) {
     if (!z_input_get(input)) return 0;
-    z_input_unpress(input);
-    return 1;
-}
-
-// A button already held when the wait begins counts only once it has been
-// released and pressed again.
-int32_t z_input_waitFor(Input* input) {
-    z_input_unpress(input);
-    do {
-        z_fps_start();
-        if (z__input.quit) return 0;
-        z_fps_end();
-    } while (!z_input_get(input));
     z_input_unpress(input);
     return 1;
 }

@@ -1,5 +1,5 @@
 // The SDL-free side of the screen: render targets and their reset, the
-// tear fix's rotated copy.
+// volume overlay drawn into the current target, the tear fix's rotated copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +22,6 @@ void expectTarget(const Pixel* pixels, int32_t width, int32_t height) {
     EXPECT_EQ(z_width, width);
     EXPECT_EQ(z_height, height);
 }
-
-TEST_F(TargetTest, HomeIsTheTargetAfterSetUp) { expectTarget(home.data(), 320, 240); }
 
 TEST_F(TargetTest, SetTargetRedirectsAndResetReturnsHome) {
     z_screen_setTarget(sprite.data(), 16, 8);
@@ -51,6 +49,35 @@ TEST_F(TargetTest, SwitchFullMakesTheCurrentPixelsHomeButKeepsTheSize) {
     z_screen_setTarget(home.data(), 1, 1);
     z_screen_resetTarget();
     expectTarget(sprite.data(), 320, 240);
+}
+
+// The overlay's box: border rows 180 and 197 and column 133, black inside,
+// the bar on rows 186..192 from column 0 to the volume; nothing beside it.
+TEST_F(TargetTest, VolumeOverlayDrawsItsBoxAndBarIntoTheTarget) {
+    constexpr Pixel kUntouched = 0x1234, kBorder = 0xFCED, kBar = 0xFAA0;
+    std::fill(home.begin(), home.end(), kUntouched);
+    z_screen_drawVolume(64);
+    struct Spot {
+        int32_t x, y;
+        Pixel expected;
+    };
+    constexpr Spot kSpots[] = {
+        {0, 180, kBorder},    {133, 180, kBorder}, {0, 197, kBorder},      {133, 190, kBorder},
+        {0, 181, 0},          {132, 196, 0},       {65, 186, 0},           {0, 186, kBar},
+        {64, 192, kBar},      {64, 193, 0},        {134, 190, kUntouched}, {0, 179, kUntouched},
+        {0, 198, kUntouched},
+    };
+    for (const Spot& spot : kSpots)
+        EXPECT_EQ(home[spot.y * 320 + spot.x], spot.expected) << spot.x << "," << spot.y;
+    // Drawn into a redirected target, it leaves the screen alone.
+    std::fill(home.begin(), home.end(), kUntouched);
+    std::vector<Pixel> big(320 * 240, kUntouched);
+    z_screen_setTarget(big.data(), 320, 240);
+    z_screen_drawVolume(0);
+    z_screen_resetTarget();
+    EXPECT_EQ(std::count(home.begin(), home.end(), kUntouched), 320 * 240);
+    EXPECT_EQ(big[186 * 320], kBar);
+    EXPECT_EQ(big[186 * 320 + 1], 0);
 }
 
 TEST(RotateCopy, FramePixelGoesToTheMirroredPortraitIndex) {

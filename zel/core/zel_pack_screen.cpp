@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "internal/zel_pixel.h"
-#include "zel_pack_draw.h"
 
 Pixel* z_pixels = nullptr;
 int32_t z_width = 0;
@@ -41,6 +40,12 @@ void row(int32_t y, int32_t x1, int32_t x2, Pixel colour) {
 
 void column(int32_t x, int32_t y1, int32_t y2, Pixel colour) {
     for (int32_t y = y1; y <= y2; y++) z_pixels[y * z_width + x] = colour;
+}
+
+// The overlay's filled boxes, row by row: the screen sits under the drawing
+// primitives, so it paints its few pixels itself.
+void box(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pixel colour) {
+    for (int32_t y = y1; y <= y2; y++) row(y, x1, x2, colour);
 }
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -275,9 +280,9 @@ void z_screen_copyFrame(void* dst, const FrameConverter& converter, const Pixel*
 // A black box along the left edge, outlined at the top, bottom and right,
 // holding a bar volume + 1 pixels long.
 void z_screen_drawVolume(int32_t volume) {
-    z_draw_rectangle(0, kVolumeTop + 1, kVolumeRight, kVolumeBottom, 0);
+    box(0, kVolumeTop + 1, kVolumeRight, kVolumeBottom, 0);
     row(kVolumeTop, 0, kVolumeRight, kVolumeBorder);
     row(kVolumeBottom, 0, kVolumeRight, kVolumeBorder);
     column(kVolumeRight, kVolumeTop + 1, kVolumeBottom, kVolumeBorder);
-    z_draw_rectangle(0, 186, volume, 192, kVolumeBar);
+    box(0, 186, volume, 192, kVolumeBar);
 }

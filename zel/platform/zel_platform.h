@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "internal/zel_fill.h"
 #include "zel_pack_file.h"
 #include "zel_pack_list.h"
 #include "zel_pack_screen.h"
@@ -36,11 +37,9 @@ uint32_t z__platform_monotonicMicros();
 // builds). A kernel without high-resolution timers ticks every 1/HZ s.
 uint32_t z__platform_monotonicTickMicros();
 
-// Pixels: fills count pixel pairs (count >= 1) from at, which lies on a
-// 4-byte boundary, with pair (two pixels, in memory order); the fastest
-// store loop the platform has (zel_fill_<platform>.cpp, in the SDL-free
-// core).
-void z__platform_fillPairs(Pixel* at, uint32_t pair, int32_t count);
+// Pixels: z__platform_fillPairs, the fastest store loop the platform has
+// for pixel pairs (zel_fill_<platform>.cpp, in the SDL-free core), is
+// declared under the drawing modules that call it (internal/zel_fill.h).
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();

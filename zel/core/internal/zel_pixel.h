@@ -20,7 +20,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/zel_platform.h"
+#include "internal/zel_fill.h"
 #include "zel_pack_screen.h"
 
 // Packs 8-bit red, green and blue into a Pixel: ((r >> 3) << 11) |

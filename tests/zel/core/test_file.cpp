@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "zel_pack_file.h"
 #include "zel_pack_list.h"
 

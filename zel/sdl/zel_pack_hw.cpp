@@ -1,7 +1,7 @@
-// Hardware start-up: loads the platform's kernel module (the GP2X Wiz's
-// mmuhack) when the working folder holds it (the program's own when the
-// firmware starts it) and unloads it at shut-down. The module's file, node
-// and commands are platform facts; the shell commands and the device-node
+// Hardware start-up: loads the target's kernel module when the working
+// folder holds it (the program's own when the firmware starts it) and
+// unloads it at shut-down. The module's file, node and commands are the
+// target's facts (zel_target.h); the shell commands and the device-node
 // probe go through the platform layer, or through the replacements a test
 // installs.
 #include "zel_pack_hw.h"
@@ -16,7 +16,7 @@ HwProbe nodeProbe = z__platform_probe;
 
 // 1 while the module is loaded and its device node opened: only then does
 // shut-down unload it.
-int32_t mmuHackOn = 0;
+int32_t moduleOn = 0;
 
 }  // namespace
 
@@ -32,11 +32,11 @@ void z__hw_set() {
     if (!z_file_exists(hack.moduleFile)) return;
     commandRunner(hack.unloadCommand);
     commandRunner(hack.loadCommand);
-    mmuHackOn = nodeProbe(hack.deviceNode) ? 1 : 0;
+    moduleOn = nodeProbe(hack.deviceNode) ? 1 : 0;
 }
 
 void z__hw_free() {
-    if (!mmuHackOn) return;
+    if (!moduleOn) return;
     commandRunner(z__target_kernelModule.unloadCommand);
-    mmuHackOn = 0;
+    moduleOn = 0;
 }

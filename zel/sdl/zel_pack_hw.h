@@ -1,10 +1,11 @@
-// Device hardware start-up: loads the mmuhack kernel module when the
+// Device hardware start-up: loads the target's kernel module when the
 // working folder holds it, and unloads it again at shut-down.
 #pragma once
 #include <cstdint>
 
-// Start hook: with "./mmuhack.ko" present, unloads any old copy, loads the
-// module and notes whether its device node opens.
+// Start hook: with the module's file present (the Wiz's "./mmuhack.ko"),
+// unloads any old copy, loads the module and notes whether its device node
+// opens.
 void z__hw_set();
 // Stop hook: unloads the module when the start hook loaded it.
 void z__hw_free();

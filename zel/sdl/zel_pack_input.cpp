@@ -1,6 +1,6 @@
 // Named controls over the device's buttons. Owns the button registry (the
-// buttons the platform registers: the Wiz's 18 joystick buttons, and on a
-// PC its keys), the pointer state, the quit request, joystick 0 and whether
+// target's joystick buttons, the Wiz's 18, and the platform's own: on a PC
+// its keys), the pointer state, the quit request, joystick 0 and whether
 // any button can be pressed at all; each Input belongs to whoever made it.
 // A button's pressed flag is shared by every control that binds it.
 #include "zel_pack_input.h"

@@ -23,8 +23,9 @@ struct Input {
     int32_t bound;  // 1 when the binding named at least one button
 };
 
-// Start hook: registers the platform's buttons (the Wiz's 18, then on a PC
-// its keys), opens joystick 0 and the platform's own button sources.
+// Start hook: registers the target's buttons (the Wiz's 18), then the
+// platform's own (a PC's keys), opens joystick 0 and the platform's own
+// button sources.
 void z__input_set();
 // Stop hook: frees the registry and closes the joystick and those sources.
 void z__input_free();

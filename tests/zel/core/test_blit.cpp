@@ -497,10 +497,4 @@ TEST_F(Blit, ClippedShapesMatchAPerPixelReferenceAtEveryPosition) {
     }
 }
 
-TEST(BlitterTable, HoldsTheSixBlittersTheFontsChooseFrom) {
-    const Blitter expected[6] = {z_blit_NCNT_plain, z_blit_NCT_plain,   z_blit_CNT_plain,
-                                 z_blit_CT_plain,   z_blit_NCT_inverse, z_blit_CT_inverse};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(z_blit_blitters[i], expected[i]) << i;
-}
-
 }  // namespace

@@ -84,16 +84,19 @@ TEST(SdlHeaders, EveryFileIncludesThemAsThePkgConfigFlagsName) {
 
 }  // namespace
 
+// The joystick starts always; the window and sound add video and audio.
+constexpr uint32_t kJoystick = SDL_INIT_JOYSTICK;
+
 TEST(Sdl, InitFlagsFollowWindowAndSound) {
     const struct {
         const char* window;
         const char* sound;
         uint32_t flags;
     } cases[] = {
-        {"no", "no", 0x200},
-        {"yes", "no", 0x220},
-        {"no", "yes", 0x210},
-        {"yes", "yes", 0x230},
+        {"no", "no", kJoystick},
+        {"yes", "no", kJoystick | SDL_INIT_VIDEO},
+        {"no", "yes", kJoystick | SDL_INIT_AUDIO},
+        {"yes", "yes", kJoystick | SDL_INIT_VIDEO | SDL_INIT_AUDIO},
     };
     for (const auto& c : cases) {
         zel_defaults();
@@ -107,7 +110,7 @@ TEST(Sdl, StartsTheAskedSubsystemsAndQuitsThemAll) {
     zel_defaults();
     zel_set("window", "yes");
     z__sdl_set();
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), static_cast<uint32_t>(0x220));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), kJoystick | SDL_INIT_VIDEO);
     z__sdl_free();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }

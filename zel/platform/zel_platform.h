@@ -108,8 +108,8 @@ void z__platform_ignoreSignal(int32_t signal);
 // forgets them; the hand-off calls it right before the exec.
 void z__platform_restoreStart();
 
-// The firmware menu a run hands the device back to (the target's): the folder it runs in
-// and its program, taken relative to that folder.
+// The firmware menu a run hands the device back to (the target's): the
+// folder it runs in and its program, taken relative to that folder.
 struct FirmwareMenu {
     const char* folder;
     const char* program;
@@ -122,7 +122,8 @@ struct TargetButton {
     int32_t code;
 };
 
-// Calls up: what the framework offers its platform (zel/sdl/zel_platform_calls.cpp).
+// Calls up: what the framework offers its platform, the only calls a
+// platform file makes into the layers above (zel/sdl/zel_platform_calls.cpp).
 // Writes "zel: " + text to the framework's log (z__log).
 void z__framework_log(const char* text);
 // Adds one button to the input registry (isKey: a keyboard key, else a

@@ -1,9 +1,11 @@
-// Frame pacing, under the frame loop (zel_pack_fps.cpp). Each frame ends on an absolute deadline (a
-// whole number of frame lengths after the schedule's base time), reached by a sleep for all but the
-// last stretch of the wait and a busy wait on the clock for that stretch, which is longer the
-// coarser the kernel's clock (a sleep there ends up to two of its ticks late); a late frame
-// restarts the schedule, and a wrapped clock or deadline re-bases it. Owns the schedule, the frame
-// counter and the measured rates (with trackFps on, averaged over 60-frame windows).
+// Frame pacing, under the frame loop (zel_pack_fps.cpp). Each frame ends
+// on an absolute deadline (a whole number of frame lengths after the
+// schedule's base time), reached by a sleep for all but the last stretch of
+// the wait and a busy wait on the clock for that stretch, which is longer
+// the coarser the kernel's clock (a sleep there ends up to two of its ticks
+// late); a late frame restarts the schedule, and a wrapped clock or
+// deadline re-bases it. Owns the schedule, the frame counter and the
+// measured rates (with trackFps on, averaged over 60-frame windows).
 #include "zel_fps_pacing.h"
 
 #include "zel_app_settings.h"

@@ -1,8 +1,9 @@
 // Buttons on a PC: after the target's (which the input module registers
-// first, for a joystick and the tests), the keyboard's keys under "pc." names so the tool's "pc."
-// bindings work: their codes are SDL key symbols, set by key-down and key-up events. The keyboard
-// is always there, and SDL's events bring everything, so there is nothing
-// of its own to open or read.
+// first, for a joystick and the tests), the keyboard's keys under "pc."
+// names so the tool's "pc." bindings work: their codes are SDL key symbols,
+// set by key-down and key-up events. The keyboard is always there, and
+// SDL's events bring everything, so there is nothing of its own to open or
+// read.
 #include <SDL.h>
 
 #include "zel_platform.h"

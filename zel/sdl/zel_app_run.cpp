@@ -1,8 +1,8 @@
 // Start-up and shut-down of the framework's modules: the two step tables
 // (start and stop order, which are not each other's reverse), the count of
-// modules started so far, the cause of a failed start, the platform's start
-// report once a start is complete or has failed, the report's file name,
-// and the firmware menu hand-off. The modules are always started as a
+// modules started so far, the platform's start report once a start is
+// complete or has failed (its cause is zel_app_failure's), the report's
+// file name, and the firmware menu hand-off. The modules are always started as a
 // prefix of the start order, so that count says which ones a stop must
 // reach; a module whose hook fails is not counted, as its hook released
 // what it had taken.
@@ -14,7 +14,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zel.h"
+#include "zel_app_settings.h"
+#include "zel_pack_blit.h"
+#include "zel_pack_conf.h"
+#include "zel_pack_fix.h"
+#include "zel_pack_font.h"
+#include "zel_pack_fps.h"
+#include "zel_pack_hw.h"
+#include "zel_pack_input.h"
+#include "zel_pack_math.h"
+#include "zel_pack_mem.h"
+#include "zel_pack_screen_sdl.h"
+#include "zel_pack_sdl.h"
+#include "zel_pack_sound.h"
+#include "zel_pack_time.h"
 #include "zel_platform.h"
 
 namespace {
@@ -44,9 +57,6 @@ constexpr Step kStopSteps[] = {
 // The first `started` entries of kStartSteps are running.
 int32_t started = 0;
 
-// The cause a failing start hook gave; empty while no step failed.
-char failure[256] = "";
-
 StartReporter reporter = z__platform_reportStart;
 
 // The module's place in the start order, or -1 for a name not in it.
@@ -70,7 +80,7 @@ void logStep(const char* before, const char* module, const char* after) {
 int32_t startModule(const Step& step) {
     logStep("Setting ", step.module, "");
     step.hook();
-    if (failure[0] != '\0') return 0;
+    if (z_app_getFailure() != nullptr) return 0;
     logStep("", step.module, " set");
     return 1;
 }
@@ -86,16 +96,18 @@ void stopModule(const Step& step) {
 // The report is written before a failed start stops anything, so it still
 // sees what the modules before the failing one found.
 int32_t z_app_start(const char* lastModule) {
-    failure[0] = '\0';
+    z__app_clearFailure();
     const int32_t last = lastModule == nullptr ? kModuleCount - 1 : startIndexOf(lastModule);
     if (last < 0) {
-        snprintf(failure, sizeof failure, "no module named \"%s\"", lastModule);
+        char cause[256];
+        snprintf(cause, sizeof cause, "no module named \"%s\"", lastModule);
+        z_app_failStart(cause);
         return 0;
     }
     const int32_t before = started;
     for (; started <= last; started++) {
         if (!startModule(kStartSteps[started])) {
-            reporter(failure);
+            reporter(z_app_getFailure());
             z_app_stop();
             return 0;
         }
@@ -107,13 +119,6 @@ int32_t z_app_start(const char* lastModule) {
 void z_app_setReporter(StartReporter replacement) {
     reporter = replacement != nullptr ? replacement : z__platform_reportStart;
 }
-
-// An empty cause still counts as a failure.
-void z_app_failStart(const char* cause) {
-    snprintf(failure, sizeof failure, "%s", cause[0] != '\0' ? cause : "(no cause given)");
-}
-
-const char* z_app_getFailure() { return failure[0] != '\0' ? failure : nullptr; }
 
 void z_app_stop() {
     for (const Step& step : kStopSteps) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "zel_app_failure.h"
+
 // Starts the modules not started yet, in the fixed order conf, sdl, hw,
 // time, screen, blit, fps, input, sound, math, fix, font, mem, up to and
 // including the one named lastModule (null: all 13), logging "Setting x"
@@ -20,15 +22,6 @@ int32_t z_app_start(const char* lastModule);
 using StartReporter = void (*)(const char* failure);
 // Test seam: replaces the platform's start report (null restores it).
 void z_app_setReporter(StartReporter reporter);
-
-// Called by a start hook whose module cannot start, after it released what
-// it had taken: the cause, one line without a prefix (kept, at most 255
-// bytes). z_app_start then counts the step as failed.
-void z_app_failStart(const char* cause);
-
-// The cause of the last z_app_start that failed, or null when the last one
-// succeeded (or none ran yet).
-const char* z_app_getFailure();
 
 // Stops the modules z_app_start started, in the fixed order mem, sound,
 // input, font, screen, blit, time, hw, sdl (conf, fps, math and fix keep

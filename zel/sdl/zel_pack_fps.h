@@ -13,6 +13,10 @@ void z_fps_start();
 // Ends a frame: presents it, then waits for the frame's deadline: sleeps
 // until 2 ms before it (z_time_waitMilis), then reads the clock until it.
 void z_fps_end();
+// The pacing under z_fps_end, once a frame after presenting: counts the
+// frame and waits for its deadline (a late frame restarts the schedule),
+// then measures it.
+void z__fps_pace();
 // The measured frame rate in frames per second.
 int32_t z_fps_getFps();
 // The rate the frames' work alone would allow, in frames per second.

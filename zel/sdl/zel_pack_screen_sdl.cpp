@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel_app_run.h"
+#include "zel_app_failure.h"
 #include "zel_app_settings.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_screen_sdl.h"

@@ -7,7 +7,7 @@
 // module under platform/<name>/, and CMake picks the folder; the handheld
 // the program is made for (its controls, volume bindings, kernel module and
 // firmware menu, which a PC stands in for) is the target folder's
-// zel_target.h, included at the end. Built on both: the monotonic clock
+// zel_target.h, built on these types. Built on both: the monotonic clock
 // in zel_monotonic.cpp and what is put back for the hand-off in
 // zel_restore.cpp.
 // Private to the zel library: no public header includes it and only the
@@ -147,7 +147,7 @@ SDL_Surface* z__framework_screen();
 // How the screen presents its frames to that surface.
 const char* z__framework_presentation();
 
-// The target handheld's facts: z__target_buttons (Z__TARGET_BUTTONS of
-// them, in the order bindings match them), z__target_volumeBindings,
-// z__target_kernelModule and z__target_firmwareMenu.
-#include "zel_target.h"
+// The target handheld's facts are the target folder's zel_target.h, over
+// this file: z__target_buttons (Z__TARGET_BUTTONS of them, in the order
+// bindings match them), z__target_volumeBindings, z__target_kernelModule
+// and z__target_firmwareMenu, read by the modules that need them.

@@ -29,6 +29,7 @@
 #include "zel_pack_sound.h"
 #include "zel_pack_time.h"
 #include "zel_platform.h"
+#include "zel_target.h"
 
 namespace {
 

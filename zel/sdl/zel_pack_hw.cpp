@@ -8,6 +8,7 @@
 
 #include "zel_pack_file.h"
 #include "zel_platform.h"
+#include "zel_target.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "zel_pack_state.h"
 #include "zel_pack_str.h"
 #include "zel_platform.h"
+#include "zel_target.h"
 
 namespace {
 

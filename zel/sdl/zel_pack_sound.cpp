@@ -17,6 +17,7 @@
 #include "zel_pack_mem.h"
 #include "zel_pack_time.h"
 #include "zel_platform.h"
+#include "zel_target.h"
 
 int32_t z__volume = 8;
 int32_t z__volumeAdjust = -1000;

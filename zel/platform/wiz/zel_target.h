@@ -2,9 +2,9 @@
 // (names and SDL joystick numbers; a PC registers them too, for a joystick
 // and so that bindings name the same controls on both), the volume
 // controls' bindings, the mmuhack kernel module and the firmware menu. Only
-// data, nothing that touches the device; the platform contract includes it
-// (CMake puts the target's folder on the include path), so every platform
-// reads these facts by the same names.
+// data, nothing that touches the device, in the contract's types; CMake
+// puts the target's folder on the framework's include path, so every
+// module and platform reads these facts by the same names.
 #pragma once
 #include "zel_platform.h"
 

@@ -2,7 +2,7 @@
 // device's bits and the event devices' keys into joystick numbers (the
 // table itself is the target's, zel_target.h).
 #pragma once
-#include "zel_platform.h"
+#include "zel_target.h"
 
 // The joystick number of the button named name ("wiz.B"), or -1 for a name
 // the Wiz has not (at compile time too, for tables).

@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-// One RGB565 pixel: red in bits 11..15, green 5..10, blue 0..4.
-using Pixel = uint16_t;
+#include "zel_pixel_type.h"
 
 // The drawing target's pixels, row-major; normally the screen's.
 extern Pixel* z_pixels;

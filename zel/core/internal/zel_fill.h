@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "zel_pack_screen.h"
+#include "zel_pixel_type.h"
 
 // Fills count pixel pairs (count >= 1) from at, which lies on a 4-byte
 // boundary, with pair (two pixels, in memory order); the fastest store loop

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "internal/zel_fill.h"
-#include "zel_pack_screen.h"
+#include "zel_pixel_type.h"
 
 // Packs 8-bit red, green and blue into a Pixel: ((r >> 3) << 11) |
 // ((g >> 2) << 5) | (b >> 3) with arithmetic shifts, cut to 16 bits.

@@ -12,6 +12,8 @@
 # file twice. Exits with 2 when the armel packages cannot be had, 1 on any
 # other failure.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 if [ $# -lt 1 ]; then
   echo "usage: $0 DIR [PACKAGE ...]" >&2
@@ -25,12 +27,9 @@ if [ -f "$root/.complete" ]; then
   exit 0
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
-    echo "arm-sysroot: no root rights to add the $arch architecture or update the package lists" >&2
-    exit 2
-  fi
+if ! root_rights; then
+  echo "arm-sysroot: no root rights to add the $arch architecture or update the package lists" >&2
+  exit "$CANNOT_BE_HAD"
 fi
 
 # The development packages whose files the build needs, and the run-time
@@ -46,14 +45,14 @@ fi
 
 if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   echo "arm-sysroot: adding the $arch architecture to dpkg"
-  $sudo dpkg --add-architecture "$arch" || exit 2
+  $sudo dpkg --add-architecture "$arch" || exit "$CANNOT_BE_HAD"
 fi
 if ! apt-cache show "${dev_packages[0]}:$arch" >/dev/null 2>&1; then
   echo "arm-sysroot: updating the package lists for $arch"
   $sudo apt-get update -q >/dev/null || true
   if ! apt-cache show "${dev_packages[0]}:$arch" >/dev/null 2>&1; then
     echo "arm-sysroot: the package lists have no ${dev_packages[0]}:$arch" >&2
-    exit 2
+    exit "$CANNOT_BE_HAD"
   fi
 fi
 
@@ -108,7 +107,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   # failed download is tried once more with fresh lists.
   if ! download && ! { $sudo apt-get update -q >/dev/null && download; }; then
     echo "arm-sysroot: the $arch packages could not be downloaded" >&2
-    exit 2
+    exit "$CANNOT_BE_HAD"
   fi
 fi
 

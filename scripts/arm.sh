@@ -23,11 +23,12 @@
 # had, 1 on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 only_cli=""
 if [ "${1:-}" = cli ]; then only_cli=1; fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
 cross_packages=(g++-arm-linux-gnueabi qemu-user googletest)
 toolchain="$PWD/cmake/arm-linux-gnueabi.cmake"
 sysroot="$PWD/build-arm/sysroot"
@@ -37,21 +38,21 @@ echo "== arm: installing what is missing (host packages, then the cross packages
 scripts/deps.sh python3 xvfb xdotool imagemagick
 if ! scripts/deps.sh "${cross_packages[@]}"; then
   echo "arm: the cross packages (${cross_packages[*]}) cannot be installed; no ARM build." >&2
-  exit 2
+  exit "$CANNOT_BE_HAD"
 fi
 
 echo "== arm: the armel SDL libraries (build-arm/sysroot/)"
 sysroot_status=0
 scripts/arm-sysroot.sh "$sysroot" || sysroot_status=$?
-if [ "$sysroot_status" -eq 2 ]; then
+if [ "$sysroot_status" -eq "$CANNOT_BE_HAD" ]; then
   echo "arm: Debian's armel SDL packages cannot be had; no ARM build." >&2
-  exit 2
+  exit "$CANNOT_BE_HAD"
 elif [ "$sysroot_status" -ne 0 ]; then
   exit 1
 fi
 
 echo "== arm: generating the artwork modules with the host build (build/)"
-cmake -S . -B build >/dev/null
+configure_build
 cmake --build build --target kestrom_gfx -j"$jobs"
 
 echo "== arm: building the program, the framework and the tests (build-arm/)"

@@ -15,6 +15,8 @@
 # --benchmark_filter=blend).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 scripts/deps.sh libbenchmark-dev xvfb
 
@@ -22,13 +24,13 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo "== building the benchmarks (build-bench/, -O2)"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DKESTROM_TESTS=OFF -DKESTROM_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc 2>/dev/null || echo 2)" --target kestrom_bench_gfx kestrom_bench_tasks
+cmake --build build-bench -j"$jobs" --target kestrom_bench_gfx kestrom_bench_tasks
 
 echo "== the device build (scripts/device.sh build; its log in build-bench/device-build.log)"
 device=yes
 status=0
 scripts/device.sh build >build-bench/device-build.log 2>&1 || status=$?
-if [ "$status" -eq 2 ]; then
+if [ "$status" -eq "$CANNOT_BE_HAD" ]; then
   device=""
   echo "bench: the device build cannot be made here (see its log): the device's figures are left out"
 elif [ "$status" -ne 0 ]; then
@@ -42,7 +44,7 @@ if [ -n "$device" ]; then
   scripts/count.sh pixels build-bench/device-pixels.txt || counts_status=$?
   if [ "$counts_status" -eq 0 ]; then
     device_counts=(--device-counts=build-bench/device-pixels.txt)
-  elif [ "$counts_status" -eq 2 ]; then
+  elif [ "$counts_status" -eq "$CANNOT_BE_HAD" ]; then
     device=""
     echo "bench: the counting plugin cannot be built here: the device's figures are left out"
   else

@@ -28,6 +28,9 @@
 # the header cannot be had, 1 on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+lib_nothing="nothing counted"
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 repo=$PWD
 out=$repo/build-count
@@ -46,11 +49,6 @@ EOF_USAGE
   exit 1
 }
 [ $# -ge 1 ] || usage
-
-cannot_be_had() {
-  echo "count: $1; nothing counted." >&2
-  exit 2
-}
 
 # The plugin's header, from the source package of the qemu-user installed
 # (its binary rebuilds share the source's version): the first archive that

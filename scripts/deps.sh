@@ -2,6 +2,8 @@
 # Installs the Debian packages Kestrom needs that are not there yet.
 # Usage: scripts/deps.sh [extra-package ...]
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 packages=(cmake g++ make pkg-config libgtest-dev
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev "$@")
@@ -16,13 +18,10 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "deps: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
-    echo "deps: missing packages (${missing[*]}) and no root rights to install them." >&2
-    echo "deps: run as root, or install them with: apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
+if ! root_rights; then
+  echo "deps: missing packages (${missing[*]}) and no root rights to install them." >&2
+  echo "deps: run as root, or install them with: apt-get install ${missing[*]}" >&2
+  exit 1
 fi
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "deps: apt-get not found; install these packages by hand: ${missing[*]}" >&2

@@ -36,6 +36,9 @@
 #                              scripts/count.sh counts), no card, no checks
 set -euo pipefail
 cd "$(dirname "$0")/.."
+lib_nothing="no device build"
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 mode=${1:-all}
 case "$mode" in
@@ -46,7 +49,6 @@ case "$mode" in
     ;;
 esac
 
-jobs=$(nproc 2>/dev/null || echo 2)
 started=$SECONDS
 repo=$PWD
 out=$PWD/build-device
@@ -56,13 +58,6 @@ cross_packages=(gcc-arm-linux-gnueabi g++-arm-linux-gnueabi qemu-user)
 gfx=$PWD/build/app/gfx
 mkdir -p "$out"
 
-# The one way out for "cannot be had": scripts/test.sh then reports the
-# device build as skipped.
-cannot_be_had() {
-  echo "device: $1; no device build." >&2
-  exit 2
-}
-
 echo "== device: installing what is missing (host packages, then the cross packages)"
 scripts/deps.sh python3 dpkg-dev file patch
 scripts/deps.sh "${cross_packages[@]}" || cannot_be_had "the cross packages (${cross_packages[*]}) cannot be installed"
@@ -70,7 +65,7 @@ scripts/deps.sh "${cross_packages[@]}" || cannot_be_had "the cross packages (${c
 echo "== device: Debian's armel musl C library (build-device/musl/)"
 musl_status=0
 scripts/arm-sysroot.sh "$out/musl" musl-dev || musl_status=$?
-[ "$musl_status" -eq 2 ] && cannot_be_had "Debian's musl-dev:armel cannot be had"
+[ "$musl_status" -eq "$CANNOT_BE_HAD" ] && cannot_be_had "Debian's musl-dev:armel cannot be had"
 [ "$musl_status" -ne 0 ] && exit 1
 
 # The cross settings for the libraries' configure scripts, from the
@@ -249,7 +244,7 @@ done
 # ---------------------------------------------------------------- programs
 
 echo "== device: the host build's artwork modules, kestrom-cli and enosys_run (build/)"
-cmake -S . -B build >/dev/null
+configure_build
 cmake --build build --target kestrom_gfx kestrom-cli enosys_run -j"$jobs"
 
 echo "== device: kestrom and kestrom-cli, static, device configuration (build-device/kestrom/)"
@@ -330,7 +325,7 @@ arm_status=0
 scripts/arm.sh cli >"$out/logs/arm-cli.log" 2>&1 || arm_status=$?
 if [ "$arm_status" -ne 0 ]; then
   tail -n 20 "$out/logs/arm-cli.log" >&2
-  [ "$arm_status" -eq 2 ] && cannot_be_had "the glibc ARM build cannot be made"
+  [ "$arm_status" -eq "$CANNOT_BE_HAD" ] && cannot_be_had "the glibc ARM build cannot be made"
   exit 1
 fi
 

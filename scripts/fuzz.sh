@@ -9,9 +9,10 @@
 # missing. Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 seconds=${1:-5}
-jobs=$(nproc 2>/dev/null || echo 2)
 build=build-fuzz
 # Target and longest input: the line reader gets room for huge lines.
 targets=(readline:200000 extractarg:4096 conf:16384 rle:16384 font:4096 journal:16384)

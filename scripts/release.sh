@@ -19,8 +19,9 @@
 # be had (no zip, no release), 1 on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
 build=$PWD/build-release
 dist=$PWD/dist
 

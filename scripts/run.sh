@@ -8,14 +8,16 @@
 # Usage: scripts/run.sh [screenshot-folder for the tour]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 if [ -z "${DISPLAY:-}" ]; then
   echo "== no display: running the scripted tour under Xvfb"
   exec scripts/tour.sh "$@"
 fi
 scripts/deps.sh python3
 echo "== building (build/)"
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kestrom kestrom-cli
+configure_build
+cmake --build build -j"$jobs" --target kestrom kestrom-cli
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrom-demo.XXXXXX")
 python3 tools/demo_card.py "$scratch/card"
 cp -a "$scratch/card" "$scratch/card-before"

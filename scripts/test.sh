@@ -22,10 +22,14 @@
 # without them or without FUSE). KESTROM_VALGRIND_PACKAGES,
 # KESTROM_FUZZ_PACKAGES and KESTROM_FAT_PACKAGES name other packages for them
 # (a name that does not exist tries that path).
+# The closing summary names every part that was skipped, and the tests
+# ctest skipped in build/ and build-asan/, each reason once with its count
+# (tools/ctest_skipped.py: most need FUSE, a mount or another user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
@@ -35,6 +39,12 @@ skipped=()
 # Installs one optional group of packages. When it cannot be installed and
 # its tool is not there either, says which part is skipped (that part then
 # skips itself: the valgrind runs exit 77, scripts/fuzz.sh says so).
+# Adds the tests of ctest's last run in build folder $1 that skipped, one
+# line for each reason, to the summary.
+ctest_skipped() {
+  local line
+  while IFS= read -r line; do skipped+=("$1: $line"); done < <(python3 tools/ctest_skipped.py "$1")
+}
 optional() {
   local what=$1 tool=$2 packages=$3
   # shellcheck disable=SC2086 # the package names are split on purpose
@@ -60,12 +70,14 @@ scripts/format.sh --check
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 echo "== building (build/)"
-# The build type is named: build/ may have been configured otherwise by hand
-# (the README's install from source makes a Release build there).
-cmake -S . -B build -DKESTROM_TESTS=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The build type is named (configure_build): build/ may have been
+# configured otherwise by hand (the README's install from source makes a
+# Release build there).
+configure_build
 cmake --build build -j"$jobs"
 echo "== running the tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
+ctest_skipped build
 
 echo "== building with sanitizers (build-asan/)"
 cmake -S . -B build-asan -DKESTROM_TESTS=ON -DZEL_SANITIZE=ON -DZEL_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -73,18 +85,19 @@ cmake --build build-asan -j"$jobs"
 echo "== running the tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest_skipped build-asan
 
 echo "== fuzzing the readers of untrusted bytes for a few seconds each (scripts/fuzz.sh)"
 scripts/fuzz.sh 5
 
-# Runs one cross step's command; its exit status 2 means that its packages
+# Runs one cross step's command; its exit status CANNOT_BE_HAD means that its packages
 # cannot be had here: the step is then skipped, and named at the end.
 # Returns 1 for a skipped step.
 cross_step() {
   local what=$1 packages=$2 status=0
   shift 2
   "$@" || status=$?
-  if [ "$status" -eq 2 ]; then
+  if [ "$status" -eq "$CANNOT_BE_HAD" ]; then
     echo "== $what SKIPPED: $packages cannot be had on this machine"
     skipped+=("$what")
     return 1

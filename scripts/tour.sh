@@ -12,6 +12,8 @@
 #                                 (docs/dry-run.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 docs=""
 if [ "${1:-}" = --docs ]; then
   docs=1
@@ -20,8 +22,8 @@ fi
 out=${1:-out/tour}
 scripts/deps.sh python3 xvfb xdotool imagemagick
 echo "== building (build/)"
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kestrom kestrom-cli
+configure_build
+cmake --build build -j"$jobs" --target kestrom kestrom-cli
 mkdir -p "$out"
 echo "== touring build/kestrom"
 if [ -z "$docs" ]; then

@@ -21,19 +21,16 @@
 # run as skipped), 1 on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+lib_nothing="no whole-system run"
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 started=$SECONDS
-jobs=$(nproc 2>/dev/null || echo 2)
 out=$PWD/build-wizbox
 zip=$PWD/build-device/kestrom-wiz.zip
 # The walks' time limit, emulator included (tools/wizbox.py ends itself
 # and the emulator then); each step has its own.
 limit=900
-
-cannot_be_had() {
-  echo "wizbox: $1; no whole-system run." >&2
-  exit 2
-}
 
 if [ ! -f "$zip" ]; then
   echo "wizbox: no $zip: run scripts/device.sh first" >&2
@@ -47,7 +44,7 @@ scripts/deps.sh "${host_packages[@]}" || cannot_be_had "the host packages (${hos
 [ -w /dev/fuse ] || cannot_be_had "no /dev/fuse here for the PC's FAT cards"
 
 echo "== wizbox: the host build's kestrom and kestrom-cli (build/)"
-cmake -S . -B build >/dev/null
+configure_build
 cmake --build build --target kestrom kestrom-cli -j"$jobs"
 
 echo "== wizbox: Debian's armel busybox-static and Raspberry Pi kernel (build-wizbox/busybox, kernel)"
@@ -56,7 +53,7 @@ mkdir -p "$out"
 # kernel's name is looked up in.
 status=0
 scripts/arm-sysroot.sh "$out/busybox" busybox-static || status=$?
-[ "$status" -eq 2 ] && cannot_be_had "Debian's busybox-static:armel cannot be had"
+[ "$status" -eq "$CANNOT_BE_HAD" ] && cannot_be_had "Debian's busybox-static:armel cannot be had"
 [ "$status" -ne 0 ] && exit 1
 if [ ! -f "$out/kernel/.complete" ]; then
   kernel_package=$(apt-cache depends linux-image-rpi:armel 2>/dev/null |
@@ -65,7 +62,7 @@ if [ ! -f "$out/kernel/.complete" ]; then
 fi
 status=0
 scripts/arm-sysroot.sh "$out/kernel" "${kernel_package:-}" || status=$?
-[ "$status" -eq 2 ] && cannot_be_had "Debian's ${kernel_package:-kernel} for armel cannot be had"
+[ "$status" -eq "$CANNOT_BE_HAD" ] && cannot_be_had "Debian's ${kernel_package:-kernel} for armel cannot be had"
 [ "$status" -ne 0 ] && exit 1
 release=$(basename "$(compgen -G "$out/kernel/lib/modules/*" | head -n 1)")
 echo "wizbox: kernel $release"

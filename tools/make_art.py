@@ -29,7 +29,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
 
 # The font character order the font loader cuts strips in. Deliberately a
-# copy of the framework's Z_FONT_CHARS (zel/zel_pack_font.h) rather than
+# copy of the framework's Z_FONT_CHARS (zel/core/zel_pack_font.h) rather than
 # read from it: the strips drawn in this order and the fonts cut in that one
 # must agree, which the artwork tests check, so each checks the other.
 CHARS = ("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789"

@@ -1,20 +1,26 @@
-// The platform layer's contract: what each platform (a PC, the GP2X Wiz)
-// supplies to the framework's modules. Each platform has one small file per
-// module under platform/<name>/, and CMake picks the folder. What the Wiz's
-// files hold that a PC needs too (the Wiz's buttons for a joystick, the
-// mmuhack module's commands and the firmware menu its tests check, the timer
-// mapping, the GPIO and event-device readers and the start report, tested
-// here with harmless paths) lives in platform/wiz/zel_wiz_*.cpp, which CMake
-// builds on both; the monotonic clock in zel_monotonic.cpp and what is put
-// back for the hand-off in zel_restore.cpp, also on both.
+// The platform layer's contract, both ways: what each platform (a PC, the
+// GP2X Wiz) supplies to the framework's modules, and the few calls up into
+// the framework a platform may make. A platform's files include this file,
+// system headers and their own folder's headers, nothing else: the SDL side
+// reaches them only through the functions below, and they reach it only
+// through the calls up at the end. Each platform has one small file per
+// module under platform/<name>/, and CMake picks the folder; the handheld
+// the program is made for (its controls, volume bindings, kernel module and
+// firmware menu, which a PC stands in for) is the target folder's
+// zel_target.h, built on these types. Built on both: the monotonic clock
+// in zel_monotonic.cpp and what is put back for the hand-off in
+// zel_restore.cpp.
 // Private to the zel library: no public header includes it and only the
-// library's build has this folder on its include path (tests name it by
+// framework's build has this folder on its include path (tests name it by
 // its path).
 #pragma once
 #include <cstdint>
 
+#include "internal/zel_fill.h"
+#include "zel_pack_file.h"
 #include "zel_pack_list.h"
 #include "zel_pack_screen.h"
+#include "zel_pack_str.h"
 
 // Clock: a free-running unsigned 32-bit microsecond count.
 // Opens the counter (on the Wiz: maps, starts and checks the hardware timer).
@@ -31,11 +37,9 @@ uint32_t z__platform_monotonicMicros();
 // builds). A kernel without high-resolution timers ticks every 1/HZ s.
 uint32_t z__platform_monotonicTickMicros();
 
-// Pixels: fills count pixel pairs (count >= 1) from at, which lies on a
-// 4-byte boundary, with pair (two pixels, in memory order); the fastest
-// store loop the platform has (zel_fill_<platform>.cpp, in the SDL-free
-// core).
-void z__platform_fillPairs(Pixel* at, uint32_t pair, int32_t count);
+// Pixels: z__platform_fillPairs, the fastest store loop the platform has
+// for pixel pairs (zel_fill_<platform>.cpp, in the SDL-free core), is
+// declared under the drawing modules that call it (internal/zel_fill.h).
 
 // Screen: sends the frame-buffer request of the tearing fix (failures ignored).
 void z__platform_tearFix();
@@ -45,7 +49,7 @@ void z__platform_run(const char* command);
 // 1 when the device node at path opens for reading and writing, else 0.
 int32_t z__platform_probe(const char* path);
 
-// A kernel module the hardware module loads when the working folder holds
+// A kernel module the hardware module loads (the target's) when the working folder holds
 // its file: the file, the device node it provides, and the shell commands
 // that load and unload it.
 struct KernelModule {
@@ -54,8 +58,6 @@ struct KernelModule {
     const char* loadCommand;
     const char* unloadCommand;
 };
-// The kernel module of the platform's hardware start-up.
-const KernelModule& z__platform_kernelModule();
 
 // SDL start-up: sets SDL's environment where the platform has a rule, before
 // SDL starts (through z__platform_setDefaultEnvironment, so the hand-off
@@ -66,28 +68,26 @@ const KernelModule& z__platform_kernelModule();
 // the hang-up SDL's console set-up may send is ignored for the run.
 void z__platform_chooseVideo();
 
-// Input: the buttons' registry, the platform's own sources of presses, and
-// the volume controls' bindings.
+// Input: the buttons' registry and the platform's own sources of presses.
 // Registers every button the platform names, in the order bindings match
-// them (through z__input_register).
+// them (through z__framework_registerButton).
 void z__platform_registerButtons(List* registry);
 // Opens the platform's own button sources once SDL's joystick 0 is open
 // (joystickButtons: its button count, 0 without one); 1 when the platform
 // has buttons of its own (a PC's keyboard, the device's GPIO or event devices).
 int32_t z__platform_openButtons(int32_t joystickButtons);
 // Reads those sources once per input poll, without waiting; each change
-// reaches the registry through z__input_setButton.
+// reaches the registry through z__framework_setButton.
 void z__platform_pollButtons();
 // Closes what z__platform_openButtons opened.
 void z__platform_closeButtons();
 
-// The bindings of the two volume controls.
+// The bindings of the two volume controls (the target's, read by the sound
+// module).
 struct VolumeBindings {
     const char* up;
     const char* down;
 };
-// The platform's volume bindings, read by the sound module.
-const VolumeBindings& z__platform_volumeBindings();
 
 // Start report: called by z_app_start once every module has started, or when
 // a start step failed (failure: its cause), before anything is stopped. The
@@ -108,11 +108,46 @@ void z__platform_ignoreSignal(int32_t signal);
 // forgets them; the hand-off calls it right before the exec.
 void z__platform_restoreStart();
 
-// The firmware menu a run hands the device back to: the folder it runs in
-// and its program, taken relative to that folder.
+// The firmware menu a run hands the device back to (the target's): the
+// folder it runs in and its program, taken relative to that folder.
 struct FirmwareMenu {
     const char* folder;
     const char* program;
 };
-// The platform's firmware menu.
-const FirmwareMenu& z__platform_firmwareMenu();
+
+// One of the target's buttons: its name in bindings and its SDL joystick
+// button number.
+struct TargetButton {
+    const char* name;
+    int32_t code;
+};
+
+// Calls up: what the framework offers its platform, the only calls a
+// platform file makes into the layers above (zel/sdl/zel_platform_calls.cpp).
+// Writes "zel: " + text to the framework's log (z__log).
+void z__framework_log(const char* text);
+// Adds one button to the input registry (isKey: a keyboard key, else a
+// joystick button).
+void z__framework_registerButton(List* registry, const char* name, int32_t code, int32_t isKey);
+// Sets the pressed flag (1 or 0) of the joystick button numbered code.
+void z__framework_setButton(int32_t code, int32_t pressed);
+// The running program as its start report names it.
+struct FrameworkProgram {
+    const char* title;
+    const char* version;
+    const char* compiled;
+    const char* path;  // argument zero as main received it, or null
+    const char* logName;  // the report's file name, "<title>.log"
+};
+// The program's settings, its argument zero and its report's name.
+FrameworkProgram z__framework_program();
+struct SDL_Surface;
+// The screen's video surface, or null before the video mode is set.
+SDL_Surface* z__framework_screen();
+// How the screen presents its frames to that surface.
+const char* z__framework_presentation();
+
+// The target handheld's facts are the target folder's zel_target.h, over
+// this file: z__target_buttons (Z__TARGET_BUTTONS of them, in the order
+// bindings match them), z__target_volumeBindings, z__target_kernelModule
+// and z__target_firmwareMenu, read by the modules that need them.

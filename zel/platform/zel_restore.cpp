@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel_pack_str.h"
 #include "zel_platform.h"
 
 namespace {

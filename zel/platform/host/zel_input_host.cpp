@@ -1,12 +1,11 @@
-// Buttons on a PC: the Wiz's 18, for a joystick (and the tests), then the
-// keyboard's keys under "pc." names so the tool's "pc." bindings work: their
-// codes are SDL key symbols, set by key-down and key-up events. The keyboard
-// is always there, and SDL's events bring everything, so there is nothing
-// of its own to open or read; the volume controls are the Wiz's.
+// Buttons on a PC: after the target's (which the input module registers
+// first, for a joystick and the tests), the keyboard's keys under "pc."
+// names so the tool's "pc." bindings work: their codes are SDL key symbols,
+// set by key-down and key-up events. The keyboard is always there, and
+// SDL's events bring everything, so there is nothing of its own to open or
+// read.
 #include <SDL.h>
 
-#include "wiz/zel_wiz_facts.h"
-#include "zel_pack_input.h"
 #include "zel_platform.h"
 
 namespace {
@@ -28,15 +27,15 @@ void registerRange(List* registry, char first, char last) {
     char name[] = "pc.?";
     for (char ch = first; ch <= last; ch++) {
         name[3] = ch;
-        z__input_register(registry, name, ch, 1);
+        z__framework_registerButton(registry, name, ch, 1);
     }
 }
 
 }  // namespace
 
 void z__platform_registerButtons(List* registry) {
-    z__wiz_registerButtons(registry);
-    for (const NamedKey& key : kNamedKeys) z__input_register(registry, key.name, key.key, 1);
+    for (const NamedKey& key : kNamedKeys)
+        z__framework_registerButton(registry, key.name, key.key, 1);
     registerRange(registry, 'a', 'z');
     registerRange(registry, '0', '9');
 }
@@ -46,5 +45,3 @@ int32_t z__platform_openButtons(int32_t) { return 1; }
 void z__platform_pollButtons() {}
 
 void z__platform_closeButtons() {}
-
-const VolumeBindings& z__platform_volumeBindings() { return z__wiz_volumeBindings; }

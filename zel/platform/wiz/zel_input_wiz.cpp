@@ -6,11 +6,9 @@
 // held while any of them holds it. Both give the joystick's button numbers,
 // so bindings work unchanged. Owns those sources, the record of the GPIO
 // device's first masks, and what was looked at, for the start report.
-#include "zel_pack_input.h"
 #include "zel_platform.h"
 #include "zel_wiz_buttons.h"
 #include "zel_wiz_device.h"
-#include "zel_wiz_facts.h"
 
 namespace {
 
@@ -23,7 +21,8 @@ void noteMask(uint32_t mask) { z__wiz_noteGpioMask(&masks, mask, sources.layout)
 
 }  // namespace
 
-void z__platform_registerButtons(List* registry) { z__wiz_registerButtons(registry); }
+// The Wiz's buttons are the target's, which the input module registers.
+void z__platform_registerButtons(List*) {}
 
 // SDL's joystick with buttons serves alone: it may be one of the same
 // devices (SDL's driver reads event devices that have axes, and the
@@ -41,14 +40,12 @@ int32_t z__platform_openButtons(int32_t joystickButtons) {
 
 void z__platform_pollButtons() {
     if (facts.search == ButtonSearch::GpioAndEventDevices)
-        z__wiz_pollButtonSources(&sources, z__input_setButton, noteMask);
+        z__wiz_pollButtonSources(&sources, z__framework_setButton, noteMask);
 }
 
 void z__platform_closeButtons() {
     if (facts.search == ButtonSearch::GpioAndEventDevices) z__wiz_closeButtonSources(&sources);
 }
-
-const VolumeBindings& z__platform_volumeBindings() { return z__wiz_volumeBindings; }
 
 const ButtonFacts& z__wiz_buttonFacts() { return facts; }
 

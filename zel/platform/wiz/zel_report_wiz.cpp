@@ -6,9 +6,6 @@
 
 #include <cstdio>
 
-#include "zel_app_run.h"
-#include "zel_app_settings.h"
-#include "zel_pack_screen_sdl.h"
 #include "zel_platform.h"
 #include "zel_wiz_device.h"
 #include "zel_wiz_report.h"
@@ -22,15 +19,16 @@ PixelFacts pixelsOf(const SDL_PixelFormat& format) {
 SurfaceFacts surfaceFacts() {
     SurfaceFacts facts{};
     const SDL_VideoInfo* video = SDL_GetVideoInfo();
-    if (z_screen == nullptr || video == nullptr || video->vfmt == nullptr) return facts;
+    const SDL_Surface* screen = z__framework_screen();
+    if (screen == nullptr || video == nullptr || video->vfmt == nullptr) return facts;
     facts.opened = 1;
-    facts.width = z_screen->w;
-    facts.height = z_screen->h;
-    facts.pitch = z_screen->pitch;
-    facts.flags = z_screen->flags;
-    facts.pixels = pixelsOf(*z_screen->format);
+    facts.width = screen->w;
+    facts.height = screen->h;
+    facts.pitch = screen->pitch;
+    facts.flags = screen->flags;
+    facts.pixels = pixelsOf(*screen->format);
     facts.device = pixelsOf(*video->vfmt);
-    facts.presentation = z_screen_presentation();
+    facts.presentation = z__framework_presentation();
     return facts;
 }
 
@@ -38,8 +36,8 @@ SurfaceFacts surfaceFacts() {
 
 void z__platform_reportStart(const char* failure) {
     char path[1100];
-    z__wiz_reportPath(Z__WIZ_SELF, z_argsNum > 0 ? z_args[0] : nullptr, z_app_logName(), path,
-                      sizeof path);
+    const FrameworkProgram program = z__framework_program();
+    z__wiz_reportPath(Z__WIZ_SELF, program.path, program.logName, path, sizeof path);
     JoystickFacts joysticks[Z__WIZ_JOYSTICKS];
     const int32_t joystickCount = z__wiz_sdlJoysticks(joysticks, Z__WIZ_JOYSTICKS);
     char driver[32];

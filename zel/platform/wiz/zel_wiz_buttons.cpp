@@ -8,7 +8,7 @@
 
 namespace {
 
-static_assert(Z__WIZ_BUTTONS <= 32, "every button fits a source's holds");
+static_assert(Z__TARGET_BUTTONS <= 32, "every button fits a source's holds");
 
 // The readers hand their changes to a plain function, which cannot say
 // which source it came from: the poll names the source it is reading here,
@@ -35,7 +35,8 @@ uint32_t z__wiz_heldButtons(const ButtonHolds& holds) {
 
 void z__wiz_holdButton(ButtonHolds* holds, int32_t source, int32_t code, int32_t pressed,
                        ButtonChange change) {
-    if (source < 0 || source >= Z__WIZ_BUTTON_SOURCES || code < 0 || code >= Z__WIZ_BUTTONS) return;
+    if (source < 0 || source >= Z__WIZ_BUTTON_SOURCES || code < 0 || code >= Z__TARGET_BUTTONS)
+        return;
     const uint32_t bit = 1u << code;
     const uint32_t before = z__wiz_heldButtons(*holds);
     if (pressed)

@@ -13,9 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel_pack_file.h"
-#include "zel_pack_str.h"
-
 namespace {
 
 constexpr size_t kMaskBytes = 4;
@@ -24,14 +21,14 @@ constexpr int32_t kMaskBits = 32;
 // one ready must not hold the poll.
 constexpr int32_t kStreamMasksPerPoll = 8;
 
-static_assert(Z__WIZ_BUTTONS <= kMaskBits, "every button fits the mask");
+static_assert(Z__TARGET_BUTTONS <= kMaskBits, "every button fits the mask");
 
-// The joystick numbers are 0 .. Z__WIZ_BUTTONS - 1, each once, so they
+// The joystick numbers are 0 .. Z__TARGET_BUTTONS - 1, each once, so they
 // index the layout and the held buttons' bits.
 constexpr bool numbersIndexTheButtons() {
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         int32_t seen = 0;
-        for (const WizButton& button : z__wiz_buttons) seen += button.code == number;
+        for (const TargetButton& button : z__target_buttons) seen += button.code == number;
         if (seen != 1) return false;
     }
     return true;
@@ -40,14 +37,14 @@ static_assert(numbersIndexTheButtons(), "the Wiz's joystick numbers must be 0..1
 
 // The button's name after "wiz." by joystick number ("A" for 12).
 const char* shortName(int32_t number) {
-    for (const WizButton& button : z__wiz_buttons) {
+    for (const TargetButton& button : z__target_buttons) {
         if (button.code == number) return strchr(button.name, '.') + 1;
     }
     return "?";
 }
 
 const char* fullName(int32_t number) {
-    for (const WizButton& button : z__wiz_buttons) {
+    for (const TargetButton& button : z__target_buttons) {
         if (button.code == number) return button.name;
     }
     return "?";
@@ -55,7 +52,7 @@ const char* fullName(int32_t number) {
 
 // The joystick number of a short name in any letter case, or -1.
 int32_t numberOfName(const char* name) {
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         if (strcasecmp(shortName(number), name) == 0) return number;
     }
     return -1;
@@ -117,7 +114,7 @@ void applyLine(const char* line, GpioLayout* layout, GpioOverride* outcome) {
 // Gives up the reader: every button it held is released, as a source that
 // can no longer say when they are let go must not leave them held.
 void stop(GpioReader* reader, int error, ButtonChange change) {
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         if (reader->held & (1u << number)) change(number, 0);
     }
     reader->held = 0;
@@ -146,7 +143,7 @@ int32_t take(GpioReader* reader, const uint8_t* bytes, const GpioLayout& layout,
     const uint32_t held = z__wiz_gpioButtons(mask, layout);
     const uint32_t changed = held ^ reader->held;
     reader->held = held;
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         if (changed & (1u << number)) change(number, (held >> number) & 1u);
     }
     return changed != 0;
@@ -207,7 +204,7 @@ void readStream(GpioReader* reader, const GpioLayout& layout, ButtonChange chang
 
 GpioLayout z__wiz_gpioDefaultLayout() {
     GpioLayout layout{};
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++)
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++)
         layout.bitOf[number] = static_cast<int8_t>(number);
     layout.pressedLevel = 1;
     return layout;
@@ -231,7 +228,7 @@ void z__wiz_readGpioLayout(const char* path, GpioLayout* layout, GpioOverride* o
 
 uint32_t z__wiz_gpioButtons(uint32_t mask, const GpioLayout& layout) {
     uint32_t held = 0;
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         const int32_t bit = layout.bitOf[number];
         if (bit < 0) continue;
         if (static_cast<int32_t>((mask >> bit) & 1u) == layout.pressedLevel) held |= 1u << number;
@@ -311,7 +308,7 @@ void z__wiz_writeGpioMask(FILE* out, uint32_t mask, const GpioLayout& layout) {
     fprintf(out, "gpio mask 0x%08X:", static_cast<unsigned>(mask));
     const uint32_t held = z__wiz_gpioButtons(mask, layout);
     if (held == 0) fputs(" no button", out);
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         if (held & (1u << number)) fprintf(out, " %s", fullName(number));
     }
     fputc('\n', out);
@@ -319,7 +316,7 @@ void z__wiz_writeGpioMask(FILE* out, uint32_t mask, const GpioLayout& layout) {
 
 void z__wiz_writeGpioLayout(FILE* out, const GpioLayout& layout) {
     fputs("gpio layout:", out);
-    for (int32_t number = 0; number < Z__WIZ_BUTTONS; number++) {
+    for (int32_t number = 0; number < Z__TARGET_BUTTONS; number++) {
         const char* separator = number == 0 ? " " : ", ";
         if (layout.bitOf[number] < 0)
             fprintf(out, "%s%s none", separator, shortName(number));

@@ -16,7 +16,7 @@
 
 // Which bit of the mask each button is, and which level means held.
 struct GpioLayout {
-    int8_t bitOf[Z__WIZ_BUTTONS];  // by joystick number: bit 0..31, or -1 (never read)
+    int8_t bitOf[Z__TARGET_BUTTONS];  // by joystick number: bit 0..31, or -1 (never read)
     int32_t pressedLevel;  // 1: a set bit is a held button; 0: a clear one
 };
 // The built-in layout: bit n is the button of joystick number n, a set bit

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zel_app_settings.h"
 #include "zel_wiz_facts.h"
 
 namespace {
@@ -249,14 +248,15 @@ void z__wiz_writeKeys(FILE* out, const KeyBits& keys) {
         return;
     }
     fputs("; the Wiz's buttons:", out);
-    for (const WizButton& button : z__wiz_buttons) {
+    for (const TargetButton& button : z__target_buttons) {
         if (buttons & (1u << button.code)) fprintf(out, " %s", button.name);
     }
 }
 
 void z__wiz_writeStartReport(FILE* out, const StartFacts& facts) {
-    fprintf(out, "%s %s, compiled %s: start report\n", zelSet.title, zelSet.version,
-            zelSet.compiled);
+    const FrameworkProgram program = z__framework_program();
+    fprintf(out, "%s %s, compiled %s: start report\n", program.title, program.version,
+            program.compiled);
     utsname system{};
     if (uname(&system) == 0)
         fprintf(out, "kernel: %s %s (%s)\n", system.sysname, system.release, system.machine);
@@ -281,12 +281,12 @@ int32_t z__wiz_saveStartReport(const char* path, const StartFacts& facts) {
         const int32_t failed = ferror(out);
         if (fclose(out) == 0 && !failed) {
             snprintf(line, sizeof line, "start report written to %s", path);
-            z__log(line);
+            z__framework_log(line);
             return 1;
         }
     }
     snprintf(line, sizeof line, "cannot write the start report %s (%s)", path, strerror(errno));
-    z__log(line);
+    z__framework_log(line);
     return 0;
 }
 

@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zel_app_settings.h"
-
 namespace {
 
 constexpr off_t kTimerBase = 0xC0000000;
@@ -26,7 +24,7 @@ constexpr size_t kTimerSpan = 0x20000;
 
 // Closes what was opened and logs the one line that says why the timer is
 // out of reach and what stands in for it.
-TimerMap notMapped(const char* path, int fd, const char* step, int error) {
+TimerMap mapFailure(const char* path, int fd, const char* step, int error) {
     if (fd >= 0) close(fd);
     TimerMap map{-1, nullptr, ""};
     snprintf(map.why, sizeof map.why, "%s %s (%s)", step, path, strerror(error));
@@ -54,12 +52,12 @@ uint32_t nextTick(MicrosSource reference, uint32_t from) {
 // would map without complaint and fault at the first register access.
 TimerMap z__wiz_mapTimer(const char* path) {
     const int fd = open(path, O_RDWR);
-    if (fd < 0) return notMapped(path, fd, "cannot open", errno);
+    if (fd < 0) return mapFailure(path, fd, "cannot open", errno);
     struct stat info {};
-    if (fstat(fd, &info) != 0) return notMapped(path, fd, "cannot examine", errno);
-    if (!S_ISCHR(info.st_mode)) return notMapped(path, fd, "no memory device at", ENODEV);
+    if (fstat(fd, &info) != 0) return mapFailure(path, fd, "cannot examine", errno);
+    if (!S_ISCHR(info.st_mode)) return mapFailure(path, fd, "no memory device at", ENODEV);
     void* block = mmap(nullptr, kTimerSpan, PROT_READ | PROT_WRITE, MAP_SHARED, fd, kTimerBase);
-    if (block == MAP_FAILED) return notMapped(path, fd, "cannot map the timer block of", errno);
+    if (block == MAP_FAILED) return mapFailure(path, fd, "cannot map the timer block of", errno);
     return TimerMap{fd, static_cast<volatile uint32_t*>(block), ""};
 }
 
@@ -90,17 +88,18 @@ int z__wiz_touchGuarded(RegisterTouch touch, volatile uint32_t* regs) {
 // The timer is read right after each edge of the reference, so the span
 // between its two readings is the reference's span, give or take how late
 // each edge was seen.
-TimerRate z__wiz_checkTimerRate(MicrosSource timer, MicrosSource reference, uint32_t tickMicros) {
+TimerRate z__wiz_checkTimerRate(MicrosSource hardware, MicrosSource reference,
+                                uint32_t tickMicros) {
     if (tickMicros == 0) tickMicros = 1;
     uint32_t interval = Z__WIZ_RATE_CHECK_MICROS;
     if (tickMicros <= UINT32_MAX / Z__WIZ_RATE_CHECK_TICKS &&
         tickMicros * Z__WIZ_RATE_CHECK_TICKS > interval)
         interval = tickMicros * Z__WIZ_RATE_CHECK_TICKS;
     const uint32_t from = nextTick(reference, reference());
-    const uint32_t timerFrom = timer();
+    const uint32_t timerFrom = hardware();
     uint32_t now = from;
     while (now - from < interval) now = nextTick(reference, now);
-    const uint32_t counted = timer() - timerFrom;
+    const uint32_t counted = hardware() - timerFrom;
     const uint32_t elapsed = now - from;
     const uint64_t allowed =
         static_cast<uint64_t>(elapsed) * Z__WIZ_RATE_TOLERANCE / 100u + tickMicros;
@@ -123,5 +122,5 @@ void z__wiz_describeRate(const TimerRate& rate, char* out, size_t size) {
 void z__wiz_logNoTimer(const char* why) {
     char line[400];
     snprintf(line, sizeof line, "no hardware timer: %s; the monotonic clock stands in for it", why);
-    z__log(line);
+    z__framework_log(line);
 }

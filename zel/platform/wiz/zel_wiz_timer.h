@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zel_pack_time.h"
+#include "zel_platform.h"
+
+// A clock the rate check reads: microseconds, wrapping at 2^32.
+using MicrosSource = uint32_t (*)();
 
 // The Wiz's timer block as mapped from a memory device: the descriptor and
 // the block's first register (0x20000 bytes from physical 0xC0000000), or
@@ -60,7 +63,7 @@ constexpr int32_t Z__WIZ_RATE_TOLERANCE = 5;
 // steps do not count against the timer; what remains (a reading late after
 // an edge) is allowed for by one tick beside Z__WIZ_RATE_TOLERANCE. Wraps
 // of either count are taken in their stride.
-TimerRate z__wiz_checkTimerRate(MicrosSource timer, MicrosSource reference, uint32_t tickMicros);
+TimerRate z__wiz_checkTimerRate(MicrosSource hardware, MicrosSource reference, uint32_t tickMicros);
 // One line on a check: "it counted 50012 us while the monotonic clock
 // counted 50000 us (100.0 %; 2501 us allowed)".
 void z__wiz_describeRate(const TimerRate& rate, char* out, size_t size);

@@ -267,3 +267,10 @@ char* card_linkOnPc(const char* target) {
     free(pc);
     return z_str_dup(target);
 }
+
+char* card_shownInGame(const char* name) {
+    char* devicePath = z_str_merge(3, CARD_GAME, "/", name);
+    char* shown = card_shownPath(devicePath);
+    free(devicePath);
+    return shown;
+}

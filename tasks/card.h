@@ -60,6 +60,9 @@ void card_showPcPaths(int32_t on);
 // rest), so that it can be pasted into a shell; the device path where no
 // folder was given for it. A new string.
 char* card_shownPath(const char* devicePath);
+// The path a line names for an entry of the game folder (card_shownPath),
+// a new string.
+char* card_shownInGame(const char* name);
 // 1 when a folder was given for a card or for the device's whole file
 // system.
 int32_t card_given();

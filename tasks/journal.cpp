@@ -37,8 +37,6 @@ namespace {
 constexpr const char* kOpen = ".journal";
 constexpr const char* kUndone = ".undone";
 constexpr const char* kWriting = ".writing";
-constexpr const char* kTempStart = ".kestrom-";
-constexpr const char* kTempEnd = ".tmp";
 // The longest task word in a journal's name, and the longest run number.
 constexpr size_t kWordMax = 15;
 constexpr size_t kDigitsMax = 19;
@@ -328,8 +326,9 @@ int32_t writeNamed(Plan* plan, int folderFd, int gameFd, int64_t number) {
         if (error == 0 && renameat(folderFd, writing, folderFd, named) != 0) error = errno;
         if (error == 0) error = syncFolder(folderFd);
         if (error == 0) {
-            plan->journalName = named;
-            plan->journalNumber = number;
+            free(plan->kept);
+            plan->kept = named;
+            plan->runNumber = number;
         } else {
             // A journal that is not whole is none: it goes, and no change is made.
             unlinkat(folderFd, named, 0);
@@ -344,6 +343,7 @@ int32_t writeNamed(Plan* plan, int folderFd, int gameFd, int64_t number) {
 }  // namespace
 
 const char* journal_cause(int32_t error) {
+    if (error == JOURNAL_STALE) return PLAN_CHANGED_SINCE_CAUSE;
     if (error == JOURNAL_NO_NUMBER) return "no run number is left";
     if (error == JOURNAL_TOO_MANY) return "more changes than one journal holds";
     return strerror(error);
@@ -423,11 +423,12 @@ int32_t journal_foresee(const Plan* plan, Space* space) {
 }
 
 void journal_discard(const Plan* plan) {
-    if (plan->journalName == nullptr) return;
+    const char* name = static_cast<const char*>(plan->kept);
+    if (name == nullptr) return;
     int32_t error = 0;
     const int folderFd = openExisting(&error);
     if (folderFd < 0) return;
-    unlinkat(folderFd, plan->journalName, 0);
+    unlinkat(folderFd, name, 0);
     close(folderFd);
 }
 
@@ -559,17 +560,45 @@ int32_t journal_foreseeMark() {
 
 char* journal_devicePath(const char* name) { return z_str_merge(3, CARD_UNDO, "/", name); }
 
-void journal_tempName(int64_t number, int32_t index, char* name, size_t size) {
-    snprintf(name, size, "%s%06" PRId64 "-%d%s", kTempStart, number, index, kTempEnd);
+namespace {
+
+// A real run journals its changes first while journals are on and it has
+// any.
+int32_t journaling(const Plan* plan) { return journal_enabled() && plan_changes(plan) > 0; }
+
+int32_t foreseeJournal(const Plan* plan, Space* space) {
+    return journaling(plan) ? journal_foresee(plan, space) : 0;
 }
 
-int32_t journal_isTempName(const char* name) {
-    const size_t start = strlen(kTempStart);
-    if (strncmp(name, kTempStart, start) != 0) return 0;
-    const char* at = name + start;
-    const size_t number = strspn(at, "0123456789");
-    if (number == 0 || at[number] != '-') return 0;
-    at += number + 1;
-    const size_t index = strspn(at, "0123456789");
-    return index > 0 && strcmp(at + index, kTempEnd) == 0;
+int32_t beginJournal(Plan* plan, int gameFd, int32_t gameError, const Report*) {
+    if (!journaling(plan)) return 0;
+    return gameFd >= 0 ? journal_write(plan, gameFd) : gameError;
 }
+
+void reportNoJournal(const Plan*, const Report* report, int32_t error) {
+    char* shown = card_shownPath(CARD_UNDO);
+    report_failure(report, journal_cause(error), "Can't keep the undo journal in %s", shown);
+    free(shown);
+}
+
+// A run that changed nothing keeps no journal: it would push real runs out,
+// and undo would have nothing to take back.
+void endJournal(Plan* plan, const Report*, int32_t made, int32_t, int32_t touched) {
+    if (!journaling(plan)) return;
+    if (made == 0 && !touched) journal_discard(plan);
+    journal_prune();
+}
+
+void releaseJournal(Plan* plan) {
+    free(plan->kept);
+    plan->kept = nullptr;
+}
+
+constexpr PlanKeeping kJournalKeeping = {
+    foreseeJournal, beginJournal, reportNoJournal, "no undo journal",
+    endJournal,     nullptr,      releaseJournal,
+};
+
+}  // namespace
+
+const PlanKeeping* journal_keeping() { return &kJournalKeeping; }

@@ -46,7 +46,7 @@ void journal_unlockCard(int fd);
 // left then, and no change may be made). A deleted file's bytes are read
 // from the game folder (`gameFd`); a step whose file is no longer as the
 // plan read it gets no record, and its `journalError`. The journal's name
-// and number go to the plan.
+// goes to the plan's `kept`, its number to `runNumber`.
 int32_t journal_write(Plan* plan, int gameFd);
 // The error writing the plan's journal is foreseen to meet (0 for none):
 // the undo folder (or the card's root, where it is still to be made) must
@@ -92,9 +92,7 @@ int32_t journal_foreseeMark();
 // string (for the lines that name it).
 char* journal_devicePath(const char* name);
 
-// The name of a temporary file in the game folder: the run's number and the
-// step's index, behind a leading "." (the tasks' listings pass it over) and
-// without the ending of any file a task or the firmware menu reads.
-void journal_tempName(int64_t number, int32_t index, char* name, size_t size);
-// 1 when the name is one journal_tempName gives.
-int32_t journal_isTempName(const char* name);
+// A real run's keeping (plan.h): its journal written and synced before the
+// first change, a run that changed nothing left without one, and older
+// journals pruned after; the journal's name is the plan's `kept`.
+const PlanKeeping* journal_keeping();

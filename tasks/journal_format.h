@@ -27,7 +27,7 @@ constexpr int32_t JOURNAL_MOST_RECORDS = 1 << 18;
 // The outcome of putting a deleted file's bytes in a journal when the file
 // is no longer as the plan read it: the record is left out and the change
 // is not to be made.
-constexpr int32_t JOURNAL_STALE = -1;
+constexpr int32_t JOURNAL_STALE = PLAN_CHANGED_SINCE;
 
 // One change a journal holds, as undo needs it.
 enum class JournalKind : int32_t {

@@ -6,7 +6,7 @@
 // following a link, so nothing outside the game folder is touched whatever
 // its entries are. No file is ever half-written under its own name: a new
 // file (an INI file, or one undo writes back) is written whole under a
-// temporary name in the game folder (journal_tempName), synced, and only
+// temporary name in the game folder (tempName below), synced, and only
 // then given its name, and only while that name is free: a hard link where
 // the file system has them, else a check and a rename (FAT has none, and
 // the device's 2.6.24 kernel no renameat2). New files are written and
@@ -15,7 +15,9 @@
 // appended line is written in one write, and a short or failed write is
 // cut back to the file's old size. A file to append to, cut or delete is
 // first checked to be as the plan read it (its size and the hash of its
-// bytes), so a file changed in between is never touched.
+// bytes), so a file changed in between is never touched. What a real run
+// does around its changes so that they can be taken back is the plan's
+// keeping (plan.h): the plan calls it and knows nothing else of undo.
 #include "plan.h"
 
 #include <dirent.h>
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -33,19 +36,18 @@
 #include "array.h"
 #include "byte_set.h"
 #include "card.h"
-#include "journal.h"
-#include "task_steps.h"
-#include "tasks.h"
+#include "sync.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
 namespace {
 
-// The outcome of a file no longer as the plan read it (journal.h's stale
-// record is the same), and of a journal whose bytes changed since undo read
-// it.
-constexpr int32_t kChangedSince = JOURNAL_STALE;
-constexpr int32_t kJournalChanged = -4;
+constexpr int32_t kChangedSince = PLAN_CHANGED_SINCE;
+// The temporary files' names: the run's number and the step's index, behind
+// a leading "." (the tasks' listings pass it over) and without the ending of
+// any file a task or the firmware menu reads.
+constexpr const char* kTempStart = ".kestrom-";
+constexpr const char* kTempEnd = ".tmp";
 // The most new files written before one sync, and the most bytes.
 constexpr int32_t kBatchFiles = 1024;
 constexpr size_t kBatchBytes = 4u << 20;
@@ -54,9 +56,9 @@ StopCheck stopCheck = nullptr;
 int32_t lastStopped = 0;
 
 const char* causeOf(int32_t error) {
-    if (error == kChangedSince) return "changed since";
-    if (error == kJournalChanged) return "the undo journal changed since it was read";
-    return journal_cause(error);
+    if (error == kChangedSince) return PLAN_CHANGED_SINCE_CAUSE;
+    if (error == PLAN_SOURCE_CHANGED) return "the undo journal changed since it was read";
+    return report_cause(error);
 }
 
 // A write of all the bytes, again after a signal; the bytes written.
@@ -75,7 +77,7 @@ int32_t writeError(ssize_t got) { return got < 0 ? errno : ENOSPC; }
 // What carrying out a plan works with: the game folder's descriptor (or
 // why there is none),
 // whether its file system has hard links (until one is refused), the
-// journal an undo copies files back from, and whether a failed change may
+// file the keeping copies files back from, and whether a failed change may
 // have left the card changed.
 struct Carry {
     Plan* plan;
@@ -83,7 +85,7 @@ struct Carry {
     int gameFd;
     int32_t gameError;  // the errno that kept the game folder from being opened
     int32_t hardLinks;
-    int journalFd;
+    int sourceFd;  // opened by the keeping's copyBytes, closed here
     int32_t touched;
     int32_t tempLeft;  // the errno that kept a named file's temporary from going
 };
@@ -216,18 +218,30 @@ int32_t createLink(const Carry* carry, const PlanStep* step) {
     return 0;
 }
 
-// Copies a file's bytes back from the journal an undo takes back.
-int32_t copyFromJournal(Carry* carry, const PlanStep* step, int fd) {
-    if (carry->journalFd < 0) carry->journalFd = journal_openBytes(carry->plan->undoneJournal);
-    if (carry->journalFd < 0) return errno;
-    const int32_t error =
-        journal_copyBytes(carry->journalFd, step->from, step->size, step->hash, fd);
-    return error == JOURNAL_STALE ? kJournalChanged : error;
+// Copies a file's bytes from the file the keeping keeps them in (the
+// journal an undo takes back).
+int32_t copyFromSource(Carry* carry, const PlanStep* step, int fd) {
+    const PlanKeeping* keeping = carry->plan->keeping;
+    if (keeping == nullptr || keeping->copyBytes == nullptr) return ENOENT;
+    return keeping->copyBytes(carry->plan, step, fd, &carry->sourceFd);
 }
 
 // The temporary name of the plan's `index`-th step.
 void tempFor(const Carry* carry, int32_t index, char* name, size_t size) {
-    journal_tempName(carry->plan->journalNumber, index, name, size);
+    snprintf(name, size, "%s%06" PRId64 "-%d%s", kTempStart, carry->plan->runNumber, index,
+             kTempEnd);
+}
+
+// 1 when the name is one tempFor gives.
+int32_t isTempName(const char* name) {
+    const size_t start = strlen(kTempStart);
+    if (strncmp(name, kTempStart, start) != 0) return 0;
+    const char* at = name + start;
+    const size_t number = strspn(at, "0123456789");
+    if (number == 0 || at[number] != '-') return 0;
+    at += number + 1;
+    const size_t index = strspn(at, "0123456789");
+    return index > 0 && strcmp(at + index, kTempEnd) == 0;
 }
 
 // Writes a new file whole under its temporary name: 0, or the error (the
@@ -245,7 +259,7 @@ int32_t writeTemp(Carry* carry, const PlanStep* step, const char* temp) {
         const ssize_t got = writeAll(fd, step->bytes, step->length);
         if (got != static_cast<ssize_t>(step->length)) error = writeError(got);
     } else {
-        error = copyFromJournal(carry, step, fd);
+        error = copyFromSource(carry, step, fd);
     }
     if (error == 0 && step->hasMeta) restoreMeta(fd, step->meta);
     if (close(fd) != 0 && error == 0) error = errno;
@@ -340,7 +354,7 @@ void finish(const Report* report, const Plan* plan, int32_t count, int32_t dry) 
     const char* format = dry && report->previews && plan->previewFormat != nullptr
                              ? plan->previewFormat
                              : plan->summaryFormat;
-    task_finish(report, format, count);
+    report_finish(report, format, count);
 }
 
 void reportLineStep(const Report* report, const PlanStep* step) {
@@ -352,51 +366,37 @@ void reportLineStep(const Report* report, const PlanStep* step) {
         report_failure(report, causeOf(step->foreseen), "%s", step->done);
 }
 
-// The causes of a change not made since the run's bookkeeping failed: no
-// undo journal could be kept (a run), or the run taken back could not be
-// marked undone (an undo), unless the change has a cause of its own.
-constexpr const char* kNoJournal = "no undo journal";
-constexpr const char* kNoMark = "the run can't be marked undone";
-
-// 1 when a real run of the plan journals its changes first.
-int32_t journaling(const Plan* plan) {
-    return plan->journaled && journal_enabled() && plan_changes(plan) > 0;
+// The error the plan's keeping is foreseen to meet (taking its room from
+// `space`), its start when carried out, its failure line.
+int32_t keepingForesee(const Plan* plan, Space* space) {
+    const PlanKeeping* keeping = plan->keeping;
+    return keeping != nullptr && keeping->foresee != nullptr ? keeping->foresee(plan, space) : 0;
 }
 
-// 1 when the plan is an undo's that marks journals undone.
-int32_t marking(const Plan* plan) { return plan->undoneJournal != nullptr || plan->spentCount > 0; }
-
-// The error the plan's bookkeeping is foreseen to meet: writing the run's
-// journal (taking its room from `space`), or marking the undone ones.
-int32_t bookkeepingError(const Plan* plan, Space* space) {
-    if (journaling(plan)) return journal_foresee(plan, space);
-    return marking(plan) ? journal_foreseeMark() : 0;
+int32_t keepingBegin(Plan* plan, const Carry* carry) {
+    const PlanKeeping* keeping = plan->keeping;
+    if (keeping == nullptr || keeping->begin == nullptr) return 0;
+    return keeping->begin(plan, carry->gameFd, carry->gameError, carry->report);
 }
 
-void reportBookkeeping(const Plan* plan, const Report* report, int32_t error) {
-    char* shown = card_shownPath(CARD_UNDO);
-    if (marking(plan))
-        report_failure(report, causeOf(error), "Can't mark runs undone in %s", shown);
-    else
-        report_failure(report, causeOf(error), "Can't keep the undo journal in %s", shown);
-    free(shown);
+void reportKeeping(const Plan* plan, const Report* report, int32_t error) {
+    if (plan->keeping->reportFailure != nullptr) plan->keeping->reportFailure(plan, report, error);
 }
 
-// A change not made since the bookkeeping failed, with its own cause where
-// it has one (a read-only card says so for every file).
+// A change not made since the keeping failed, with its own cause where it
+// has one (a read-only card says so for every file).
 void reportUnkept(const Plan* plan, const Report* report, const PlanStep* step) {
-    const char* cause = step->need.error != 0 ? causeOf(step->need.error)
-                        : marking(plan)       ? kNoMark
-                                              : kNoJournal;
+    const char* cause =
+        step->need.error != 0 ? causeOf(step->need.error) : plan->keeping->unkeptCause;
     report_failure(report, cause, "%s", step->failed);
 }
 
 // The outcome foreseen for each change: the errno its need has whatever
 // the room, else whether the room taken so far leaves it enough. The
-// journal, written first, takes its room first.
+// keeping (the journal), written first, takes its room first.
 void foresee(Plan* plan) {
     Space space = plan->space;
-    plan->journalForeseen = bookkeepingError(plan, &space);
+    plan->keepingForeseen = keepingForesee(plan, &space);
     for (int32_t i = 0; i < plan->count; i++) {
         PlanStep& step = plan->steps[i];
         if (step.kind == StepKind::Line) continue;
@@ -415,7 +415,7 @@ void sweepTemps(int gameFd) {
     }
     rewinddir(dir);
     while (const struct dirent* entry = readdir(dir))
-        if (entry->d_name[0] == '.' && journal_isTempName(entry->d_name))
+        if (entry->d_name[0] == '.' && isTempName(entry->d_name))
             unlinkat(gameFd, entry->d_name, 0);
     closedir(dir);
 }
@@ -449,7 +449,7 @@ int32_t carryBatch(Carry* carry, int32_t first, int32_t* count) {
     }
     // Synced before any is named: a name never holds a file whose bytes may
     // still be lost (a card pulled out, the power gone).
-    const int32_t synced = written > 0 ? task_syncFolder(carry->gameFd) : 0;
+    const int32_t synced = written > 0 ? sync_folder(carry->gameFd) : 0;
     for (int32_t i = first, file = 0; i < end; i++) {
         const PlanStep* step = &plan->steps[i];
         if (step->kind == StepKind::Line) {
@@ -466,33 +466,13 @@ int32_t carryBatch(Carry* carry, int32_t first, int32_t* count) {
         if (result == 0) result = nameTemp(carry, temp, step);
         *count += reportOutcome(carry->report, step, result, 0);
         if (carry->tempLeft != 0) {
-            char* shown = task_shownInGame(temp);
+            char* shown = card_shownInGame(temp);
             report_failure(carry->report, causeOf(carry->tempLeft), "Can't remove %s", shown);
             free(shown);
         }
         carry->tempLeft = 0;
     }
     return end;
-}
-
-// Marks the journals an undo passes over, then (once every change of the
-// run was taken back) the one it took back; each failure is reported.
-void markSpent(const Plan* plan, const Report* report) {
-    for (int32_t i = 0; i < plan->spentCount; i++) {
-        const int32_t error = journal_markUndone(plan->spentJournals[i]);
-        if (error == 0) continue;
-        char* path = journal_devicePath(plan->spentJournals[i]);
-        report_failure(report, causeOf(error), "Can't mark %s undone", path);
-        free(path);
-    }
-}
-
-void markTakenBack(const Plan* plan, const Report* report) {
-    const int32_t error = journal_markUndone(plan->undoneJournal);
-    if (error == 0) return;
-    char* path = journal_devicePath(plan->undoneJournal);
-    report_failure(report, causeOf(error), "Can't mark %s undone", path);
-    free(path);
 }
 
 // The changes of the plan, in order, each reported; returns those made.
@@ -547,12 +527,11 @@ PlanStep* addLineStep(Plan* plan, LineKind kind, const char* format, va_list arg
 
 }  // namespace
 
-Plan* plan_make(const Task* task) {
+Plan* plan_make(const char* word, const char* summaryFormat, const char* previewFormat) {
     auto* plan = static_cast<Plan*>(z_mem_calloc(1, sizeof(Plan)));
-    plan->word = task->word;
-    plan->summaryFormat = task->summary;
-    plan->previewFormat = task->preview;
-    plan->journaled = 1;
+    plan->word = word;
+    plan->summaryFormat = summaryFormat;
+    plan->previewFormat = previewFormat;
     return plan;
 }
 
@@ -568,10 +547,7 @@ void plan_free(Plan* plan) {
     }
     free(plan->steps);
     free(plan->gameFolder);
-    free(plan->undoneJournal);
-    free(plan->journalName);
-    for (int32_t i = 0; i < plan->spentCount; i++) free(plan->spentJournals[i]);
-    free(plan->spentJournals);
+    if (plan->keeping != nullptr && plan->keeping->release != nullptr) plan->keeping->release(plan);
     free(plan);
 }
 
@@ -606,13 +582,13 @@ int32_t plan_changes(const Plan* plan) {
 
 int32_t plan_show(Plan* plan, const Report* report) {
     foresee(plan);
-    if (plan->journalForeseen != 0) reportBookkeeping(plan, report, plan->journalForeseen);
+    if (plan->keepingForeseen != 0) reportKeeping(plan, report, plan->keepingForeseen);
     int32_t count = 0;
     for (int32_t i = 0; i < plan->count; i++) {
         const PlanStep* step = &plan->steps[i];
         if (step->kind == StepKind::Line)
             reportLineStep(report, step);
-        else if (plan->journalForeseen != 0)
+        else if (plan->keepingForeseen != 0)
             reportUnkept(plan, report, step);
         else
             count += reportOutcome(report, step, step->foreseen, 1);
@@ -631,33 +607,17 @@ int32_t plan_carryOut(Plan* plan, const Report* report) {
         sweepTemps(carry.gameFd);
     else if (plan->gameFolder != nullptr)
         carry.gameError = errno;
-    const int32_t journaled = journaling(plan);
-    int32_t bookkeeping = 0;
-    if (journaled) {
-        bookkeeping = carry.gameFd >= 0 ? journal_write(plan, carry.gameFd) : carry.gameError;
-    } else if (marking(plan)) {
-        bookkeeping = journal_foreseeMark();
-    }
-    if (bookkeeping != 0) reportBookkeeping(plan, report, bookkeeping);
-    if (bookkeeping == 0) markSpent(plan, report);
+    const int32_t bookkeeping = keepingBegin(plan, &carry);
+    if (bookkeeping != 0) reportKeeping(plan, report, bookkeeping);
     int32_t stopped = 0;
     const int32_t count = carrySteps(&carry, bookkeeping, &stopped);
-    if (carry.journalFd >= 0) close(carry.journalFd);
+    if (carry.sourceFd >= 0) close(carry.sourceFd);
     if (carry.gameFd >= 0) close(carry.gameFd);
     if (stopped)
         report_line(report, LineKind::Normal, "Stopped after %d of %d changes", count, changes);
-    if (count > 0) task_sync(report, plan->gameFolder);
-    if (journaled && bookkeeping == 0) {
-        // A run that changed nothing keeps no journal: it would push real
-        // runs out, and undo would have nothing to take back.
-        if (count == 0 && !carry.touched) journal_discard(plan);
-        journal_prune();
-    }
-    // An undo that could not make every change (a full card, an I/O error)
-    // keeps its journal, so that undo can be run again to finish: what was
-    // taken back already needs nothing then.
-    if (plan->undoneJournal != nullptr && bookkeeping == 0 && count == changes)
-        markTakenBack(plan, report);
+    if (count > 0) sync_card(report, plan->gameFolder);
+    if (bookkeeping == 0 && plan->keeping != nullptr && plan->keeping->end != nullptr)
+        plan->keeping->end(plan, report, count, changes, carry.touched);
     lastStopped = stopped;
     if (stopped)
         report_line(report, LineKind::Summary, plan->summaryFormat, count);
@@ -669,11 +629,6 @@ int32_t plan_carryOut(Plan* plan, const Report* report) {
 void plan_setStopCheck(StopCheck check) { stopCheck = check; }
 
 int32_t plan_stopped() { return lastStopped; }
-
-void plan_addSpentJournal(Plan* plan, const char* name) {
-    array_room(&plan->spentJournals, plan->spentCount, &plan->spentCapacity);
-    plan->spentJournals[plan->spentCount++] = z_str_dup(name);
-}
 
 char* plan_entryPath(const Plan* plan, const char* name) {
     return z_str_merge(3, plan->gameFolder, "/", name);

@@ -66,6 +66,43 @@ struct PlanStep {
                            // not made, for this cause (the file changed)
 };
 
+struct Plan;
+
+// What a real run does around its changes so that they can be taken back:
+// the undo journal written before the first change (journal.h), or an
+// undo's marks on the runs it takes back (task_undo.cpp). The plan only
+// calls these; null members do nothing.
+struct PlanKeeping {
+    // The errno the keeping is foreseen to meet (0 for none), its room taken
+    // from `space`.
+    int32_t (*foresee)(const Plan* plan, Space* space);
+    // Before the first change, with the game folder's descriptor (or -1 and
+    // the errno that kept it from opening): 0, or the errno that keeps every
+    // change from being made.
+    int32_t (*begin)(Plan* plan, int gameFd, int32_t gameError, const Report* report);
+    // The failure line of a keeping that failed (or is foreseen to).
+    void (*reportFailure)(const Plan* plan, const Report* report, int32_t error);
+    // The cause of each change not made since the keeping failed.
+    const char* unkeptCause;
+    // After the changes and the card's sync, when `begin` succeeded: `made`
+    // of the plan's `changes` made; `touched` when a failed one may have
+    // changed the card.
+    void (*end)(Plan* plan, const Report* report, int32_t made, int32_t changes, int32_t touched);
+    // Copies a Create step's bytes, where it has none of its own, into `out`
+    // from the file they lie in, opened once a run in `*source` (the plan
+    // closes it): 0, an errno, or PLAN_SOURCE_CHANGED.
+    int32_t (*copyBytes)(const Plan* plan, const PlanStep* step, int out, int* source);
+    // Frees the keeping's state of the plan.
+    void (*release)(Plan* plan);
+};
+
+// The outcome of a file no longer as the plan read it, and of a file that
+// Create steps copy from whose bytes changed since the plan was made.
+constexpr int32_t PLAN_CHANGED_SINCE = -1;
+constexpr int32_t PLAN_SOURCE_CHANGED = -4;
+// The cause a line gives for a file no longer as the plan read it.
+inline constexpr char PLAN_CHANGED_SINCE_CAUSE[] = "changed since";
+
 // A task's plan: its steps, and what carrying them out needs.
 struct Plan {
     const char* word;  // the task's word, named in the undo journal
@@ -73,23 +110,20 @@ struct Plan {
     const char* previewFormat;  // the same as a preview words it, or null
     char* gameFolder;  // the game folder on this machine; null when not found
     Space space;  // the room of the game folder's card when it was read
-    int32_t journaled;  // 1 (the default): a real run journals its changes first
-    int32_t journalForeseen;  // the errno the journal (an undo: its marking) is foreseen to meet
-    char* journalName;  // the journal a real run wrote, in the undo folder
-    int64_t journalNumber;  // its run number; an undo's: the run it takes back
-    char* undoneJournal;  // an undo's plan: the journal it takes back
-    char** spentJournals;  // an undo's plan: newer journals with nothing left
-    int32_t spentCount;  // to take back, marked undone first
-    int32_t spentCapacity;
+    const PlanKeeping* keeping;  // what a real run does around its changes, or null
+    void* kept;  // the keeping's own state for this plan (its `release` frees it)
+    int32_t keepingForeseen;  // the errno the keeping is foreseen to meet
+    int64_t runNumber;  // the run's number (an undo's: the run it takes back),
+                        // which its temporary files' names bear
     PlanStep* steps;
     int32_t count;
     int32_t capacity;
 };
 
-struct Task;
-
-// A new plan without steps for the task (its word and closing lines).
-Plan* plan_make(const Task* task);
+// A new plan without steps, with no keeping: the task's word (named in the
+// undo journal), its closing count line and the same as a preview words it
+// (null for none).
+Plan* plan_make(const char* word, const char* summaryFormat, const char* previewFormat);
 // Releases the plan and its steps.
 void plan_free(Plan* plan);
 // Adds a step of the kind, all else empty, and returns it to be filled.
@@ -107,12 +141,11 @@ int32_t plan_changes(const Plan* plan);
 // change's in order), "Done!" and the count of changes foreseen to work;
 // worded as a preview where the report asks for it.
 int32_t plan_show(Plan* plan, const Report* report);
-// Carries the plan out as a real run: the undo journal first (journal.h;
-// when it cannot be kept, no change is made and each is reported so), then
-// each step with its line, the card's sync, "Done!" and the count of
-// changes made; an undo's journal is marked undone when every change was
-// made. Between two changes it asks the stop check, and stops there when
-// told to, with a line saying how far it got.
+// Carries the plan out as a real run: the keeping's start first (when it
+// fails, no change is made and each is reported so), then each step with
+// its line, the card's sync, the keeping's end, "Done!" and the count of
+// changes made. Between two changes it asks the stop check, and stops
+// there when told to, with a line saying how far it got.
 int32_t plan_carryOut(Plan* plan, const Report* report);
 // Asked before each change of a real run: nonzero stops the run there (a
 // signal to stop came). Null, the default, never stops.
@@ -120,8 +153,5 @@ using StopCheck = int32_t (*)();
 void plan_setStopCheck(StopCheck check);
 // 1 when the last plan carried out was stopped by the stop check.
 int32_t plan_stopped();
-// Adds a journal an undo passes over (nothing left to take back) to be
-// marked undone.
-void plan_addSpentJournal(Plan* plan, const char* name);
 // The path of an entry of the game folder on this machine, a new string.
 char* plan_entryPath(const Plan* plan, const char* name);

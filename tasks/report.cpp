@@ -108,3 +108,8 @@ void report_bytes(const Report* report, const char* bytes, size_t length) {
 }
 
 const char* report_cause(int32_t error) { return strerror(error); }
+
+void report_finish(const Report* report, const char* summaryFormat, int32_t count) {
+    report_line(report, LineKind::Done, "%s", "Done!");
+    if (summaryFormat != nullptr) report_line(report, LineKind::Summary, summaryFormat, count);
+}

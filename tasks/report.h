@@ -59,3 +59,6 @@ void report_reasoned(const Report* report, const char* reason, const char* forma
 void report_bytes(const Report* report, const char* bytes, size_t length);
 // The cause of a failure from its errno: the system's error text.
 const char* report_cause(int32_t error);
+// "Done!" and the closing count line (a format taking the count; null:
+// none).
+void report_finish(const Report* report, const char* summaryFormat, int32_t count);

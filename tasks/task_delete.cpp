@@ -166,5 +166,5 @@ void deleteIfUnused(IniRun* run, const FilePath* file) {
 }  // namespace
 
 Plan* task_planDelete(const Task* task, const Location*, const Report* report) {
-    return task_planOverIniFiles(deleteIfUnused, nullptr, task, report);
+    return task_planOverIniFiles(deleteIfUnused, nullptr, task_newPlan(task), report);
 }

@@ -154,7 +154,7 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
 
 Plan* task_planIcons(const Task* task, const Location*, const Report* report) {
     ByteSet appended = byteSet_make();
-    Plan* plan = task_planOverIniFiles(addMissingIcon, &appended, task, report);
+    Plan* plan = task_planOverIniFiles(addMissingIcon, &appended, task_newPlan(task), report);
     byteSet_free(&appended);
     return plan;
 }

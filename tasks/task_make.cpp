@@ -184,7 +184,7 @@ char* iconOf(MakeRun* run, const Program* program, const char* relative) {
 
 // A failure line of a file the plan cannot write.
 void cannotWrite(MakeRun* run, const char* name, const char* cause) {
-    char* shown = task_shownInGame(name);
+    char* shown = card_shownInGame(name);
     plan_addLine(run->plan, LineKind::Error, cause, "Can't write %s", shown);
     free(shown);
 }
@@ -205,7 +205,7 @@ int32_t planIni(MakeRun* run, const Program* program, const char* baseName, cons
         free(name);
         return 0;
     }
-    char* shown = task_shownInGame(name);
+    char* shown = card_shownInGame(name);
     char* menu = menuName(run, baseName, devicePath, name, retry);
     PlanStep* step = plan_addStep(run->plan, StepKind::Create);
     step->name = name;
@@ -266,7 +266,7 @@ void walkLocation(MakeRun* run) {
 }  // namespace
 
 Plan* task_planMake(const Task* task, const Location* location, const Report* report) {
-    Plan* plan = plan_make(task);
+    Plan* plan = task_newPlan(task);
     report_line(report, LineKind::Progress, "%s", "Reading current INI files");
     MakeRun run{};
     run.identities = identities_make();

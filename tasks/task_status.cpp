@@ -129,7 +129,7 @@ void addUndoLine(Plan* plan) {
 }  // namespace
 
 Plan* task_planStatus(const Task* task, const Location*, const Report* report) {
-    Plan* plan = plan_make(task);
+    Plan* plan = task_newPlan(task);
     report_line(report, LineKind::Progress, "%s", "Reading the card");
     Identities identities = identities_make();
     plan->gameFolder = task_gameFolder(report, &identities);

@@ -1,14 +1,13 @@
-// Steps the tasks share: finding the game folder on the card, their
-// closing lines, making a real run's changes durable, and the plans of the
-// icon and delete tasks over every INI file of the game folder.
+// Steps the tasks share: finding the game folder on the card, the lines of
+// folders that cannot be read, and the plans of the icon and delete tasks
+// over every INI file of the game folder. They know no task table: a task
+// hands them its plan.
 #pragma once
 #include <cstdint>
 
 #include "identity.h"
-#include "journal.h"
 #include "plan.h"
 #include "report.h"
-#include "tasks.h"
 #include "zel_pack_file.h"
 
 // What a planner of one INI file knows: the plan it adds to, the report for
@@ -35,9 +34,6 @@ char* task_folder(const Report* report, const char* devicePath, const char* verb
 // The game folder's place on this machine (links followed as the device
 // follows them, identity.h), or null after the error line.
 char* task_gameFolder(const Report* report, Identities* identities);
-// The path a line names for an entry of the game folder (card_shownPath),
-// a new string.
-char* task_shownInGame(const char* name);
 // The failure line of a game folder that cannot be listed ("Can't read
 // /mnt/sd/game" with the errno's text).
 void task_cannotRead(const Report* report, int32_t error);
@@ -45,23 +41,8 @@ void task_cannotRead(const Report* report, int32_t error);
 // the undo journal in /mnt/sd/kestrom-undo" with the errno's text), in the
 // plan.
 void task_cannotReadJournals(Plan* plan, int32_t error);
-// Makes a real run's changes to the game folder durable (the card's file
-// system synced), so that a card pulled out after "Done!" holds them; an
-// error line when that fails.
-void task_sync(const Report* report, const char* gameFolder);
-// Syncs the file system holding the open folder (the sync call, or every
-// file system where the kernel has no syncfs): 0, or the errno.
-int32_t task_syncFolder(int fd);
-// "Done!" and the closing count line (a format taking the count; null:
-// none).
-void task_finish(const Report* report, const char* summaryFormat, int32_t count);
-// The plan of a task over the game folder's INI files: the opening lines
-// ("Reading INI files", "Found %d INI files"), then each file, in listing
-// order, handed to the planner.
-Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, const Task* task,
+// Fills the task's new plan over the game folder's INI files: the opening
+// lines ("Reading INI files", "Found %d INI files"), then each file, in
+// listing order, handed to the planner. Returns the plan.
+Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, Plan* plan,
                             const Report* report);
-
-// The call that syncs a file system, given a descriptor of a folder on it
-// (syncfs); tests replace it, null restores it.
-using SyncCall = int (*)(int fd);
-void task_setSync(SyncCall sync);

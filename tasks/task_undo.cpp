@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "array.h"
 #include "byte_set.h"
 #include "card.h"
 #include "journal.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr const char* kChangedSince = "changed since";
+constexpr const char* kChangedSince = PLAN_CHANGED_SINCE_CAUSE;
 
 // An entry of the game folder as it is now, read through the folder's
 // descriptor without following a link: whether there is one, what lstat
@@ -279,11 +280,90 @@ const char* labelOf(const Journal* journal) {
     return run != nullptr ? run->label : journal->word;
 }
 
+// Undo's keeping (plan.h): the journals it passes over are marked undone
+// before its first change, the one it takes back once every change of that
+// run was taken back. An undo that could not make every change (a full
+// card, an I/O error) keeps its journal, so that undo can be run again to
+// finish: what was taken back already needs nothing then. The files it
+// writes back are copied from the journal it takes back.
+struct UndoMarks {
+    char* undone;  // the journal taken back, or null
+    char** spent;  // newer journals with nothing left to take back
+    int32_t spentCount;
+    int32_t spentCapacity;
+};
+
+UndoMarks* marksOf(const Plan* plan) { return static_cast<UndoMarks*>(plan->kept); }
+
+int32_t marking(const Plan* plan) {
+    const UndoMarks* marks = marksOf(plan);
+    return marks->undone != nullptr || marks->spentCount > 0;
+}
+
+void addSpent(Plan* plan, const char* name) {
+    UndoMarks* marks = marksOf(plan);
+    array_room(&marks->spent, marks->spentCount, &marks->spentCapacity);
+    marks->spent[marks->spentCount++] = z_str_dup(name);
+}
+
+// Marks the journal undone; a failure is reported.
+void markUndone(const Report* report, const char* name) {
+    const int32_t error = journal_markUndone(name);
+    if (error == 0) return;
+    char* path = journal_devicePath(name);
+    report_failure(report, journal_cause(error), "Can't mark %s undone", path);
+    free(path);
+}
+
+int32_t foreseeMarks(const Plan* plan, Space*) { return marking(plan) ? journal_foreseeMark() : 0; }
+
+int32_t beginMarks(Plan* plan, int, int32_t, const Report* report) {
+    if (!marking(plan)) return 0;
+    const int32_t error = journal_foreseeMark();
+    if (error != 0) return error;
+    const UndoMarks* marks = marksOf(plan);
+    for (int32_t i = 0; i < marks->spentCount; i++) markUndone(report, marks->spent[i]);
+    return 0;
+}
+
+void reportNoMarks(const Plan*, const Report* report, int32_t error) {
+    char* shown = card_shownPath(CARD_UNDO);
+    report_failure(report, journal_cause(error), "Can't mark runs undone in %s", shown);
+    free(shown);
+}
+
+void endMarks(Plan* plan, const Report* report, int32_t made, int32_t changes, int32_t) {
+    const UndoMarks* marks = marksOf(plan);
+    if (marks->undone != nullptr && made == changes) markUndone(report, marks->undone);
+}
+
+int32_t copyFromJournal(const Plan* plan, const PlanStep* step, int out, int* source) {
+    if (*source < 0) *source = journal_openBytes(marksOf(plan)->undone);
+    if (*source < 0) return errno;
+    const int32_t error = journal_copyBytes(*source, step->from, step->size, step->hash, out);
+    return error == JOURNAL_STALE ? PLAN_SOURCE_CHANGED : error;
+}
+
+void releaseMarks(Plan* plan) {
+    UndoMarks* marks = marksOf(plan);
+    free(marks->undone);
+    for (int32_t i = 0; i < marks->spentCount; i++) free(marks->spent[i]);
+    free(marks->spent);
+    free(marks);
+    plan->kept = nullptr;
+}
+
+constexpr PlanKeeping kUndoKeeping = {
+    foreseeMarks, beginMarks,      reportNoMarks, "the run can't be marked undone",
+    endMarks,     copyFromJournal, releaseMarks,
+};
+
 }  // namespace
 
 Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
-    Plan* plan = plan_make(task);
-    plan->journaled = 0;
+    Plan* plan = task_newPlan(task);
+    plan->keeping = &kUndoKeeping;
+    plan->kept = z_mem_calloc(1, sizeof(UndoMarks));
     report_line(report, LineKind::Progress, "%s", "Reading the undo journal");
     Identities identities = identities_make();
     plan->gameFolder = task_gameFolder(report, &identities);
@@ -318,15 +398,15 @@ Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
         if (planJournal(plan, gameFd, journal, &allRead)) {
             report_line(report, LineKind::Progress, "Already taken back: %s (%d changes)",
                         labelOf(journal), journal->count);
-            plan_addSpentJournal(plan, files[i].name);
+            addSpent(plan, files[i].name);
         } else {
             found = 1;
             report_line(report, LineKind::Progress, "Taking back: %s (%d changes)",
                         labelOf(journal), journal->count);
-            plan->journalNumber = files[i].number;
+            plan->runNumber = files[i].number;
             // A change whose file cannot be read is not taken back: the
             // journal stays, for undo to be run again.
-            if (allRead) plan->undoneJournal = z_str_dup(files[i].name);
+            if (allRead) marksOf(plan)->undone = z_str_dup(files[i].name);
         }
         journal_free(journal);
     }

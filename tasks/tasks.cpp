@@ -39,6 +39,12 @@ const Task* task_named(const char* word) {
     return nullptr;
 }
 
+Plan* task_newPlan(const Task* task) {
+    Plan* plan = plan_make(task->word, task->summary, task->preview);
+    plan->keeping = journal_keeping();
+    return plan;
+}
+
 int32_t task_begin(const Task* task, const Report* report, int32_t dryRun, CardHold* hold,
                    int32_t* busy) {
     hold->fd = -1;

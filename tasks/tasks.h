@@ -43,6 +43,9 @@ extern const int32_t TASK_COUNT;
 
 // The task of that word, or null.
 const Task* task_named(const char* word);
+// A new plan for the task (its word and closing lines) whose real run keeps
+// the undo journal (journal_keeping); a planner fills it.
+Plan* task_newPlan(const Task* task);
 // How a run ended, beyond the count its summary gives.
 enum class RunEnd : int32_t {
     Ran,  // planned, then shown or carried out

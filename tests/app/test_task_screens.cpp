@@ -25,7 +25,7 @@
 #include "support/devices_rig.h"
 #include "support/screen_rig.h"
 #include "support/task_rig.h"
-#include "task_steps.h"
+#include "sync.h"
 #include "zel.h"
 
 namespace {
@@ -392,11 +392,11 @@ TEST(TaskScreens, TheCardsSyncWaitsWithEveryLineShown) {
     startPath = &locations[LOCATION_GAME];
     workingShows.clear();
     shownAtSync = -1;
-    task_setSync(noteShownAtSync);
+    sync_setCall(noteShownAtSync);
     z_screen_custom(noteWorkingThenPressMenu, nullptr);
     runTaskScreen("make");
     z_screen_custom(pressMenuWhenFinished, nullptr);
-    task_setSync(nullptr);
+    sync_setCall(nullptr);
     dryRun = 1;
     EXPECT_EQ(shownAtSync, 27) << "the two opening lines and the 25 written";
 }

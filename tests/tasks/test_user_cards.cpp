@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/task_rig.h"
-#include "task_steps.h"
+#include "sync.h"
 
 namespace {
 
@@ -457,10 +457,10 @@ protected:
         syncCalls = 0;
         syncResult = 0;
         syncError = EIO;
-        task_setSync(countedSync);
+        sync_setCall(countedSync);
     }
     void TearDown() override {
-        task_setSync(nullptr);
+        sync_setCall(nullptr);
         TaskTest::TearDown();
     }
 };

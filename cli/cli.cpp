@@ -79,15 +79,6 @@ void sayStopped(const Task* task) {
             what);
 }
 
-// The make task's locations as the command line names them.
-struct LocationWord {
-    const char* word;
-    int32_t location;
-};
-
-constexpr LocationWord kLocationWords[] = {
-    {"game", LOCATION_GAME}, {"sd", LOCATION_SD}, {"nand", LOCATION_NAND}};
-
 // What an option of this program does (the card options are card_options.h's).
 enum class OptionRole : int32_t { Write, Quiet, Verbose, DevicePaths, Help, Version, EndOfOptions };
 
@@ -128,7 +119,7 @@ int taskForm(const Task& task, char* form, size_t size) {
     int used = snprintf(form, size, "%s", task.word);
     if (!task.takesLocation) return used;
     const char* separator = " [";
-    for (const LocationWord& location : kLocationWords) {
+    for (const Location& location : locations) {
         used += snprintf(form + used, size - used, "%s%s", separator, location.word);
         separator = "|";
     }
@@ -137,10 +128,7 @@ int taskForm(const Task& task, char* form, size_t size) {
 
 // An option as the usage and the help name it: "-q, --quiet".
 void optionForm(const CliOption& option, char* form, size_t size) {
-    if (option.shortName != nullptr)
-        snprintf(form, size, "%s, %s", option.shortName, option.longName);
-    else
-        snprintf(form, size, "%s", option.longName);
+    cardOptions_optionForm(option.shortName, option.longName, form, size);
 }
 
 void writeUsage(FILE* out) {
@@ -149,9 +137,21 @@ void writeUsage(FILE* out) {
         taskForm(TASKS[i], form, sizeof form);
         fprintf(out, "%s %s [OPTION]... [--] %s\n", i == 0 ? "usage:" : "      ", kProgram, form);
     }
-    fprintf(out, "       %s -h | --help | --version\n", kProgram);
+    // The options that answer at once, each name an alternative.
+    fprintf(out, "       %s", kProgram);
+    const char* between = " ";
+    for (const CliOption& option : kOptions) {
+        if (option.role != OptionRole::Help && option.role != OptionRole::Version) continue;
+        if (option.shortName != nullptr) {
+            fprintf(out, "%s%s", between, option.shortName);
+            between = " | ";
+        }
+        fprintf(out, "%s%s", between, option.longName);
+        between = " | ";
+    }
+    fputc('\n', out);
     fputs("OPTION: ", out);
-    cardOptions_writeUsage(out);
+    cardOptions_writeUsage(out, 0);
     for (const CliOption& option : kOptions) {
         if (!takesPartInRun(option)) continue;
         optionForm(option, form, sizeof form);
@@ -222,40 +222,39 @@ struct Request {
     exit(kExitRefused);
 }
 
+// The `count` words `wordAt` gives as a refusal lists them: "game, sd or
+// nand".
+void joinWords(char* words, size_t size, int32_t count, const char* (*wordAt)(int32_t)) {
+    words[0] = '\0';
+    for (int32_t i = 0; i < count; i++) {
+        const size_t used = strlen(words);
+        snprintf(words + used, size - used, "%s%s", wordAt(i),
+                 i + 2 < count    ? ", "
+                 : i + 2 == count ? " or "
+                                  : "");
+    }
+}
+
 // The task the word names; refuses any other word.
 const Task* taskNamed(const char* word) {
     if (const Task* task = task_named(word)) return task;
-    char words[256] = "";
-    for (int32_t i = 0; i < TASK_COUNT; i++) {
-        const size_t used = strlen(words);
-        snprintf(words + used, sizeof words - used, "%s%s", TASKS[i].word,
-                 i + 2 < TASK_COUNT    ? ", "
-                 : i + 2 == TASK_COUNT ? " or "
-                                       : "");
-    }
+    char words[256];
+    joinWords(words, sizeof words, TASK_COUNT, [](int32_t i) { return TASKS[i].word; });
     refuse("unknown task %s (%s)", word, words);
 }
 
 // The location the word names; refuses any other word.
 const Location* locationNamed(const char* word) {
-    for (const LocationWord& named : kLocationWords)
-        if (strcmp(named.word, word) == 0) return &locations[named.location];
-    refuse("unknown location %s (game, sd or nand)", word);
-}
-
-// The word that names a location.
-const char* locationWord(const Location* location) {
-    for (const LocationWord& named : kLocationWords)
-        if (&locations[named.location] == location) return named.word;
-    return location->root;
+    if (const Location* location = ini_locationNamed(word)) return location;
+    char words[256];
+    joinWords(words, sizeof words, LOCATION_COUNT, [](int32_t i) { return locations[i].word; });
+    refuse("unknown location %s (%s)", word, words);
 }
 
 // The option of this program the word names, or null.
 const CliOption* optionNamed(const char* word) {
     for (const CliOption& option : kOptions)
-        if (strcmp(option.longName, word) == 0 ||
-            (option.shortName != nullptr && strcmp(option.shortName, word) == 0))
-            return &option;
+        if (cardOptions_names(option.shortName, option.longName, word)) return &option;
     return nullptr;
 }
 
@@ -333,7 +332,7 @@ Request takeCommandLine(int32_t argc, char** argv) {
     char* root = card_onPc(request.location->root);
     if (request.task->takesLocation && root == nullptr)
         refuse("%s %s: %s is not given (%s DIR names it)", request.task->word,
-               locationWord(request.location), request.location->root,
+               request.location->word, request.location->root,
                card_optionFor(request.location->root));
     free(root);
     return request;

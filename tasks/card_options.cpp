@@ -69,9 +69,22 @@ void cardOptions_writeHelp(FILE* out) {
                              "in the environment: DIR stands for the device's whole file system");
 }
 
-void cardOptions_writeUsage(FILE* out) {
-    for (const Option& option : kOptions)
-        fprintf(out, "%s%s DIR", &option == kOptions ? "" : ", ", option.name);
+void cardOptions_optionForm(const char* shortName, const char* longName, char* form, size_t size) {
+    if (shortName != nullptr)
+        snprintf(form, size, "%s, %s", shortName, longName);
+    else
+        snprintf(form, size, "%s", longName);
+}
+
+int32_t cardOptions_names(const char* shortName, const char* longName, const char* word) {
+    return strcmp(longName, word) == 0 || (shortName != nullptr && strcmp(shortName, word) == 0);
+}
+
+void cardOptions_writeUsage(FILE* out, int32_t bracketed) {
+    for (const Option& option : kOptions) {
+        const char* between = &option == kOptions ? "" : bracketed ? " " : ", ";
+        fprintf(out, bracketed ? "%s[%s DIR]" : "%s%s DIR", between, option.name);
+    }
 }
 
 int32_t cardOptions_take(int32_t argc, char** argv, int32_t* at, CardOptions* options,

@@ -15,10 +15,16 @@ void cardOptions_writeHelp(FILE* out);
 // 80-column page; a form too wide for the first column puts the text on
 // the next line.
 void cardOptions_writeHelpRow(FILE* out, const char* form, const char* text);
+// An option as a usage or help text names it: "-q, --quiet", or the long
+// name alone where it has no short one.
+void cardOptions_optionForm(const char* shortName, const char* longName, char* form, size_t size);
+// 1 when the word is the option's long name or its short one (null: none).
+int32_t cardOptions_names(const char* shortName, const char* longName, const char* word);
 
-// Writes the card options as a usage line names them ("--sd DIR, --nand
-// DIR"), without a line feed.
-void cardOptions_writeUsage(FILE* out);
+// Writes the card options as a usage line names them, without a line feed:
+// listed ("--sd DIR, --nand DIR") or, `bracketed` 1, as optional words
+// ("[--sd DIR] [--nand DIR]").
+void cardOptions_writeUsage(FILE* out, int32_t bracketed);
 
 // The card folders a command line gave (null: not given).
 struct CardOptions {

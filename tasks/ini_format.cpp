@@ -1,6 +1,6 @@
-// The launcher INI files' text rules: the location templates, the bytes of
-// a new file and of an appended icon line, extractArg's quoting rules and
-// the name filters. Owns the locations table.
+// The launcher INI files' text rules: the locations (words, labels, roots,
+// templates), the bytes of a new file and of an appended icon line,
+// extractArg's quoting rules and the name filters. Owns the locations table.
 #include "ini_format.h"
 
 #include <cstdio>
@@ -12,10 +12,17 @@
 #include "zel_pack_str.h"
 
 const Location locations[LOCATION_COUNT] = {
-    {CARD_GAME, "path=\"%s.gpe\"\n", "icon=\"%s.png\"\n"},
-    {CARD_SD, "path=\"/..%s.gpe\"\n", "icon=\"/..%s.png\"\n"},
-    {CARD_NAND, "path=\"/../../nand%s.gpe\"\n", "icon=\"/../../nand%s.png\"\n"},
+    {"game", "The 'game' folder", CARD_GAME, "path=\"%s.gpe\"\n", "icon=\"%s.png\"\n"},
+    {"sd", "The entire SD card", CARD_SD, "path=\"/..%s.gpe\"\n", "icon=\"/..%s.png\"\n"},
+    {"nand", "Internal Memory (NAND)", CARD_NAND, "path=\"/../../nand%s.gpe\"\n",
+     "icon=\"/../../nand%s.png\"\n"},
 };
+
+const Location* ini_locationNamed(const char* word) {
+    for (const Location& location : locations)
+        if (strcmp(location.word, word) == 0) return &location;
+    return nullptr;
+}
 
 int32_t ini_endsWith(const char* name, const char* ending, int32_t anyCase) {
     const size_t length = strlen(name);

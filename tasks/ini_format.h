@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// A location root (a device path) and the templates of the path and icon
-// lines written for a program found under it; each template takes the
+// A location: the word the command line names it by, its item in the
+// location menu, its root (a device path) and the templates of the path and
+// icon lines written for a program found under it; each template takes the
 // program's path relative to the root, without its ".gpe".
 struct Location {
+    const char* word;
+    const char* label;
     const char* root;
     const char* pathFormat;
     const char* iconFormat;
@@ -23,8 +26,11 @@ constexpr int32_t LOCATION_SD = 1;
 constexpr int32_t LOCATION_NAND = 2;
 constexpr int32_t LOCATION_COUNT = 3;
 
-// The three locations, in the location menu's order.
+// The three locations, in the location menu's order (the command line's
+// default first).
 extern const Location locations[LOCATION_COUNT];
+// The location of that word, or null.
+const Location* ini_locationNamed(const char* word);
 
 // The value of `key` in one line, as a new string, or null when the line
 // does not set the key or the value is not usable (quoting rules).

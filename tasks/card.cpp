@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "names.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
@@ -71,24 +72,13 @@ int32_t usable(const char* what, const char* folder, char* message, size_t size)
     return 0;
 }
 
-int32_t lowerEquals(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; a++, b++) {
-        const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (x != y) return 0;
-    }
-    return *a == *b;
-}
-
 // 1 when the folder holds a file whose name ends in ".ini", in any letters.
 int32_t holdsIniFiles(const char* folder) {
     DIR* dir = opendir(folder);
     if (dir == nullptr) return 0;
     int32_t found = 0;
     while (const struct dirent* entry = readdir(dir)) {
-        const size_t length = strlen(entry->d_name);
-        if (length > 4 && entry->d_name[0] != '.' &&
-            lowerEquals(entry->d_name + length - 4, ".ini")) {
+        if (names_endsWith(entry->d_name, ".ini", 1)) {
             found = 1;
             break;
         }
@@ -106,8 +96,8 @@ int32_t holdsGameFolder(const char* sd, char* message, size_t size) {
     if (!holds) {
         char* resolved = realpath(sd, nullptr);
         const char* name = resolved != nullptr ? strrchr(resolved, '/') : nullptr;
-        const int32_t isGame =
-            name != nullptr && (lowerEquals(name + 1, CARD_GAME_NAME) || holdsIniFiles(resolved));
+        const int32_t isGame = name != nullptr && (names_sameAnyCase(name + 1, CARD_GAME_NAME) ||
+                                                   holdsIniFiles(resolved));
         const int written =
             snprintf(message, size, "%s %s holds no game folder (%s): %s names the card's root",
                      CARD_OPTION_SD, sd, game, CARD_OPTION_SD);

@@ -43,14 +43,14 @@ char* firstImageOfLoneProgram(Identities* identities, const Report* report, cons
     int32_t others = 0;
     while (z_list_iterate(entries)) {
         auto* entry = static_cast<FilePath*>(entries->current->content);
-        if (!ini_endsWith(entry->name, GPE_ENDING, anyCase)) continue;
+        if (!names_endsWith(entry->name, GPE_ENDING, anyCase)) continue;
         z_list_addLast(programs, entry);
         others += anyCase ? strcasecmp(entry->name, own) != 0 : strcmp(entry->name, own) != 0;
     }
     char* image = nullptr;
     while (others == 0 && image == nullptr && z_list_iterate(entries)) {
         auto* entry = static_cast<FilePath*>(entries->current->content);
-        if (ini_endsWith(entry->name, PNG_ENDING, anyCase) &&
+        if (names_endsWith(entry->name, PNG_ENDING, anyCase) &&
             !namedAfterOther(programs, entry->name, own, anyCase) &&
             icon_usable(identities, entry->path))
             image = z_str_dup(entry->name);

@@ -16,6 +16,7 @@
 
 #include "array.h"
 #include "card.h"
+#include "names.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
@@ -69,8 +70,6 @@ char flipped(char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
     return c;
 }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The visible names a folder lists ("." and ".." left out), or null when
 // it cannot be listed; `count` receives how many.
@@ -174,7 +173,7 @@ int32_t listsName(const char* folder, const char* name, int32_t anyCase) {
         }
         const char* a = names[i];
         const char* b = name;
-        while (*a != '\0' && lower(*a) == lower(*b)) a++, b++;
+        while (*a != '\0' && names_lower(*a) == names_lower(*b)) a++, b++;
         found = *a == '\0' && *b == '\0';
     }
     freeNames(names, count);
@@ -218,7 +217,7 @@ char* absolute(const char* path) {
 // A name in lower case (ASCII letters), a new string.
 char* lowered(const char* name) {
     char* text = z_str_dup(name);
-    for (char* c = text; *c != '\0'; c++) *c = lower(*c);
+    for (char* c = text; *c != '\0'; c++) *c = names_lower(*c);
     return text;
 }
 
@@ -430,7 +429,7 @@ char* identity_ofEntry(Identities* identities, const char* folder, const char* f
                        uint64_t device, const char* name) {
     char* identity = z_str_merge(3, folderIdentity, "/", name);
     if (hasLetter(name) && ignoresCase(identities, device, folder[0] != '\0' ? folder : "/")) {
-        for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = lower(*c);
+        for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = names_lower(*c);
     }
     return identity;
 }

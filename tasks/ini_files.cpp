@@ -30,7 +30,7 @@ void keepLast(char** kept, const char* line, const char* key) {
 
 // Names ending in ".ini" in any letters; the lower-case rule, where it
 // holds, is applied after the listing.
-int anyCaseIni(const struct dirent* entry) { return ini_endsWith(entry->d_name, INI_ENDING, 1); }
+int anyCaseIni(const struct dirent* entry) { return names_endsWith(entry->d_name, INI_ENDING, 1); }
 
 // The file opened for reading when it is a regular file, else -1 with the
 // reason in `error` (ENODEV for a file that is not regular). O_NONBLOCK

@@ -24,19 +24,6 @@ const Location* ini_locationNamed(const char* word) {
     return nullptr;
 }
 
-int32_t ini_endsWith(const char* name, const char* ending, int32_t anyCase) {
-    const size_t length = strlen(name);
-    if (length == 0 || name[0] == '.' || length <= 4) return 0;
-    const char* tail = name + length - 4;
-    if (!anyCase) return strcmp(tail, ending) == 0;
-    for (int32_t i = 0; i < 4; i++) {
-        const char c =
-            tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-        if (c != ending[i]) return 0;
-    }
-    return 1;
-}
-
 char* extractArg(const char* line, const char* key) {
     char* left = z_str_getPrefixFirstFind(line, '=');
     if (left == nullptr) return nullptr;
@@ -63,9 +50,9 @@ char* extractArg(const char* line, const char* key) {
     return result;
 }
 
-int isIni(const struct dirent* entry) { return ini_endsWith(entry->d_name, INI_ENDING, 0); }
-int isPng(const struct dirent* entry) { return ini_endsWith(entry->d_name, PNG_ENDING, 0); }
-int32_t isGpeName(const char* name) { return ini_endsWith(name, GPE_ENDING, 0); }
+int isIni(const struct dirent* entry) { return names_endsWith(entry->d_name, INI_ENDING, 0); }
+int isPng(const struct dirent* entry) { return names_endsWith(entry->d_name, PNG_ENDING, 0); }
+int32_t isGpeName(const char* name) { return names_endsWith(name, GPE_ENDING, 0); }
 
 int32_t ini_fitsInValue(const char* text) {
     for (const char* c = text; *c != '\0'; c++) {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "names.h"
+
 // A location: the word the command line names it by, its item in the
 // location menu, its root (a device path) and the templates of the path and
 // icon lines written for a program found under it; each template takes the
@@ -45,10 +47,6 @@ int isIni(const struct dirent* entry);
 int isPng(const struct dirent* entry);
 // 1 for a visible name ending in ".gpe", the program test.
 int32_t isGpeName(const char* name);
-// 1 for a visible name longer than its four-byte ending that ends with it:
-// in lower case as written, or, where the card's file system ignores
-// letter case (`anyCase`, FAT), in any letters ("FCEU.INI").
-int32_t ini_endsWith(const char* name, const char* ending, int32_t anyCase);
 
 // 1 when the text can stand inside a quoted value: no control character
 // (the line reader would end the line there) and no double quote.

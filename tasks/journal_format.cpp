@@ -31,6 +31,7 @@
 
 #include "array.h"
 #include "byte_set.h"
+#include "file_bytes.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
 
@@ -63,12 +64,8 @@ uint64_t hashOf(const void* bytes, size_t length) {
 
 void flush(JournalWriter* writer) {
     size_t done = 0;
-    while (writer->error == 0 && done < writer->used) {
-        const ssize_t got = write(writer->fd, writer->buffer + done, writer->used - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) writer->error = got < 0 ? errno : ENOSPC;
-        if (got > 0) done += static_cast<size_t>(got);
-    }
+    if (writer->error == 0)
+        writer->error = fileBytes_writeAll(writer->fd, writer->buffer, writer->used, &done);
     writer->written += static_cast<int64_t>(done);
     writer->used = 0;
 }
@@ -85,6 +82,19 @@ void put(JournalWriter* writer, const void* bytes, size_t length) {
         from += part;
         length -= part;
     }
+}
+
+// A piece of a file's bytes put into the writer's journal (fileBytes_hash).
+int32_t putPiece(void* writer, const char* piece, size_t length) {
+    auto* journal = static_cast<JournalWriter*>(writer);
+    put(journal, piece, length);
+    return journal->error;
+}
+
+// A piece of a record's bytes written to the open file `out` points to.
+int32_t writePiece(void* out, const char* piece, size_t length) {
+    size_t done = 0;
+    return fileBytes_writeAll(*static_cast<int*>(out), piece, length, &done);
 }
 
 __attribute__((format(printf, 2, 3))) void putLine(JournalWriter* writer, const char* format, ...) {
@@ -448,30 +458,11 @@ void journal_free(Journal* journal) {
 }
 
 int32_t journal_copyBytes(int journal, int64_t offset, int64_t length, uint64_t hash, int out) {
-    char piece[kReadPiece];
     uint64_t copied = BYTE_HASH_START;
-    int32_t error = 0;
-    for (int64_t done = 0; error == 0 && done < length;) {
-        const size_t want = length - done < static_cast<int64_t>(kReadPiece)
-                                ? static_cast<size_t>(length - done)
-                                : kReadPiece;
-        const ssize_t got = pread(journal, piece, want, offset + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : JOURNAL_STALE;
-            break;
-        }
-        copied = byteSet_hashMore(copied, piece, static_cast<size_t>(got));
-        for (ssize_t put = 0; error == 0 && put < got;) {
-            const ssize_t wrote = write(out, piece + put, static_cast<size_t>(got - put));
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) error = wrote < 0 ? errno : ENOSPC;
-            if (wrote > 0) put += wrote;
-        }
-        done += got;
-    }
-    if (error == 0 && copied != hash) error = JOURNAL_STALE;
-    return error;
+    int64_t done = 0;
+    const int32_t error = fileBytes_hash(journal, offset, length, &copied, writePiece, &out, &done);
+    if (error != 0) return error;
+    return done == length && copied == hash ? 0 : JOURNAL_STALE;
 }
 
 void journal_startWriting(JournalWriter* writer, int fd, const char* word) {
@@ -507,20 +498,11 @@ int32_t journal_putDeleted(JournalWriter* writer, const char* name, int file, in
             strlen(name), size, hash, meta->mode, meta->uid, meta->gid, meta->mtimeSec,
             meta->mtimeNsec);
     put(writer, name, strlen(name));
-    char piece[kReadPiece];
     uint64_t read = BYTE_HASH_START;
     int64_t done = 0;
-    while (writer->error == 0 && done < size) {
-        const size_t want = size - done < static_cast<int64_t>(kReadPiece)
-                                ? static_cast<size_t>(size - done)
-                                : kReadPiece;
-        const ssize_t got = pread(file, piece, want, done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) writer->error = errno;
-        if (got <= 0) break;
-        read = byteSet_hashMore(read, piece, static_cast<size_t>(got));
-        put(writer, piece, static_cast<size_t>(got));
-        done += got;
+    if (writer->error == 0) {
+        const int32_t error = fileBytes_hash(file, 0, size, &read, putPiece, writer, &done);
+        if (writer->error == 0) writer->error = error;
     }
     if (writer->error != 0) return writer->error;
     // The file changed since the plan read it: its record goes, and so does

@@ -36,6 +36,7 @@
 #include "array.h"
 #include "byte_set.h"
 #include "card.h"
+#include "file_bytes.h"
 #include "sync.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
@@ -61,8 +62,9 @@ const char* causeOf(int32_t error) {
     return report_cause(error);
 }
 
-// A write of all the bytes, again after a signal; the bytes written.
-ssize_t writeAll(int fd, const char* bytes, size_t length) {
+// One write of the bytes, again after a signal; the bytes written. An
+// appended line goes in one write, so that a short one is cut back whole.
+ssize_t writeOnce(int fd, const char* bytes, size_t length) {
     ssize_t got;
     do {
         got = write(fd, bytes, length);
@@ -92,18 +94,10 @@ struct Carry {
 
 // 1 when the first `size` bytes of the open file hash to `hash`.
 int32_t holdsBytes(int fd, int64_t size, uint64_t hash) {
-    char buffer[16384];
     uint64_t read = BYTE_HASH_START;
-    for (int64_t at = 0; at < size;) {
-        const size_t want =
-            size - at < static_cast<int64_t>(sizeof buffer) ? size - at : sizeof buffer;
-        const ssize_t got = pread(fd, buffer, want, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return 0;
-        read = byteSet_hashMore(read, buffer, static_cast<size_t>(got));
-        at += got;
-    }
-    return read == hash;
+    int64_t done = 0;
+    return fileBytes_hash(fd, 0, size, &read, nullptr, nullptr, &done) == 0 && done == size &&
+           read == hash;
 }
 
 // Opens a regular file of the game folder for changing, never through a
@@ -161,7 +155,7 @@ int32_t appendLine(Carry* carry, const PlanStep* step) {
     int32_t error = 0;
     const int fd = openAsRead(carry, step, O_RDWR | O_APPEND, &error);
     if (fd < 0) return error;
-    const ssize_t got = writeAll(fd, step->bytes, step->length);
+    const ssize_t got = writeOnce(fd, step->bytes, step->length);
     if (got != static_cast<ssize_t>(step->length)) {
         error = writeError(got);
         // A line only partly written (a full card) is cut off again.
@@ -256,7 +250,7 @@ int32_t writeTemp(Carry* carry, const PlanStep* step, const char* temp) {
     if (fd < 0) return errno;
     int32_t error = 0;
     if (step->bytes != nullptr) {
-        const ssize_t got = writeAll(fd, step->bytes, step->length);
+        const ssize_t got = writeOnce(fd, step->bytes, step->length);
         if (got != static_cast<ssize_t>(step->length)) error = writeError(got);
     } else {
         error = copyFromSource(carry, step, fd);

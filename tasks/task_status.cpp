@@ -68,7 +68,7 @@ IniCounts countIniFiles(List* files, Identities* identities, KnownTargets* known
         iniFiles_pathValues(file->path, &first, &path, &icon);
         const Lookup lookup =
             first != nullptr ? known_add(known, identities, first) : Lookup::Missing;
-        if (ini_endsWith(file->name, INI_ENDING, anyCase)) {
+        if (names_endsWith(file->name, INI_ENDING, anyCase)) {
             counts.files++;
             counts.gone += lookup == Lookup::Missing;
             counts.unseen += lookup == Lookup::Unknown;

@@ -116,7 +116,7 @@ int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entr
     // The device, on FAT, takes the ending in any letters (WOLF3D.GPE),
     // and so does the walk on any card: a copy of a card on a file system
     // that tells case apart holds the same programs.
-    if (ini_endsWith(entry.name, GPE_ENDING, 1)) {
+    if (names_endsWith(entry.name, GPE_ENDING, 1)) {
         const Program program = {entry.name, path, identity, place};
         sum = walk->visit(walk->context, &program);
     }

@@ -1,11 +1,19 @@
 // The tasks on the launcher INI files, one table that every front end
 // reads: the task menu, the task screens, kestrom-cli (its usage and help
-// too), the benchmark and the tour. A task first plans (plan.h): it reads
-// the card, reporting its opening lines, and decides every change and line;
-// with the safety switch on (`dryRun` 1) the plan is only shown, otherwise
-// it is carried out. None of them draws, waits for a key or chooses what
-// comes next: that is the front end's business. Adding a task is one row
-// here and its planner.
+// too), and through kestrom-cli's usage the tour and the end-to-end walk
+// (the benchmark names the three tasks it times). A task first plans
+// (plan.h): it reads the card, reporting its opening lines, and decides
+// every change and line; with the safety switch on (`dryRun` 1) the plan is
+// only shown, otherwise it is carried out. None of them draws, waits for a
+// key or chooses what comes next: that is the front end's business.
+//
+// Adding a task takes: its row in TASKS (tasks.cpp); its planner, in a
+// file of its own (task_<word>.cpp), declared below with the others and
+// named in CMakeLists.txt's kestrom_tasks sources; its word in kestrom-cli's
+// man page and bash completion (packaging/, which the release.docs test
+// holds against the usage); and its line in the README's list of tasks and
+// usage. The wrappers below the planners (task_make ...) are the tests'
+// and need no new one.
 #pragma once
 #include <cstdint>
 
@@ -88,6 +96,7 @@ Plan* task_planUndo(const Task* task, const Location* location, const Report* re
 // Card status: lines only, what the card holds and what the tasks would find.
 Plan* task_planStatus(const Task* task, const Location* location, const Report* report);
 
+// Shorthands the tests run the tasks by (task_run on the task's row).
 // Make INI files in the location; returns the files written (or that would
 // be).
 int32_t task_make(const Location* location, int32_t dryRun, const Report* report);

@@ -7,13 +7,15 @@
 // only shown, otherwise it is carried out. None of them draws, waits for a
 // key or chooses what comes next: that is the front end's business.
 //
-// Adding a task takes: its row in TASKS (tasks.cpp); its planner, in a
-// file of its own (task_<word>.cpp), declared below with the others and
-// named in CMakeLists.txt's kestrom_tasks sources; its word in kestrom-cli's
-// man page and bash completion (packaging/, which the release.docs test
-// holds against the usage); and its line in the README's list of tasks and
-// usage. The wrappers below the planners (task_make ...) are the tests'
-// and need no new one.
+// Adding a task takes eleven files: its row in TASKS (tasks.cpp); its
+// planner, in a file of its own (task_<word>.cpp), declared below with the
+// others and named in CMakeLists.txt's kestrom_tasks sources; its word in
+// kestrom-cli's man page and bash completion (packaging/, which the
+// release.docs test holds against the usage); its item in kestrom(1), the
+// Wiz's README.txt and the README; and the two tests that pin the usage's
+// text and the menu's Exit item by hand (tests/cli/test_cli.cpp,
+// tests/app/test_front.cpp). The wrappers below the planners (task_make
+// ...) are the tests' and need no new one.
 #pragma once
 #include <cstdint>
 

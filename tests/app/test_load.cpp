@@ -27,6 +27,8 @@ constexpr int32_t kSplashX = 121;  // (320 - 78) / 2
 constexpr int32_t kSplashY = 106;  // (240 - 28) / 2
 constexpr size_t kStillFrames = 17 + 16 + 16 + 10;  // nothing random before the shake
 constexpr size_t kShakeAtFullStrength = 10;
+// The shake's offsets on each axis, one a draw of the generator.
+constexpr int32_t kShake[2] = {-1, 1};
 
 std::vector<Frame>* caught = nullptr;
 
@@ -170,17 +172,18 @@ TEST_F(LoadTest, AQuitEndsTheSplashAndAsksForNothing) {
 TEST_F(LoadTest, SplashIsCentredAndFadesInFromBlack) {
     runLoad(1);
     ASSERT_EQ(frames.size(), 101u);
-    ASSERT_EQ(sp1->width, 78);
-    ASSERT_EQ(sp1->height, 28);
+    ASSERT_EQ(load_splashPicture(0)->width, 78);
+    ASSERT_EQ(load_splashPicture(0)->height, 28);
     for (Pixel p : frames[0]) ASSERT_EQ(p, 0);  // alpha 0 draws nothing
-    expectSpriteAlone(frames[16], sp1, kSplashX, kSplashY);  // alpha 256: fully shown
+    expectSpriteAlone(frames[16], load_splashPicture(0), kSplashX,
+                      kSplashY);  // alpha 256: fully shown
     const Box box = litBox(frames[16]);
     EXPECT_EQ(box.left, kSplashX);
     EXPECT_EQ(box.top, kSplashY);
     EXPECT_EQ(box.right, kSplashX + 77);
     EXPECT_EQ(box.bottom, kSplashY + 27);
     // The last still frame shows the credit alone at full strength.
-    expectSpriteAlone(frames[kStillFrames - 1], sp3, kSplashX, kSplashY);
+    expectSpriteAlone(frames[kStillFrames - 1], load_splashPicture(2), kSplashX, kSplashY);
 }
 
 TEST_F(LoadTest, OnlyTheShakeDependsOnTheRandomGenerator) {
@@ -193,10 +196,10 @@ TEST_F(LoadTest, OnlyTheShakeDependsOnTheRandomGenerator) {
         // generator says: two draws per frame.
         srand(seed);
         for (size_t f = kStillFrames; f < kStillFrames + kShakeAtFullStrength; f++) {
-            const int32_t dx = steps[rand() % 2];
-            const int32_t dy = steps[rand() % 2];
+            const int32_t dx = kShake[rand() % 2];
+            const int32_t dy = kShake[rand() % 2];
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", frame " << f);
-            expectSpriteAlone(frames[f], sp3, kSplashX + dx, kSplashY + dy);
+            expectSpriteAlone(frames[f], load_splashPicture(2), kSplashX + dx, kSplashY + dy);
         }
         runs.push_back(frames);
         // Re-open the framework so every run starts from scratch.

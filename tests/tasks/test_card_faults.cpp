@@ -31,7 +31,7 @@ int32_t onePageLeft(const Card& card) {
 TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
     for (const char* program : {"a", "b", "c"})
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     std::string out, left;
     if (!runIsolated(makeTask, card, onePageLeft, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
@@ -286,16 +286,16 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsReported) {
     card.file("mnt/sd/game/keep.ini", "[info]\n");
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
-        dryRun = dry;
+        settings().dryRun = dry;
         nftw(card.at("mnt/nand").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
         card.file("mnt/nand", "not a folder");
-        startPath = &locations[LOCATION_NAND];
+        useLocation(LOCATION_NAND);
         EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Can't find /mnt/nand"}, 0));
         nftw(card.game("").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
         card.file("mnt/sd/game", "[info]\npath=\"/a.gpe\"\n");
         const std::string missing = "Can't find /mnt/sd/game";
         for (const Location& location : locations) {
-            startPath = &location;
+            settings().location = &location;
             EXPECT_EQ(runTask(makeTask).out,
                       joined({"Reading current INI files", missing, "Done!", "Wrote 0 INI files"}))
                 << location.root;

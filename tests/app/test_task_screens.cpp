@@ -1,4 +1,4 @@
-// The three task screens over the task library, run as real states on
+// The task screens over the task library, run as real states on
 // SDL's dummy video driver: each connects its task's lines to the console in
 // the font of their kind, adds the hint line, shows the finished screen,
 // waits for MENU and returns to the task menu; and each task reached

@@ -1,4 +1,4 @@
-// Shared rig for the tests of the three tasks, without SDL or a screen:
+// Shared rig for the tests of the task library, without SDL or a screen:
 // sample cards in temporary folders under the root prefix, runs of a task
 // with every reported line recorded (and a hook that lets a test act at each
 // line), and runs in a child process whose mounts are private (read-only or

@@ -1,6 +1,6 @@
-// The three tasks on cards that fail under them or hold what no launcher
-// wrote: a card that fills up while INI files are written (a full card under
-// an icon line is in test_ini_tasks), INI files that are huge, unreadable,
+// The tasks on cards that fail under them or hold what no launcher wrote: a
+// card that fills up while INI files are written (a full card under an icon
+// line is in test_tasks.cpp), INI files that are huge, unreadable,
 // looping or oddly named, folders that cannot be listed, files and folders
 // taken away while a task runs, and a folder of 50,000 entries. Each run must reach its summary
 // line, report what it could not do and change nothing but the files it means to write, append to

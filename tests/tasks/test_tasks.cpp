@@ -1,8 +1,7 @@
-// The three tasks against sample cards built in temporary folders under the
-// root prefix: the INI bytes written, the lines reported in order and their
-// kinds, the counts, nothing changed in a dry run, the edge cases of the
-// walk and of the INI rules, and the failure lines on a card mounted
-// read-only.
+// The tasks that change the card (make, icons, delete) on sample cards built in temporary folders
+// under the root prefix: the INI bytes written, the lines reported in order and their kinds, the
+// counts, nothing changed in a dry run, the edge cases of the walk and of the INI rules, and the
+// failure lines on a card mounted read-only.
 #include <unistd.h>
 
 #include <cstdio>

@@ -36,7 +36,7 @@ char* firstImageOfLoneProgram(Identities* identities, const Report* report, cons
     report_slowStep(report);
     Resolved folder = identity_resolve(identities, folderOnPc);
     if (folder.place == nullptr) return nullptr;
-    const int32_t anyCase = identities_ignoresCase(identities, folder.place);
+    const int32_t anyCase = identity_ignoresCase(identities, folder.place);
     List* entries = z_file_list(folder.place, nullptr);
     identity_freeResolved(&folder);
     List* programs = z_list_set();

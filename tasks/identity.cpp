@@ -268,9 +268,9 @@ const char* listedInAnyCase(Identities* identities, const char* folder, const ch
 
 }  // namespace
 
-Identities identities_make() { return {byteSet_make(), nullptr, 0, 0, -1, byteSet_make()}; }
+Identities identity_make() { return {byteSet_make(), nullptr, 0, 0, -1, byteSet_make()}; }
 
-void identities_free(Identities* identities) {
+void identity_free(Identities* identities) {
     for (size_t i = 0; i < identities->folders.capacity; i++) {
         auto* folder = static_cast<Folder*>(identities->folders.slots[i].value);
         if (folder == nullptr) continue;
@@ -434,13 +434,13 @@ char* identity_ofEntry(Identities* identities, const char* folder, const char* f
     return identity;
 }
 
-int32_t identities_ignoresCase(Identities* identities, const char* folder) {
+int32_t identity_ignoresCase(Identities* identities, const char* folder) {
     struct stat status;
     if (stat(folder, &status) != 0) return 0;
     return ignoresCase(identities, static_cast<uint64_t>(status.st_dev), folder);
 }
 
-int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device) {
+int32_t identity_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device) {
     return ignoresCase(identities, device, folder);
 }
 
@@ -462,7 +462,7 @@ char* spelledFrom(Identities* identities, const char* path) {
     if (folder == nullptr) return nullptr;
     char* spelled = nullptr;
     if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
-        !identities_deviceIgnoresCase(identities, folder, static_cast<uint64_t>(status.st_dev))) {
+        !identity_deviceIgnoresCase(identities, folder, static_cast<uint64_t>(status.st_dev))) {
         const char* listed = listedInAnyCase(identities, folder, slash + 1);
         if (listed != nullptr)
             spelled = z_str_merge(3, folder, strcmp(folder, "/") == 0 ? "" : "/", listed);

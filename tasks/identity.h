@@ -49,9 +49,9 @@ struct Resolved {
 };
 
 // An empty cache.
-Identities identities_make();
+Identities identity_make();
 // Releases the cache.
-void identities_free(Identities* identities);
+void identity_free(Identities* identities);
 // Looks the path up (relative paths start at the working folder).
 Resolved identity_resolve(Identities* identities, const char* path);
 // Releases a lookup's strings.
@@ -67,9 +67,9 @@ char* identity_ofEntry(Identities* identities, const char* folder, const char* f
                        uint64_t device, const char* name);
 // 1 when the file system holding the folder ignores letter case in the
 // names inside it.
-int32_t identities_ignoresCase(Identities* identities, const char* folder);
+int32_t identity_ignoresCase(Identities* identities, const char* folder);
 // The same for a folder whose device is known (no lookup once asked).
-int32_t identities_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device);
+int32_t identity_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device);
 // A path that is not there, as a FAT card (blind to letter case) would find
 // it: each name that is not there in its own letters replaced by a name of
 // its folder that differs in letter case only (each folder listed once a

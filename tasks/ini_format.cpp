@@ -52,7 +52,7 @@ char* extractArg(const char* line, const char* key) {
 
 int isIni(const struct dirent* entry) { return names_endsWith(entry->d_name, INI_ENDING, 0); }
 int isPng(const struct dirent* entry) { return names_endsWith(entry->d_name, PNG_ENDING, 0); }
-int32_t isGpeName(const char* name) { return names_endsWith(name, GPE_ENDING, 0); }
+int32_t ini_isGpeName(const char* name) { return names_endsWith(name, GPE_ENDING, 0); }
 
 int32_t ini_fitsInValue(const char* text) {
     for (const char* c = text; *c != '\0'; c++) {

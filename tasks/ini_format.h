@@ -46,7 +46,7 @@ constexpr const char* GPE_ENDING = ".gpe";
 int isIni(const struct dirent* entry);
 int isPng(const struct dirent* entry);
 // 1 for a visible name ending in ".gpe", the program test.
-int32_t isGpeName(const char* name);
+int32_t ini_isGpeName(const char* name);
 
 // 1 when the text can stand inside a quoted value: no control character
 // (the line reader would end the line there) and no double quote.

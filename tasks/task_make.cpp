@@ -269,10 +269,10 @@ Plan* task_planMake(const Task* task, const Location* location, const Report* re
     Plan* plan = task_newPlan(task);
     report_line(report, LineKind::Progress, "%s", "Reading current INI files");
     MakeRun run{};
-    run.identities = identities_make();
+    run.identities = identity_make();
     plan->gameFolder = task_gameFolder(report, &run.identities);
     if (plan->gameFolder == nullptr) {
-        identities_free(&run.identities);
+        identity_free(&run.identities);
         return plan;
     }
     run.plan = plan;
@@ -285,7 +285,7 @@ Plan* task_planMake(const Task* task, const Location* location, const Report* re
     if (!read) {
         task_cannotRead(report, error);
         known_free(&run.known);
-        identities_free(&run.identities);
+        identity_free(&run.identities);
         return plan;
     }
     report_line(report, LineKind::Progress, "Found %d good INI files", run.known.good);
@@ -303,6 +303,6 @@ Plan* task_planMake(const Task* task, const Location* location, const Report* re
     byteSet_free(&run.taken);
     free(run.gameIdentity);
     known_free(&run.known);
-    identities_free(&run.identities);
+    identity_free(&run.identities);
     return plan;
 }

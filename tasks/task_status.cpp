@@ -131,20 +131,20 @@ void addUndoLine(Plan* plan) {
 Plan* task_planStatus(const Task* task, const Location*, const Report* report) {
     Plan* plan = task_newPlan(task);
     report_line(report, LineKind::Progress, "%s", "Reading the card");
-    Identities identities = identities_make();
+    Identities identities = identity_make();
     plan->gameFolder = task_gameFolder(report, &identities);
     if (plan->gameFolder == nullptr) {
-        identities_free(&identities);
+        identity_free(&identities);
         return plan;
     }
     List* files = iniFiles_list(plan->gameFolder, 1);
     if (files == nullptr) {
         task_cannotRead(report, errno);
-        identities_free(&identities);
+        identity_free(&identities);
         return plan;
     }
     KnownTargets known = known_make();
-    const int32_t anyCase = identities_ignoresCase(&identities, plan->gameFolder);
+    const int32_t anyCase = identity_ignoresCase(&identities, plan->gameFolder);
     const IniCounts ini = countIniFiles(files, &identities, &known, anyCase);
     iniFiles_freeListing(files);
     ProgramCounts programs = {&known, 0, 0};
@@ -162,6 +162,6 @@ Plan* task_planStatus(const Task* task, const Location*, const Report* report) {
                      ini.unseen);
     addUndoLine(plan);
     known_free(&known);
-    identities_free(&identities);
+    identity_free(&identities);
     return plan;
 }

@@ -58,10 +58,10 @@ void task_cannotReadJournals(Plan* plan, int32_t error) {
 Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, Plan* plan,
                             const Report* report) {
     report_line(report, LineKind::Progress, "%s", "Reading INI files");
-    Identities identities = identities_make();
+    Identities identities = identity_make();
     plan->gameFolder = task_gameFolder(report, &identities);
     if (plan->gameFolder == nullptr) {
-        identities_free(&identities);
+        identity_free(&identities);
         return plan;
     }
     char* gameIdentity = identity_of(&identities, plan->gameFolder);
@@ -69,7 +69,7 @@ Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, Plan* plan,
                   report,
                   plan->gameFolder,
                   gameIdentity != nullptr ? gameIdentity : plan->gameFolder,
-                  identities_ignoresCase(&identities, plan->gameFolder),
+                  identity_ignoresCase(&identities, plan->gameFolder),
                   &identities,
                   context};
     plan->space = foresight_space(plan->gameFolder);
@@ -83,6 +83,6 @@ Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, Plan* plan,
         iniFiles_freeListing(files);
     }
     free(gameIdentity);
-    identities_free(&identities);
+    identity_free(&identities);
     return plan;
 }

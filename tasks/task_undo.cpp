@@ -365,9 +365,9 @@ Plan* task_planUndo(const Task* task, const Location*, const Report* report) {
     plan->keeping = &kUndoKeeping;
     plan->kept = z_mem_calloc(1, sizeof(UndoMarks));
     report_line(report, LineKind::Progress, "%s", "Reading the undo journal");
-    Identities identities = identities_make();
+    Identities identities = identity_make();
     plan->gameFolder = task_gameFolder(report, &identities);
-    identities_free(&identities);
+    identity_free(&identities);
     if (plan->gameFolder == nullptr) return plan;
     int32_t error = 0, count = 0;
     JournalFile* files = journal_list(&count, &error);

@@ -23,6 +23,7 @@
 #include "states.h"
 #include "support/cli_run.h"
 #include "support/devices_rig.h"
+#include "support/journal_craft.h"
 #include "support/screen_rig.h"
 #include "support/task_rig.h"
 #include "sync.h"
@@ -811,7 +812,7 @@ TEST(TaskScreens, AHeldCardAndADamagedJournalAreSaidSo) {
     EXPECT_EQ(card.snapshot(true, true), before);
     close(held);
 
-    card.file(taskrig::kUndoFolder + "/000001-make.journal", "kestrom undo journal 2\ntask make\n");
+    card.file(taskrig::kUndoFolder + "/000001-make.journal", craft::opening("make"));
     for (int32_t dry : {1, 0}) {
         SCOPED_TRACE(dry ? "dry" : "written");
         dryRun = dry;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "support/journal_craft.h"
 #include "support/task_rig.h"
 
 namespace {
@@ -281,7 +282,7 @@ TEST_F(UndoTest, OneJournalARunWrittenWholeUnderItsName) {
     std::vector<std::string> names = journals(card);
     ASSERT_EQ(names, std::vector<std::string>{"000001-delete.journal"});
     const std::string journal = readFile(card.at(kUndoFolder + "/" + names[0]));
-    EXPECT_EQ(journal.rfind("kestrom undo journal 2\ntask delete\n", 0), 0u) << journal;
+    EXPECT_EQ(journal.rfind(craft::opening("delete"), 0), 0u) << journal;
     // An empty file's hash is FNV-1a's start.
     EXPECT_NE(journal.find("deleted 9 0 cbf29ce484222325 "), std::string::npos) << journal;
     const std::string gone = "[info]\nname=\"gone\"\npath=\"/gone/gone.gpe\"\n";

@@ -23,9 +23,8 @@ namespace {
 // The task menu's last item, after the tasks.
 constexpr const char* kExitItem = "Exit";
 
-constexpr const char* kLocationItems[] = {"The 'game' folder", "The entire SD card",
-                                          "Internal Memory (NAND)", "Back"};
-constexpr int32_t kLocationOfItem[] = {LOCATION_GAME, LOCATION_SD, LOCATION_NAND};
+// The location menu's last item, after the locations.
+constexpr const char* kBackItem = "Back";
 
 Menu* makeMenu(Input* cancel) {
     return z_menu_set(controls[CONTROL_DOWN], controls[CONTROL_UP], controls[CONTROL_B], cancel,
@@ -40,10 +39,11 @@ Menu* makeTaskMenu() {
     return menu;
 }
 
-template <int32_t N>
-Menu* makeLocationMenu(const char* const (&items)[N]) {
+// The location menu: each location by its label, then Back.
+Menu* makeLocationMenu() {
     Menu* menu = makeMenu(controls[CONTROL_X]);
-    for (const char* item : items) z_menu_addItem(menu, gui_makeItem(item));
+    for (const Location& location : locations) z_menu_addItem(menu, gui_makeItem(location.label));
+    z_menu_addItem(menu, gui_makeItem(kBackItem));
     return menu;
 }
 
@@ -75,8 +75,8 @@ void locationFrame(Menu* menu) {
         z_state_go(unload);
     } else if (menu->state == Z_MENU_ACCEPTED) {
         const int32_t index = menu->selectedIndex;
-        if (index >= 0 && index < std::ssize(kLocationOfItem)) {
-            startPath = &locations[kLocationOfItem[index]];
+        if (index >= 0 && index < LOCATION_COUNT) {
+            startPath = &locations[index];
             z_state_go(iniWork);
         } else {
             z_state_go(front);
@@ -119,5 +119,5 @@ void front() {
 
 void iniMake() {
     gui_setCurrentTask("Where to look?");
-    runMenu(makeLocationMenu(kLocationItems), locationFrame);
+    runMenu(makeLocationMenu(), locationFrame);
 }

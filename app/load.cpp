@@ -21,12 +21,14 @@
 #include "states.h"
 #include "zel.h"
 
+namespace {
+
+// The three splash pictures: LOADING, the bare badge, the credit.
 Sprite* sp1 = nullptr;
 Sprite* sp2 = nullptr;
 Sprite* sp3 = nullptr;
+// The shake offsets of the splash's last phase, -1 and +1 pixel.
 const int32_t steps[2] = {-1, 1};
-
-namespace {
 
 constexpr int32_t kAlphaStep = 16;
 constexpr int32_t kFullAlpha = 256;
@@ -189,6 +191,11 @@ void load() {
     crossFade(sp2, sp3);
     shakeAndFadeOut();
     if (playing()) z_state_go(!z_input_hasButtons() ? noButtons : card_notFound() ? noCard : front);
+}
+
+const Sprite* load_splashPicture(int32_t index) {
+    const Sprite* const pictures[] = {sp1, sp2, sp3};
+    return index >= 0 && index < 3 ? pictures[index] : nullptr;
 }
 
 void unload() {

@@ -5,9 +5,6 @@
 
 #include "zel_pack_blit.h"
 
-// The three splash pictures: LOADING, the bare badge, the credit.
-extern Sprite* sp1;
-extern Sprite* sp2;
-extern Sprite* sp3;
-// The shake offsets of the splash's last phase, -1 and +1 pixel.
-extern const int32_t steps[2];
+// One of the three splash pictures, once load has cut them: 0 LOADING, 1
+// the bare badge, 2 the credit.
+const Sprite* load_splashPicture(int32_t index);

@@ -61,10 +61,39 @@ constexpr Stamp makeStamp(const char* date, const char* time) {
 
 constexpr Stamp kCompiled = makeStamp(__DATE__, __TIME__);
 
-constexpr const char* kUsage = "usage: kestrom [--sd DIR] [--nand DIR] | --help | --version\n";
-
 // The program's name, as its messages and --version give it.
 constexpr const char* kProgram = "kestrom";
+
+// The options that answer at once, beside the card options: what they do,
+// their names (the usage names the long one alone) and their help lines.
+enum class Answer : int32_t { Help, Version };
+
+struct AnswerOption {
+    Answer answer;
+    const char* shortName;  // or null
+    const char* longName;
+    const char* help;
+};
+
+constexpr AnswerOption kAnswers[] = {
+    {Answer::Help, "-h", "--help", "print this help"},
+    {Answer::Version, nullptr, "--version", "print the program's name and version"},
+};
+
+// "usage: kestrom [--sd DIR] [--nand DIR] | --help | --version".
+void writeUsage(FILE* out) {
+    fprintf(out, "usage: %s ", kProgram);
+    cardOptions_writeUsage(out, 1);
+    for (const AnswerOption& option : kAnswers) fprintf(out, " | %s", option.longName);
+    fputc('\n', out);
+}
+
+// The answering option the word names, or null.
+const AnswerOption* answerNamed(const char* word) {
+    for (const AnswerOption& option : kAnswers)
+        if (cardOptions_names(option.shortName, option.longName, word)) return &option;
+    return nullptr;
+}
 
 constexpr const char* kHelpKeys =
     "\n"
@@ -104,10 +133,25 @@ void printKeys() {
     }
 }
 
+// The help: the usage, the options, the keys.
+void writeHelp() {
+    writeUsage(stdout);
+    cardOptions_writeHelp(stdout);
+    char form[32];
+    for (const AnswerOption& option : kAnswers) {
+        cardOptions_optionForm(option.shortName, option.longName, form, sizeof form);
+        cardOptions_writeHelpRow(stdout, form, option.help);
+    }
+    fputs(kHelpKeys, stdout);
+    printKeys();
+    fputs(kHelpEnd, stdout);
+}
+
 // Refuses a command line or a card folder that cannot be used, before
 // anything has started: a message, the usage, exit status 2.
 [[noreturn]] void refuse(const char* message) {
-    fprintf(stderr, "%s: %s\n%s", kProgram, message, kUsage);
+    fprintf(stderr, "%s: %s\n", kProgram, message);
+    writeUsage(stderr);
     cardOptions_writeHelp(stderr);
     exit(2);
 }
@@ -117,18 +161,12 @@ void takeCommandLine() {
     CardOptions options = {nullptr, nullptr};
     char message[512];
     for (int32_t at = 1; at < z_argsNum;) {
-        if (strcmp(z_args[at], "--help") == 0 || strcmp(z_args[at], "-h") == 0) {
-            fputs(kUsage, stdout);
-            cardOptions_writeHelp(stdout);
-            cardOptions_writeHelpRow(stdout, "-h, --help", "print this help");
-            cardOptions_writeHelpRow(stdout, "--version", "print the program's name and version");
-            fputs(kHelpKeys, stdout);
-            printKeys();
-            fputs(kHelpEnd, stdout);
-            exit(0);
-        }
-        if (strcmp(z_args[at], "--version") == 0) {
-            printf("%s %s\n", kProgram, KESTROM_VERSION);
+        if (const AnswerOption* option = answerNamed(z_args[at])) {
+            if (option->answer == Answer::Version) {
+                printf("%s %s\n", kProgram, KESTROM_VERSION);
+                exit(0);
+            }
+            writeHelp();
             exit(0);
         }
         const int32_t taken =

@@ -11,7 +11,7 @@
 #                                 hardening on), its dependencies read off the
 #                                 programs by dpkg-shlibdeps;
 #   SHA256SUMS                    the two files' checksums.
-# VERSION is app/version.h's. The build is a Release build of the two
+# VERSION is tasks/version.h's. The build is a Release build of the two
 # programs alone; the last commit's time, as SOURCE_DATE_EPOCH, dates the
 # package's changelog and the programs' build stamp. scripts/device.sh
 # reuses what it made before. tests/release/check_release.py checks the result (scripts/test.sh

@@ -16,9 +16,7 @@ which takes back the run before it; MENU to leave.
 """
 import argparse
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -29,14 +27,6 @@ import walk  # noqa: E402
 import xdrive  # noqa: E402
 
 LOCATION_NAMES = ["game-folder", "whole-card", "nand"]
-
-
-def task_words(cli):
-    """The tasks in the task menu's order, as kestrom-cli's usage lists
-    them: (word, takes a location) each."""
-    usage = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
-    return [(m.group(1), m.group(2) is not None)
-            for m in re.finditer(r"kestrom-cli \[OPTION\]\.\.\. \[--\] (\w+)( \[)?", usage)]
 
 
 def show_console(walker, program, start, name):
@@ -85,17 +75,18 @@ def tour(kestrom, cli, out, card, art_path):
     os.makedirs(work)
     print(f"tour: demo card in {card}, screenshots in {out}/")
     with xdrive.Display() as display, xdrive.Program(display, [kestrom], card, work) as program:
-        walker = walk.Walker(program, art, out, strict=False)
+        menus = walk.read_menus(cli)
+        walker = walk.Walker(program, art, out, menus, strict=False)
         program.find_window()
         walker.splash()
         walker.front(0, "task-menu")
-        tasks = task_words(cli)
+        tasks = menus.tasks
         # Down through every item (the tasks, then Exit) and back to the first.
         for _ in range(len(tasks)):
             program.press("DOWN")
             image = walker.front(None, "task-menu-item{}")
         walker.move_to(0, walker.front,
-                       screens.selected_item(image, walker.art, walk.TASK_MENU_ITEMS))
+                       screens.selected_item(image, walker.art, menus.task_items))
         run_task(walker, program, tasks, 0, 1, "-safety-on", apply=True)
         program.press("SELECT")
         walker.front(0, "task-menu-safety-off")

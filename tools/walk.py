@@ -7,6 +7,8 @@ task's console, and it saves a PNG of every screen it
 passes through.
 """
 import os
+import re
+import subprocess
 import sys
 import time
 
@@ -17,9 +19,6 @@ from xdrive import DriveError  # noqa: E402
 
 SPLASH = (121, 106, 78, 28)  # x, y, width, height of the centred badge
 FINISHED_LINE = "Press MENU to continue"
-# The task menu's items: the five tasks of the task table (make, icons,
-# delete, undo, status) and Exit, written out here as an independent check.
-TASK_MENU_ITEMS = 6
 # What a dry run's finished screen says after the task's lines.
 NOTHING_CHANGED_LINE = "A dry run: nothing was changed"
 # The hint a dry run that found something to change adds before
@@ -27,9 +26,36 @@ NOTHING_CHANGED_LINE = "A dry run: nothing was changed"
 OFFER_LINE = "Press Z to make these changes"
 
 
+class Menus:
+    """The menus' items as kestrom-cli's usage names them (the same task and
+    location tables): `tasks`, (word, takes a location) each in the task
+    menu's order, then Exit; `locations`, the location words in the
+    location menu's order, then Back."""
+
+    def __init__(self, tasks, locations):
+        self.tasks = tasks
+        self.locations = locations
+        self.task_items = len(tasks) + 1
+        self.location_items = len(locations) + 1
+
+
+def read_menus(cli):
+    """The Menus that kestrom-cli's usage lists: one line a task, "make
+    [game|sd|nand]" for one that takes a location."""
+    usage = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
+    found = re.findall(r"^(?:usage:)? *kestrom-cli \[OPTION\]\.\.\. \[--\] (\w+)(?: \[([\w|]+)\])?$",
+                       usage, re.M)
+    if not found:
+        raise DriveError(f"{cli} --help lists no task")
+    locations = next((words.split("|") for _, words in found if words), [])
+    return Menus([(word, bool(words)) for word, words in found], locations)
+
+
 class Walker:
-    def __init__(self, program, art, shots_dir, strict=True, footer_keys=screens.PC_FOOTER_KEYS):
+    def __init__(self, program, art, shots_dir, menus, strict=True,
+                 footer_keys=screens.PC_FOOTER_KEYS):
         self.program = program
+        self.menus = menus
         self.footer_keys = footer_keys
         self.strict = strict  # False: a screen that looks wrong is reported, not fatal
         self.art = art
@@ -120,7 +146,7 @@ class Walker:
                 self.save(seen[i][0], "splash")
         return seen
 
-    def menu(self, selected, name, kind_check=None, items=4):
+    def menu(self, selected, name, kind_check, items):
         """Waits for a menu screen of `items` items whose highlight rests on
         `selected` (any item when None), checks it and saves it; `name` may
         hold "{}" for the selected item's number (from 1)."""
@@ -158,7 +184,7 @@ class Walker:
         return image.crop(4, 12, 312, screens.TEXT_ROWS).pixels
 
     def front(self, selected=0, name="task-menu"):
-        image = self.menu(selected, name, self._is_front, TASK_MENU_ITEMS)
+        image = self.menu(selected, name, self._is_front, self.menus.task_items)
         if self.front_header is None:
             self.front_header = self.header_band(image)
         return image
@@ -168,7 +194,8 @@ class Walker:
 
     def locations(self, selected=0, name="location-menu"):
         return self.menu(selected, name,
-                         lambda image: self.header_band(image) != self.front_header)
+                         lambda image: self.header_band(image) != self.front_header,
+                         self.menus.location_items)
 
     def move_to(self, index, screen, current=0):
         """Moves the selection from item `current` to item `index` of the menu
@@ -182,8 +209,8 @@ class Walker:
                 return
             self.program.press("DOWN" if current < index else "UP")
             image = screen(None, prefix + "-item{}")
-            current = screens.selected_item(image, self.art,
-                                            TASK_MENU_ITEMS if screen == self.front else 4)
+            items = self.menus.task_items if screen == self.front else self.menus.location_items
+            current = screens.selected_item(image, self.art, items)
         raise DriveError(f"the selection did not reach item {index + 1}")
 
     def console(self, after, fonts, name):

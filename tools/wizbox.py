@@ -684,7 +684,8 @@ def pc_side(args, scratch, art):
         argv = [args.kestrom, "--sd", os.path.join(mnt, "sd"), "--nand", os.path.join(mnt, "nand")]
         with xdrive.Display() as display, xdrive.Program(display, argv, None, folder) as program:
             program.find_window()
-            walker = walk.Walker(program, art, os.path.join(args.box, "shots", "pc"))
+            walker = walk.Walker(program, art, os.path.join(args.box, "shots", "pc"),
+                                 walk.read_menus(args.cli))
             shots = walk_program(walker, program, "full", selectable=True)
             check(program.wait_exit() == 0, "the PC's program did not end with status 0")
     cli = os.path.join(scratch, "cli")
@@ -764,7 +765,7 @@ def device_side(args, run, scratch, art, pc_shots, pc_card):
         launched = time.monotonic()
         program = BoxProgram(guest, run, folder, end_mark)
         walker = walk.Walker(program, art, os.path.join(args.box, "shots", run.name),
-                             footer_keys=DEVICE_FOOTER_KEYS)
+                             walk.read_menus(args.cli), footer_keys=DEVICE_FOOTER_KEYS)
 
         def card_check():
             guest.sh("sync")

@@ -634,9 +634,8 @@ TEST(CliUndo, AHugeSparseJournalIsDamageToldAtOnce) {
     const std::string path = g.card.at(kUndo + "000002-delete.journal");
     const std::string whole = taskrig::readFile(path);
     const off_t huge = static_cast<off_t>(64) << 30;
-    const std::string claim = "kestrom undo journal 2\ntask delete\ndeleted 8 " +
-                              std::to_string(huge - 512) + " " + craft::hashOf("") + " " +
-                              craft::kFileFields + "\ngone.ini";
+    const std::string claim = craft::opening("delete") + "deleted 8 " + std::to_string(huge - 512) +
+                              " " + craft::hashOf("") + " " + craft::kFileFields + "\ngone.ini";
     for (const std::string& start : {whole, claim}) {
         GuardedCard::writeFile(path, start);
         ASSERT_EQ(truncate(path.c_str(), huge), 0);

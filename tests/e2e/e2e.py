@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end test of the real kestrom program under Xvfb.
 
-Usage: e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] [--fat] CASE
-       e2e.py --kestrom BIN [--cli BIN] --source DIR --out DIR [--slow FACTOR] DRIVE
-       e2e.py --kestrom BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
+Usage: e2e.py --kestrom BIN --cli BIN --source DIR --out DIR [--slow FACTOR] [--fat] CASE
+       e2e.py --kestrom BIN --cli BIN --source DIR --out DIR [--slow FACTOR] DRIVE
+       e2e.py --kestrom BIN --cli BIN --source DIR --out DIR --valgrind SUPPRESSIONS ROUTE
 
 A CASE (see expected.py) runs one task on a fresh demo card, driven by
 xdotool key presses: first with the safety switch on, then, after SELECT,
@@ -166,7 +166,7 @@ def drive_case(walker, program, case, card, fresh):
     walker.front(0, "task-menu-last")
 
     if case.get("exit_item"):
-        walker.move_to(walk.TASK_MENU_ITEMS - 1, walker.front)
+        walker.move_to(walker.menus.task_items - 1, walker.front)
         program.press("B")
     elif case.get("exit_from_locations"):
         program.press("B")
@@ -239,7 +239,7 @@ def compare_cli(cli, case, runs, scratch, slow):
             check_card(card, card_want, what)
 
 
-def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=(), fat=False,
+def run_on_demo_card(name, kestrom, menus, source, out, slow, drive, extra_programs=(), fat=False,
                      after=None):
     """One run of the program on a fresh demo card (with extra programs
     under the game folder), driven by drive(walker, program, card, fresh),
@@ -271,7 +271,8 @@ def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=(),
         fresh = xdrive.snapshot(card)
         with xdrive.Display() as display, \
                 xdrive.Program(display, argv, root, work, slow=slow) as program:
-            walker = walk.Walker(program, art, os.path.join(out, ("fat_" if fat else "") + name))
+            walker = walk.Walker(program, art, os.path.join(out, ("fat_" if fat else "") + name),
+                                 menus)
             try:
                 result = drive(walker, program, card, fresh)
             except BaseException:
@@ -293,14 +294,14 @@ def run_on_demo_card(name, kestrom, source, out, slow, drive, extra_programs=(),
     print(f"e2e {name}{on}: passed{compared}; screenshots in {walker.shots_dir}")
 
 
-def run_case(name, kestrom, cli, source, out, slow, fat):
+def run_case(name, kestrom, menus, cli, source, out, slow, fat):
     """One case, then kestrom-cli against the program's runs when given."""
     case = expected.case_for(name, fat)
     compare = None
     if cli is not None:
         def compare(scratch, runs):
             compare_cli(cli, case, runs, scratch, slow)
-    run_on_demo_card(name, kestrom, source, out, slow,
+    run_on_demo_card(name, kestrom, menus, source, out, slow,
                      lambda walker, program, card, fresh:
                      drive_case(walker, program, case, card, fresh), fat=fat, after=compare)
 
@@ -426,8 +427,8 @@ def drive_page(walker, program):
     leave_from_the_task_menu(walker, program)
 
 
-def run_long_report(name, drive, programs, kestrom, source, out, slow):
-    run_on_demo_card(name, kestrom, source, out, slow,
+def run_long_report(name, drive, programs, kestrom, menus, source, out, slow):
+    run_on_demo_card(name, kestrom, menus, source, out, slow,
                      lambda walker, program, card, fresh: drive(walker, program),
                      extra_programs=programs)
 
@@ -524,27 +525,27 @@ def compare_applied(cli, scratch, applied, slow):
     check_card(card, applied, "kestrom-cli --write make sd against B")
 
 
-def run_drive(name, kestrom, cli, source, out, slow):
+def run_drive(name, kestrom, menus, cli, source, out, slow):
     """One of the drives that are not a task case (DRIVES)."""
     if name == "apply_undo":
         after = None
         if cli is not None:
             def after(scratch, applied):
                 compare_applied(cli, scratch, applied, slow)
-        return run_on_demo_card(name, kestrom, source, out, slow, drive_apply_undo, after=after)
+        return run_on_demo_card(name, kestrom, menus, source, out, slow, drive_apply_undo, after=after)
     if name == "scroll":
-        return run_long_report(name, drive_scroll, SCROLL_PROGRAMS, kestrom, source, out, slow)
+        return run_long_report(name, drive_scroll, SCROLL_PROGRAMS, kestrom, menus, source, out, slow)
     if name == "page":
-        return run_long_report(name, drive_page, PAGE_PROGRAMS, kestrom, source, out, slow)
+        return run_long_report(name, drive_page, PAGE_PROGRAMS, kestrom, menus, source, out, slow)
     if name == "names":
-        return run_on_demo_card(name, kestrom, source, out, slow,
+        return run_on_demo_card(name, kestrom, menus, source, out, slow,
                                 lambda walker, program, card, fresh:
                                 drive_names(walker, program, card, fresh, cli),
                                 extra_programs=NAMES_PROGRAMS)
     if name == "no_card":
-        return run_no_card(kestrom, source, out, slow)
+        return run_no_card(kestrom, menus, source, out, slow)
     where, how = QUIT_DRIVES[name]
-    run_on_demo_card(name, kestrom, source, out, slow,
+    run_on_demo_card(name, kestrom, menus, source, out, slow,
                      lambda walker, program, card, fresh: drive_quit(walker, program, where, how))
 
 
@@ -615,7 +616,7 @@ def drive_names(walker, program, card, fresh, cli):
 STATUS_TASK = 4
 
 
-def run_no_card(kestrom, source, out, slow):
+def run_no_card(kestrom, menus, source, out, slow):
     """The program without a card (no --sd, no KESTROM_ROOT) on a PC without
     /mnt/sd/game: after the splash, a screen that says so and how to name
     the card, in place of the task menu; MENU leaves with status 0."""
@@ -631,7 +632,7 @@ def run_no_card(kestrom, source, out, slow):
              (2, "Press ENTER to leave")]
     with xdrive.Display() as display, \
             xdrive.Program(display, [kestrom], None, scratch, slow=slow) as program:
-        walker = walk.Walker(program, art, os.path.join(out, "no_card"))
+        walker = walk.Walker(program, art, os.path.join(out, "no_card"), menus)
         program.find_window()
         walker.splash()
         program.wait_line(lines[-1][1])
@@ -694,7 +695,7 @@ def valgrind_tour(walker, program):
     delete = expected.real_lines(cases["delete"])
     delete.insert(2, (expected.NORMAL, "Kept HEXDUMP.ini: its program is there as /tools/HEXDUMP.GPE"))
     valgrind_task(walker, program, 2, None, delete, "delete")
-    walker.move_to(walk.TASK_MENU_ITEMS - 1, walker.front)
+    walker.move_to(walker.menus.task_items - 1, walker.front)
     program.press("B")
 
 
@@ -715,7 +716,7 @@ def valgrind_finished(walker, program):
 VALGRIND_ROUTES = {"tour": valgrind_tour, "quit": valgrind_quit, "finished": valgrind_finished}
 
 
-def run_valgrind(kestrom, source, out, suppressions, route, slow):
+def run_valgrind(kestrom, menus, source, out, suppressions, route, slow):
     """A run under valgrind along one route; it must end normally with no
     leak of ours and no invalid access."""
     if shutil.which("valgrind") is None:
@@ -733,7 +734,7 @@ def run_valgrind(kestrom, source, out, suppressions, route, slow):
             f"--suppressions={suppressions}", f"--log-file={log}", kestrom]
     with xdrive.Display() as display, \
             xdrive.Program(display, argv, card, work, slow=6 * slow) as program:
-        walker = walk.Walker(program, art, os.path.join(out, f"valgrind_{route}"))
+        walker = walk.Walker(program, art, os.path.join(out, f"valgrind_{route}"), menus)
         program.find_window(timeout=60)
         walker.front(0, "task-menu")
         VALGRIND_ROUTES[route](walker, program)
@@ -752,7 +753,8 @@ def run_valgrind(kestrom, source, out, suppressions, route, slow):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kestrom", required=True)
-    parser.add_argument("--cli", metavar="BIN", help="kestrom-cli, compared with the program's runs")
+    parser.add_argument("--cli", required=True, metavar="BIN",
+                        help="kestrom-cli, which names the menus' items, compared with the program's runs")
     parser.add_argument("--source", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--valgrind", metavar="SUPPRESSIONS")
@@ -774,13 +776,14 @@ def main():
               "(Debian packages xvfb, xdotool, imagemagick; scripts/deps.sh installs them)")
         return SKIP
     try:
+        menus = walk.read_menus(args.cli)
         if args.valgrind:
             if args.case not in VALGRIND_ROUTES:
                 parser.error(f"routes under valgrind: {', '.join(VALGRIND_ROUTES)}")
-            return run_valgrind(args.kestrom, args.source, args.out, args.valgrind, args.case,
-                                args.slow)
+            return run_valgrind(args.kestrom, menus, args.source, args.out, args.valgrind,
+                                args.case, args.slow)
         if args.case in DRIVES:
-            return run_drive(args.case, args.kestrom, args.cli, args.source, args.out,
+            return run_drive(args.case, args.kestrom, menus, args.cli, args.source, args.out,
                              args.slow) or 0
         if args.case not in expected.CASES:
             parser.error(f"task cases: {', '.join(expected.CASES)}; drives: {', '.join(DRIVES)}")
@@ -792,8 +795,8 @@ def main():
             print("e2e: no private mount namespace here; the FAT mounts are shared")
         # On FAT cards the program's runs are the point; kestrom-cli is
         # compared with them on the folder cards.
-        run_case(args.case, args.kestrom, None if args.fat else args.cli, args.source, args.out,
-                 args.slow, args.fat)
+        run_case(args.case, args.kestrom, menus, None if args.fat else args.cli, args.source,
+                 args.out, args.slow, args.fat)
         return 0
     except (Failure, xdrive.DriveError) as problem:
         print(f"FAILED: {problem}", file=sys.stderr)

@@ -92,10 +92,10 @@ def run(command, **kwargs):
 
 
 def version_of(source):
-    with open(os.path.join(source, "app", "version.h"), encoding="utf-8") as f:
+    with open(os.path.join(source, "tasks", "version.h"), encoding="utf-8") as f:
         match = re.search(r'KESTROM_VERSION\[\] = "([0-9.]+)"', f.read())
     if not match:
-        fail("app/version.h names no version")
+        fail("tasks/version.h names no version")
     return match.group(1)
 
 

@@ -36,9 +36,15 @@ inline std::string hashOf(const std::string& bytes) {
 // does not say.
 inline const std::string kFileFields = "644 0 0 978307200 0";
 
+// A journal's first two lines, for a run of the task: the format's line and
+// the task's word.
+inline std::string opening(const std::string& word) {
+    return "kestrom undo journal 2\ntask " + word + "\n";
+}
+
 // The journal of a run of the task with these records, as kestrom writes it.
 inline std::string journal(const std::string& word, const std::vector<Record>& records) {
-    std::string bytes = "kestrom undo journal 2\ntask " + word + "\n";
+    std::string bytes = opening(word);
     for (const Record& r : records) {
         const std::string counts = std::to_string(r.name.size()) + " " +
                                    std::to_string(r.bytes.size()) + " " + hashOf(r.bytes);

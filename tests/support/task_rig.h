@@ -1,4 +1,4 @@
-// Shared rig for the tests of the tasks, without SDL or a screen:
+// Shared rig for the tests of the task library, without SDL or a screen:
 // sample cards in temporary folders under the root prefix, runs of a task
 // with every reported line recorded (and a hook that lets a test act at each
 // line), and runs in a child process whose mounts are private (read-only or
@@ -34,15 +34,26 @@ using Lines = std::vector<std::string>;
 // ---- The task to run and its settings ----------------------------------------
 
 // What the front end would pass: the safety switch and the chosen location.
-inline int32_t dryRun = 1;
-inline const Location* startPath = &locations[LOCATION_GAME];
+struct Settings {
+    int32_t dryRun = 1;
+    const Location* location = &locations[LOCATION_GAME];
+};
+// The settings the rig's task calls run with; each test sets what it needs.
+inline Settings& settings() {
+    static Settings held;
+    return held;
+}
+// Chooses the location by its index in `locations`.
+inline void useLocation(int32_t index) { settings().location = &locations[index]; }
 
 // A task as the tests run it: the settings above, the given report.
 using TaskCall = int32_t (*)(const Report* report);
-inline int32_t makeTask(const Report* report) { return task_make(startPath, dryRun, report); }
-inline int32_t iconsTask(const Report* report) { return task_icons(dryRun, report); }
-inline int32_t deleteTask(const Report* report) { return task_delete(dryRun, report); }
-inline int32_t undoTask(const Report* report) { return task_undo(dryRun, report); }
+inline int32_t makeTask(const Report* report) {
+    return task_make(settings().location, settings().dryRun, report);
+}
+inline int32_t iconsTask(const Report* report) { return task_icons(settings().dryRun, report); }
+inline int32_t deleteTask(const Report* report) { return task_delete(settings().dryRun, report); }
+inline int32_t undoTask(const Report* report) { return task_undo(settings().dryRun, report); }
 
 // Called at every reported line with its text: lets a test change the card
 // between two steps of a task.
@@ -343,13 +354,13 @@ inline TaskRun runOnce(TaskCall task) {
 inline TaskRun runTask(TaskCall task);
 
 inline TaskRun runTask(TaskCall task) {
-    if (dryRun || onLine || onSlowStep) return runOnce(task);
+    if (settings().dryRun || onLine || onSlowStep) return runOnce(task);
     const Card* card = Card::newest;
     const auto before =
         card != nullptr ? card->snapshot(true, true) : std::map<std::string, std::string>();
-    dryRun = 1;
+    settings().dryRun = 1;
     const TaskRun dry = runOnce(task);
-    dryRun = 0;
+    settings().dryRun = 0;
     if (card != nullptr) {
         EXPECT_EQ(card->snapshot(true, true), before) << "the dry run changed the card";
     }
@@ -443,17 +454,17 @@ inline int32_t runInChild(TaskCall task, const std::function<int32_t()>& prepare
     FILE* echo = tmpfile();
     FILE* dryEcho = tmpfile();
     FILE* listing = tmpfile();
-    const int32_t foresee = !dryRun && foreseen;
+    const int32_t foresee = !settings().dryRun && foreseen;
     fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
         if (!prepare()) _exit(77);
         if (foresee) {
-            dryRun = 1;
+            settings().dryRun = 1;
             const std::string lines = runOnce(task).withCauses;
             fwrite(lines.data(), 1, lines.size(), dryEcho);
             fflush(dryEcho);
-            dryRun = 0;
+            settings().dryRun = 0;
         }
         const TaskRun real = runOnce(task);
         const std::string lines = real.out + '\x1e' + real.withCauses;
@@ -561,8 +572,8 @@ inline std::string iniBytes(const std::string& name, const std::string& path,
 class TaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dryRun = 0;
-        startPath = &locations[LOCATION_GAME];
+        settings().dryRun = 0;
+        useLocation(LOCATION_GAME);
         if (!card.unavailable.empty()) GTEST_SKIP() << "no FAT card: " << card.unavailable;
     }
     void TearDown() override {

@@ -1,6 +1,6 @@
-// The three tasks on cards that fail under them or hold what no launcher
-// wrote: a card that fills up while INI files are written (a full card under
-// an icon line is in test_ini_tasks), INI files that are huge, unreadable,
+// The tasks on cards that fail under them or hold what no launcher wrote: a
+// card that fills up while INI files are written (a full card under an icon
+// line is in test_tasks.cpp), INI files that are huge, unreadable,
 // looping or oddly named, folders that cannot be listed, files and folders
 // taken away while a task runs, and a folder of 50,000 entries. Each run must reach its summary
 // line, report what it could not do and change nothing but the files it means to write, append to
@@ -31,7 +31,7 @@ int32_t onePageLeft(const Card& card) {
 TEST_F(TaskTest, MakeOnACardThatFillsUpWritesWhatFits) {
     for (const char* program : {"a", "b", "c"})
         card.file(std::string("mnt/sd/apps/") + program + "/x" + program + ".gpe", "program");
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     std::string out, left;
     if (!runIsolated(makeTask, card, onePageLeft, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
@@ -286,16 +286,16 @@ TEST_F(TaskTest, AFileInPlaceOfAFolderIsReported) {
     card.file("mnt/sd/game/keep.ini", "[info]\n");
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
-        dryRun = dry;
+        settings().dryRun = dry;
         nftw(card.at("mnt/nand").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
         card.file("mnt/nand", "not a folder");
-        startPath = &locations[LOCATION_NAND];
+        useLocation(LOCATION_NAND);
         EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Can't find /mnt/nand"}, 0));
         nftw(card.game("").c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
         card.file("mnt/sd/game", "[info]\npath=\"/a.gpe\"\n");
         const std::string missing = "Can't find /mnt/sd/game";
         for (const Location& location : locations) {
-            startPath = &location;
+            settings().location = &location;
             EXPECT_EQ(runTask(makeTask).out,
                       joined({"Reading current INI files", missing, "Done!", "Wrote 0 INI files"}))
                 << location.root;

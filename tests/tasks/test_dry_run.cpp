@@ -106,7 +106,7 @@ constexpr TaskCase TASKS[] = {{"make in the game folder", makeTask, LOCATION_GAM
 TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
     for (const TaskCase& c : TASKS) {
         SCOPED_TRACE(c.name);
-        startPath = &locations[c.location];
+        useLocation(c.location);
         Card dry;
         generateCard(dry);
         Card real;
@@ -114,12 +114,12 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
 
         auto before = dry.snapshot(true);
         ASSERT_GT(before.size(), fatCards() ? 300u : 3000u);
-        dryRun = 1;
+        settings().dryRun = 1;
         useRoot(dry.base + "/link");
         std::string dryEcho = runTask(c.task).out;
         EXPECT_EQ(dry.snapshot(true), before);
 
-        dryRun = 0;
+        settings().dryRun = 0;
         useRoot(real.base + "/link");
         std::string realEcho = runTask(c.task).out;
         EXPECT_EQ(realEcho.find("Can't"), std::string::npos);
@@ -129,8 +129,8 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
         // of one name are reported under the names the real run gives them.
         EXPECT_EQ(dryEcho, realEcho);
     }
-    dryRun = 1;
-    startPath = &locations[LOCATION_GAME];
+    settings().dryRun = 1;
+    useLocation(LOCATION_GAME);
 }
 
 }  // namespace

@@ -92,15 +92,15 @@ TEST(IniFormat, NameFiltersAcceptOnlyVisibleNamesWithTheLowerCaseEnding) {
     for (const NameCase& c : NAME_CASES) {
         EXPECT_EQ(viaEntry(isIni, withEnding(c.stem, ".ini")), c.accepted) << c.stem;
         EXPECT_EQ(viaEntry(isPng, withEnding(c.stem, ".png")), c.accepted) << c.stem;
-        EXPECT_EQ(isGpeName(withEnding(c.stem, ".gpe").c_str()), c.accepted) << c.stem;
+        EXPECT_EQ(ini_isGpeName(withEnding(c.stem, ".gpe").c_str()), c.accepted) << c.stem;
     }
     // Upper-case endings, and one filter's ending given to another, are refused.
     for (const char* name : {"a.INI", "a.Ini", "a.PNG", "a.GPE", "ini", "x.png", "x.gpe"})
         EXPECT_EQ(viaEntry(isIni, name), 0) << name;
     EXPECT_EQ(viaEntry(isPng, "x.ini"), 0);
-    EXPECT_EQ(isGpeName("x.Gpe"), 0);
-    EXPECT_EQ(isGpeName("ab.gpe"), 1);
-    EXPECT_EQ(isGpeName("a.gpe"), 1);
+    EXPECT_EQ(ini_isGpeName("x.Gpe"), 0);
+    EXPECT_EQ(ini_isGpeName("ab.gpe"), 1);
+    EXPECT_EQ(ini_isGpeName("a.gpe"), 1);
 }
 
 // Names a FAT card can hold: the characters FAT refuses, a dot or space at

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "support/journal_craft.h"
 #include "support/task_rig.h"
 
 namespace {
@@ -92,9 +93,9 @@ protected:
         sampleCard(card);
     }
     TaskRun undo() {
-        const Location* before = startPath;
+        const Location* before = settings().location;
         const TaskRun run = runTask(undoTask);
-        startPath = before;
+        settings().location = before;
         return run;
     }
 };
@@ -122,7 +123,7 @@ TEST_F(UndoTest, EachTasksRunIsTakenBackByteForByte) {
         const struct timeval old[2] = {{978307200, 0}, {978307200, 0}};
         for (const auto& [rel, kind] : fresh.snapshot())
             if (kind.rfind("file", 0) == 0) lutimes(fresh.at(rel).c_str(), old);
-        startPath = &locations[c.location];
+        useLocation(c.location);
         const auto before = fileTimes(fresh);
         EXPECT_EQ(runTask(c.task).count, changesOf(c, fresh));
         EXPECT_NE(fileTimes(fresh), before);
@@ -138,7 +139,7 @@ TEST_F(UndoTest, EachTasksRunIsTakenBackByteForByte) {
 
 // The lines of an undo: what run it takes back, each change taken back.
 TEST_F(UndoTest, ItsLinesSayWhatIsTakenBack) {
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     runTask(makeTask);
     EXPECT_EQ(undo().out, undoEcho("Taking back: Make INI files (2 changes)",
                                    {"Removed loose.ini", "Removed c.ini"}, 2));
@@ -169,7 +170,7 @@ TEST_F(UndoTest, RunsAreTakenBackNewestFirst) {
 // it, a name a deleted file had that holds another file now. Each is kept
 // and reported, a failure; the rest is taken back.
 TEST_F(UndoTest, FilesChangedSinceAreKeptAndReported) {
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     runTask(makeTask);
     // Longer than the file written: the FAT driver of these tests keeps
     // the old bytes beyond a shorter file's end.
@@ -210,7 +211,7 @@ TEST_F(UndoTest, ARunStoppedAtAnyChangeIsTakenBackAsFarAsItGot) {
             SCOPED_TRACE(std::string(c.name) + ", stopped at change " + std::to_string(stop));
             Card fresh;
             sampleCard(fresh);
-            startPath = &locations[c.location];
+            useLocation(c.location);
             const auto before = fresh.snapshot();
             fflush(stdout);
             const pid_t child = fork();
@@ -222,7 +223,7 @@ TEST_F(UndoTest, ARunStoppedAtAnyChangeIsTakenBackAsFarAsItGot) {
                 onSlowStep = [&]() {
                     if (!journals(fresh).empty() && ++steps == stop) raise(SIGKILL);
                 };
-                dryRun = 0;
+                settings().dryRun = 0;
                 runOnce(c.task);
                 _exit(0);
             }
@@ -240,11 +241,11 @@ TEST_F(UndoTest, ARunStoppedAtAnyChangeIsTakenBackAsFarAsItGot) {
 // and a file changed since are skipped and reported; the rest are made,
 // with their journal.
 TEST_F(UndoTest, ADryRunsPlanIsCarriedOutAsShown) {
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     TaskRun shown, made;
     const Report showing = {recordLine, &shown}, making = {recordLine, &made};
     const Task* make = task_named("make");
-    Plan* plan = make->plan(make, startPath, &showing);
+    Plan* plan = make->plan(make, settings().location, &showing);
     plan_show(plan, &showing);
     EXPECT_EQ(shown.out,
               makeEcho(2, {"Wrote /mnt/sd/game/loose.ini", "Wrote /mnt/sd/game/c.ini"}, 2));
@@ -281,7 +282,7 @@ TEST_F(UndoTest, OneJournalARunWrittenWholeUnderItsName) {
     std::vector<std::string> names = journals(card);
     ASSERT_EQ(names, std::vector<std::string>{"000001-delete.journal"});
     const std::string journal = readFile(card.at(kUndoFolder + "/" + names[0]));
-    EXPECT_EQ(journal.rfind("kestrom undo journal 2\ntask delete\n", 0), 0u) << journal;
+    EXPECT_EQ(journal.rfind(craft::opening("delete"), 0), 0u) << journal;
     // An empty file's hash is FNV-1a's start.
     EXPECT_NE(journal.find("deleted 9 0 cbf29ce484222325 "), std::string::npos) << journal;
     const std::string gone = "[info]\nname=\"gone\"\npath=\"/gone/gone.gpe\"\n";
@@ -311,7 +312,7 @@ TEST_F(UndoTest, TheNewestJournalsThatCanBeUndoneAreKept) {
         const Task* make = task_named("make");
         TaskRun shown;
         const Report report = {recordLine, &shown};
-        Plan* plan = make->plan(make, startPath, &report);
+        Plan* plan = make->plan(make, settings().location, &report);
         card.gameFile("late.ini", "taken meanwhile");
         EXPECT_EQ(plan_carryOut(plan, &report), 0);
         plan_free(plan);
@@ -335,10 +336,10 @@ TEST_F(UndoTest, TheNewestJournalsThatCanBeUndoneAreKept) {
 
 // A dry run writes no journal; a real run that changes nothing writes none.
 TEST_F(UndoTest, OnlyARealRunThatChangesTheCardKeepsAJournal) {
-    dryRun = 1;
+    settings().dryRun = 1;
     runOnce(makeTask);
     EXPECT_TRUE(journals(card).empty());
-    dryRun = 0;
+    settings().dryRun = 0;
     runOnce(makeTask);
     EXPECT_EQ(journals(card).size(), 1u);
     runOnce(makeTask);

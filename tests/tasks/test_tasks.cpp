@@ -1,8 +1,7 @@
-// The three tasks against sample cards built in temporary folders under the
-// root prefix: the INI bytes written, the lines reported in order and their
-// kinds, the counts, nothing changed in a dry run, the edge cases of the
-// walk and of the INI rules, and the failure lines on a card mounted
-// read-only.
+// The tasks that change the card (make, icons, delete) on sample cards built in temporary folders
+// under the root prefix: the INI bytes written, the lines reported in order and their kinds, the
+// counts, nothing changed in a dry run, the edge cases of the walk and of the INI rules, and the
+// failure lines on a card mounted read-only.
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,7 +73,7 @@ TEST_F(TaskTest, MakeWalksDepthFirstAndWritesEachProgramsFile) {
 
 TEST_F(TaskTest, MakeDryRunReportsTheSameAndChangesNothing) {
     walkCard(card);
-    dryRun = 1;
+    settings().dryRun = 1;
     auto before = card.snapshot();
     const Lines writes = walkWrites(card);
     EXPECT_EQ(runTask(makeTask).out, makeEcho(0, writes, static_cast<int32_t>(writes.size())));
@@ -98,18 +97,18 @@ TEST(MakeLocations, EachLocationWritesItsTemplate) {
          "/../../nand/emu/snes.png"},
         {LOCATION_NAND, "mnt/nand/top.gpe", "top", "/../../nand/top.gpe", "/../../nand/top.png"},
     };
-    dryRun = 0;
+    settings().dryRun = 0;
     for (const LocationCase& c : cases) {
         Card card;
         card.file(c.program, "program");
-        startPath = &locations[c.location];
+        useLocation(c.location);
         EXPECT_EQ(runTask(makeTask).out,
                   makeEcho(0, {std::string("Wrote /mnt/sd/game/") + c.ini + ".ini"}, 1));
         EXPECT_EQ(card.gameBytes(std::string(c.ini) + ".ini"), iniBytes(c.ini, c.path, c.icon))
             << c.program;
         EXPECT_EQ(runTask(makeTask).out, makeEcho(1, {}, 0)) << c.program;
     }
-    startPath = &locations[LOCATION_GAME];
+    useLocation(LOCATION_GAME);
 }
 
 // A location without its folder says so; the task still ends normally.
@@ -117,7 +116,7 @@ TEST_F(TaskTest, MakeMissingLocationSaysSoAndWritesNothing) {
     SKIP_ON_FAT(card, "internal memory is a mount point here, not a folder to remove");
     card.gameFile("a.gpe", "program");
     rmdir(card.at("mnt/nand").c_str());
-    startPath = &locations[LOCATION_NAND];
+    useLocation(LOCATION_NAND);
     TaskRun run = runTask(makeTask);
     EXPECT_EQ(run.out, makeEcho(0, {"Can't find /mnt/nand"}, 0));
     EXPECT_EQ(run.lines[2].first, LineKind::Error);
@@ -133,10 +132,10 @@ TEST_F(TaskTest, MakeSameNameTakesTheNextFreeNames) {
     card.gameFile("n.ini", "path=\"/elsewhere/n.gpe\"\n");
     const std::string echo =
         makeEcho(0, {"Wrote /mnt/sd/game/n-1.ini", "Wrote /mnt/sd/game/n-2.ini"}, 2);
-    dryRun = 1;
+    settings().dryRun = 1;
     EXPECT_EQ(runTask(makeTask).out, echo);
     EXPECT_EQ(card.gameBytes("n-1.ini"), "(missing)");
-    dryRun = 0;
+    settings().dryRun = 0;
     EXPECT_EQ(runTask(makeTask).out, echo);
     EXPECT_EQ(card.gameBytes("n-1.ini"), iniBytes("n (q)", "/q/n.gpe", "/q/n.png"));
     EXPECT_EQ(card.gameBytes("n-2.ini"), iniBytes("n (p)", "/p/n.gpe", "/p/n.png"));
@@ -192,7 +191,7 @@ TEST_F(TaskTest, MakeNamesTheIconThatIsThere) {
         for (const std::string& file : c.files)
             card.gameFile(std::string(c.folder) + "/" + file,
                           file.substr(file.size() - 4) == ".gpe" ? "program" : "image");
-    dryRun = 0;
+    settings().dryRun = 0;
     ASSERT_EQ(runTask(makeTask).count, 6);
     for (const IconCase& c : cases) {
         for (size_t i = 0; i < c.icons.size(); i++) {
@@ -282,7 +281,7 @@ TEST_F(TaskTest, MakeRefusesNamesThatBreakTheLines) {
                  0);
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
-        dryRun = dry;
+        settings().dryRun = dry;
         EXPECT_EQ(runTask(makeTask).out, echo) << "dry run " << dry;
         EXPECT_EQ(card.snapshot(), before) << "dry run " << dry;
     }
@@ -333,7 +332,7 @@ TEST_F(TaskTest, MakeWithoutItsJournalReportsEachFile) {
 // again, so no half-written INI file is left behind.
 TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     card.file("mnt/sd/apps/a.gpe", "program");
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     std::string out, left;
     if (!runIsolated(makeTask, card, mountFullGameFolder, &out, &left))
         GTEST_SKIP() << "no tmpfs mounts here";
@@ -480,7 +479,7 @@ TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
 
 TEST_F(TaskTest, IconsDryRunReportsTheSameAndChangesNothing) {
     iconCard(card);
-    dryRun = 1;
+    settings().dryRun = 1;
     auto before = card.snapshot();
     EXPECT_EQ(runTask(iconsTask).out,
               listEcho(iconFiles(card), iconLines(card), iconSummary(card)));
@@ -494,7 +493,7 @@ TEST_F(TaskTest, IconsRefuseImageNamesThatBreakTheLine) {
     card.gameFile("bad/a\nb.png", "image");
     auto before = card.snapshot();
     for (int32_t dry : {1, 0}) {
-        dryRun = dry;
+        settings().dryRun = dry;
         EXPECT_EQ(runTask(iconsTask).out, listEcho(1, {"Can't update bad.ini"}, "Found 0 icons"));
         EXPECT_EQ(card.snapshot(), before);
     }
@@ -592,7 +591,7 @@ TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
 
 TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {
     deleteCard(card);
-    dryRun = 1;
+    settings().dryRun = 1;
     auto before = card.snapshot();
     EXPECT_EQ(runTask(deleteTask).out, deleteEcho(card));
     EXPECT_EQ(card.snapshot(), before);

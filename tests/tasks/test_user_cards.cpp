@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/task_rig.h"
-#include "task_steps.h"
+#include "sync.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST_F(TaskTest, MakeTwiceWritesNothingTheSecondTimeWhateverLinksTheCardHas) {
             linkedCard(linked);
             for (size_t i = 0; i < levels.size(); i++)
                 moveBehindLink(linked, levels[i], static_cast<int32_t>(i));
-            startPath = &location;
+            settings().location = &location;
             const std::string trace = std::string(location.root) + " with links at " +
                                       (levels.empty() ? "the root only" : levels.back());
             const TaskRun first = runTask(makeTask);
@@ -80,14 +80,14 @@ int32_t bindTheSdCard(const Card& card) {
 }
 
 int32_t makeTwice(const Report* report) {
-    task_make(startPath, dryRun, report);
-    return task_make(startPath, dryRun, report);
+    task_make(settings().location, settings().dryRun, report);
+    return task_make(settings().location, settings().dryRun, report);
 }
 
 TEST_F(TaskTest, MakeTwiceThroughAMountPoint) {
     SKIP_ON_FAT(card, "holds no symbolic links");
     linkedCard(card);
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     std::string out, left;
     if (!runIsolated(makeTwice, card, bindTheSdCard, &out, &left, 0))
         GTEST_SKIP() << "no private mounts here";
@@ -153,7 +153,7 @@ TEST_F(TaskTest, AGameFolderStoredInCapitalsIsTheGameFolder) {
     card.file("mnt/sd/GAME/Snake.ini", iniBytes("Snake", "/Snake/Snake.gpe", "/Snake/Snake.png"));
     card.file("mnt/sd/GAME/A/Foo.gpe", "program");
     card.file("mnt/sd/GAME/B/foo.gpe", "program");
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     EXPECT_EQ(runTask(makeTask).out,
               makeEcho(1, {"Wrote /mnt/sd/game/foo.ini", "Wrote /mnt/sd/game/Foo-1.ini"}, 2));
     EXPECT_EQ(runTask(makeTask).out, makeEcho(3, {}, 0)) << "a second run knows them all";
@@ -249,7 +249,7 @@ TEST_F(TaskTest, AnAbsoluteLinkUnderTheRootLeadsWhereTheDeviceLooks) {
     ASSERT_EQ(symlink("/mnt/nand/games", card.at("usr/games").c_str()), 0);
     card.gameFile("x.ini", "path=\"/../../../usr/games/x.gpe\"\n");
     EXPECT_EQ(runTask(deleteTask).out, listEcho(1, {}, "Deleted 0 useless INI files"));
-    startPath = &locations[LOCATION_NAND];
+    useLocation(LOCATION_NAND);
     EXPECT_EQ(runTask(makeTask).out, makeEcho(1, {}, 0));
     EXPECT_EQ(runTask(iconsTask).out,
               listEcho(1, {"Updated x.ini - /../../../usr/games/x.png"}, "Found 1 icons"));
@@ -268,7 +268,7 @@ TEST_F(TaskTest, AProgramReachedThroughABindMountIsKnown) {
     SKIP_ON_FAT(card, "is left out: a bind mount of the card's own folder is enough");
     card.gameFile("A/a.gpe", "program");
     card.gameFile("a.ini", iniBytes("a", "/A/a.gpe", "/A/a.png"));
-    startPath = &locations[LOCATION_SD];
+    useLocation(LOCATION_SD);
     std::string out, left;
     if (!runIsolated(makeTask, card, bindInsideTheCard, &out, &left))
         GTEST_SKIP() << "no private mounts here";
@@ -399,11 +399,11 @@ TEST_F(OneCardTest, WhatThePcCannotSeeIsKeptAndSaidSo) {
     const Lines kept = {"Kept nand.ini: can't see /mnt/nand/x/x.gpe",
                         "Kept system.ini: can't see /usr/bin/x.gpe"};
     const auto before = card.snapshot();
-    dryRun = 1;
+    settings().dryRun = 1;
     EXPECT_EQ(runTask(deleteTask).out,
               listEcho(4, {"Deleted gone.ini", kept[0], kept[1]}, "Deleted 1 useless INI files"));
     EXPECT_EQ(card.snapshot(), before);
-    dryRun = 0;
+    settings().dryRun = 0;
     TaskRun run = runTask(deleteTask);
     EXPECT_EQ(run.out,
               listEcho(4, {"Deleted gone.ini", kept[0], kept[1]}, "Deleted 1 useless INI files"));
@@ -418,7 +418,7 @@ TEST_F(OneCardTest, WhatThePcCannotSeeIsKeptAndSaidSo) {
 
 TEST_F(OneCardTest, MakeInTheInternalMemoryNeedsIt) {
     card.file("mnt/nand/n.gpe", "program");
-    startPath = &locations[LOCATION_NAND];
+    useLocation(LOCATION_NAND);
     TaskRun run = runTask(makeTask);
     EXPECT_EQ(run.out, makeEcho(0, {"Can't search /mnt/nand: --nand not given"}, 0));
     EXPECT_EQ(run.lines[2].first, LineKind::Error);
@@ -457,10 +457,10 @@ protected:
         syncCalls = 0;
         syncResult = 0;
         syncError = EIO;
-        task_setSync(countedSync);
+        sync_setCall(countedSync);
     }
     void TearDown() override {
-        task_setSync(nullptr);
+        sync_setCall(nullptr);
         TaskTest::TearDown();
     }
 };
@@ -479,7 +479,7 @@ TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsIt) {
     const SyncCase cases[] = {{makeTask, 1, 0},   {makeTask, 0, 2},   {makeTask, 0, 0},
                               {deleteTask, 1, 0}, {deleteTask, 0, 1}, {deleteTask, 0, 0}};
     for (const SyncCase& c : cases) {
-        dryRun = c.dry;
+        settings().dryRun = c.dry;
         syncCalls = 0;
         runOnce(c.task);
         EXPECT_EQ(syncCalls, c.syncs);
@@ -492,7 +492,7 @@ TEST_F(SyncTest, ARealRunThatChangedTheCardSyncsIt) {
 TEST_F(SyncTest, ASyncThatFailsIsReported) {
     card.gameFiles({{"a.gpe", "program"}, {"gone.ini", "path=\"/gone.gpe\"\n"}});
     syncResult = -1;
-    dryRun = 0;
+    settings().dryRun = 0;
     TaskRun run = runOnce(makeTask);
     EXPECT_EQ(run.out, makeEcho(0, {"Can't write /mnt/sd/game/a.ini"}, 0));
     EXPECT_NE(run.withCauses.find("a.ini: Input/output error\n"), std::string::npos)
@@ -510,7 +510,7 @@ TEST_F(SyncTest, AKernelWithoutSyncfsIsSyncedWhole) {
     card.gameFile("a.gpe", "program");
     syncResult = -1;
     syncError = ENOSYS;
-    dryRun = 0;
+    settings().dryRun = 0;
     const TaskRun run = runOnce(makeTask);
     EXPECT_EQ(syncCalls, 2);
     EXPECT_EQ(run.out, makeEcho(0, {"Wrote /mnt/sd/game/a.ini"}, 1));

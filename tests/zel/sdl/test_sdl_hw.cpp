@@ -64,7 +64,7 @@ protected:
 // file of the tree names them as the flags do: <SDL.h>, <SDL_mixer.h>.
 TEST(SdlHeaders, EveryFileIncludesThemAsThePkgConfigFlagsName) {
     std::vector<std::string> found;
-    for (const char* folder : {"zel", "app", "tests", "bench", "tools", "fuzz"}) {
+    for (const char* folder : {"zel", "app", "tasks", "cli", "tests", "bench", "tools", "fuzz"}) {
         const std::filesystem::path root = std::filesystem::path(SOURCE_DIR) / folder;
         if (!std::filesystem::exists(root)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

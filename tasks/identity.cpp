@@ -1,0 +1,481 @@
+// File identities: a path resolved one component at a time, as the kernel
+// does, with every folder met kept in a cache (so the targets of many INI
+// files in one game folder cost one lookup each for their own names), and
+// each device's letter-case rule asked once. Owns the cache, its folder
+// records and the device answers.
+#include "identity.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "array.h"
+#include "card.h"
+#include "names.h"
+#include "zel_pack_mem.h"
+#include "zel_pack_str.h"
+
+namespace {
+
+// Links followed in one resolution before it counts as a loop (the
+// kernel's own limit).
+constexpr int32_t kMaxLinks = 40;
+constexpr int32_t kUnknown = -1;
+
+// A folder met while resolving: its device and its identity.
+struct Folder {
+    uint64_t device;
+    char* identity;
+};
+
+// A growing text.
+struct Text {
+    char* bytes;
+    size_t length;
+    size_t capacity;
+};
+
+void reserve(Text* text, size_t more) {
+    if (text->length + more + 1 <= text->capacity) return;
+    size_t capacity = text->capacity == 0 ? 256 : text->capacity;
+    while (capacity < text->length + more + 1) capacity *= 2;
+    auto* bytes = static_cast<char*>(z_mem_alloc(capacity));
+    if (text->length > 0) memcpy(bytes, text->bytes, text->length);
+    free(text->bytes);
+    text->bytes = bytes;
+    text->capacity = capacity;
+}
+
+void append(Text* text, const char* bytes, size_t length) {
+    reserve(text, length);
+    memcpy(text->bytes + text->length, bytes, length);
+    text->length += length;
+    text->bytes[text->length] = '\0';
+}
+
+void cut(Text* text, size_t length) {
+    text->length = length;
+    if (text->bytes != nullptr) text->bytes[length] = '\0';
+}
+
+int32_t isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char flipped(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
+// The visible names a folder lists ("." and ".." left out), or null when
+// it cannot be listed; `count` receives how many.
+char** listedNames(const char* folder, int32_t* count) {
+    DIR* dir = opendir(folder[0] != '\0' ? folder : "/");
+    *count = 0;
+    if (dir == nullptr) return nullptr;
+    char** names = nullptr;
+    int32_t capacity = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        array_room(&names, *count, &capacity);
+        names[(*count)++] = z_str_dup(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+void freeNames(char** names, int32_t count) {
+    for (int32_t i = 0; i < count; i++) free(names[i]);
+    free(names);
+}
+
+int32_t hasLetter(const char* name) {
+    for (const char* c = name; *c != '\0'; c++)
+        if (isLetter(*c)) return 1;
+    return 0;
+}
+
+// The folder a path's last component lives in ("" for "/").
+char* parentOf(const char* folder) {
+    const char* slash = strrchr(folder, '/');
+    return slash == nullptr ? z_str_dup("")
+                            : z_str_sub(folder, 0, static_cast<int32_t>(slash - folder));
+}
+
+// Asks the file system holding `folder` whether it ignores letter case:
+// a name the folder lists, with its letters' case flipped, must be found
+// although the folder lists no entry of that spelling. The name comes from
+// the listing, so it exists as spelled there (a FAT short name such as
+// GAME is listed so on a PC although a path may spell it "game"). A folder
+// without a lettered name asks its parent on the same device. Returns 1 or
+// 0, or -1 when no folder of the device could answer. (Comparing inode
+// numbers would not do: some user-space FAT drivers number each spelling
+// apart, and a hard link shares the number.)
+int32_t askIgnoresCase(const char* folder, uint64_t device) {
+    for (char* at = z_str_dup(folder);;) {
+        int32_t count = 0;
+        char** names = listedNames(at, &count);
+        int32_t answer = -1;
+        for (int32_t i = 0; i < count && answer < 0; i++) {
+            if (!hasLetter(names[i])) continue;
+            char* other = z_str_dup(names[i]);
+            for (char* c = other; *c != '\0'; c++) *c = flipped(*c);
+            int32_t listed = 0;
+            for (int32_t j = 0; j < count && !listed; j++) listed = strcmp(names[j], other) == 0;
+            char* otherPath = z_str_merge(3, at, "/", other);
+            struct stat status;
+            answer = !listed && lstat(otherPath, &status) == 0;
+            free(otherPath);
+            free(other);
+        }
+        freeNames(names, count);
+        struct stat status;
+        char* parent = parentOf(at);
+        const int32_t climb = answer < 0 && at[0] != '\0' &&
+                              lstat(parent[0] != '\0' ? parent : "/", &status) == 0 &&
+                              static_cast<uint64_t>(status.st_dev) == device;
+        free(at);
+        if (!climb) {
+            free(parent);
+            return answer;
+        }
+        at = parent;
+    }
+}
+
+// The device's letter-case rule, asked in `folder` (on that device) when
+// not known yet. A device no folder could answer for counts as heeding
+// case, and is asked again next time.
+int32_t ignoresCase(Identities* identities, uint64_t device, const char* folder) {
+    for (int32_t i = 0; i < identities->deviceCount; i++)
+        if (identities->devices[i].device == device) return identities->devices[i].ignoresCase;
+    const int32_t answer = askIgnoresCase(folder, device);
+    if (answer < 0) return 0;
+    array_room(&identities->devices, identities->deviceCount, &identities->deviceCapacity);
+    identities->devices[identities->deviceCount++] = {device, answer};
+    return answer;
+}
+
+// 1 when the folder lists the name, in its own letters or, where the file
+// system ignores case, in any.
+int32_t listsName(const char* folder, const char* name, int32_t anyCase) {
+    int32_t count = 0;
+    char** names = listedNames(folder, &count);
+    int32_t found = 0;
+    for (int32_t i = 0; i < count && !found; i++) {
+        if (!anyCase) {
+            found = strcmp(names[i], name) == 0;
+            continue;
+        }
+        const char* a = names[i];
+        const char* b = name;
+        while (*a != '\0' && names_lower(*a) == names_lower(*b)) a++, b++;
+        found = *a == '\0' && *b == '\0';
+    }
+    freeNames(names, count);
+    return found;
+}
+
+// A lookup that failed with this errno: nothing there, or not known.
+Lookup failedLookup(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP
+               ? Lookup::Missing
+               : Lookup::Unknown;
+}
+
+// One level of the path resolved so far: where it ends in the spelled path
+// and in the identity, and the device of the folder it names.
+struct Level {
+    size_t spelled;
+    size_t identity;
+    uint64_t device;
+};
+
+struct Levels {
+    Level* levels;
+    int32_t count;
+    int32_t capacity;
+};
+
+void push(Levels* levels, Level level) {
+    array_room(&levels->levels, levels->count, &levels->capacity);
+    levels->levels[levels->count++] = level;
+}
+
+// The path to resolve, absolute: relative paths start at the working folder.
+char* absolute(const char* path) {
+    if (path[0] == '/') return z_str_dup(path);
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) return z_str_dup(path);
+    return z_str_merge(3, here, "/", path);
+}
+
+// A name in lower case (ASCII letters), a new string.
+char* lowered(const char* name) {
+    char* text = z_str_dup(name);
+    for (char* c = text; *c != '\0'; c++) *c = names_lower(*c);
+    return text;
+}
+
+// The folder's names in lower case, each with the name as listed (the first
+// in byte order where several differ in case only), listed once.
+const ByteSet* lowerNamesOf(Identities* identities, const char* folder) {
+    const size_t length = strlen(folder);
+    auto* names = static_cast<ByteSet*>(byteSet_get(&identities->lowerNames, folder, length));
+    if (names != nullptr) return names;
+    names = static_cast<ByteSet*>(z_mem_alloc(sizeof(ByteSet)));
+    *names = byteSet_make();
+    int32_t count = 0;
+    char** listed = listedNames(folder, &count);
+    for (int32_t i = 0; i < count; i++) {
+        char* key = lowered(listed[i]);
+        auto* kept = static_cast<char*>(byteSet_get(names, key, strlen(key)));
+        if (kept == nullptr || strcmp(listed[i], kept) < 0) {
+            free(kept);
+            byteSet_put(names, key, strlen(key), z_str_dup(listed[i]));
+        }
+        free(key);
+    }
+    freeNames(listed, count);
+    byteSet_put(&identities->lowerNames, folder, length, names);
+    return names;
+}
+
+void freeLowerNames(ByteSet* set) {
+    for (size_t i = 0; i < set->capacity; i++) {
+        auto* names = static_cast<ByteSet*>(set->slots[i].value);
+        if (names == nullptr) continue;
+        for (size_t j = 0; j < names->capacity; j++) free(names->slots[j].value);
+        byteSet_free(names);
+        free(names);
+    }
+    byteSet_free(set);
+}
+
+// The name the folder lists that differs from `name` in letter case only,
+// or null.
+const char* listedInAnyCase(Identities* identities, const char* folder, const char* name) {
+    char* key = lowered(name);
+    const auto* spelled =
+        static_cast<const char*>(byteSet_get(lowerNamesOf(identities, folder), key, strlen(key)));
+    free(key);
+    return spelled;
+}
+
+}  // namespace
+
+Identities identity_make() { return {byteSet_make(), nullptr, 0, 0, -1, byteSet_make()}; }
+
+void identity_free(Identities* identities) {
+    for (size_t i = 0; i < identities->folders.capacity; i++) {
+        auto* folder = static_cast<Folder*>(identities->folders.slots[i].value);
+        if (folder == nullptr) continue;
+        free(folder->identity);
+        free(folder);
+    }
+    byteSet_free(&identities->folders);
+    free(identities->devices);
+    freeLowerNames(&identities->lowerNames);
+    *identities = {};
+}
+
+// 1 when nothing but slashes follows `at` in the path.
+int32_t lastComponent(const char* left, size_t at) {
+    while (left[at] == '/') at++;
+    return left[at] == '\0';
+}
+
+// The path is consumed one component at a time. A link's target takes the
+// link's place in what is left to resolve (from the top when it is
+// absolute, at the place the device's path has on this machine); ".." goes
+// back one level. Every folder reached is cached under its spelled path,
+// so a later path through it starts from the cache. A last name that may
+// not be looked up (a folder that can be listed but not entered) is there
+// when its folder lists it: the device, which may look, would find it.
+Resolved identity_resolve(Identities* identities, const char* path) {
+    struct stat status;
+    if (identities->rootDevice < 0) {
+        if (lstat("/", &status) != 0) return {failedLookup(errno), nullptr, nullptr};
+        identities->rootDevice = static_cast<int64_t>(status.st_dev);
+    }
+    Levels levels = {};
+    push(&levels, {0, 0, static_cast<uint64_t>(identities->rootDevice)});
+    Text spelled = {}, identity = {};
+    append(&spelled, "", 0);
+    append(&identity, "", 0);
+    char* left = absolute(path);
+    int32_t links = 0;
+    Lookup lookup = Lookup::Found;
+    size_t at = 0;
+    while (lookup == Lookup::Found && left[at] != '\0') {
+        while (left[at] == '/') at++;
+        if (left[at] == '\0') break;
+        const char* from = left + at;
+        const char* end = strchr(from, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - from) : strlen(from);
+        at += length;
+        if (length == 1 && from[0] == '.') continue;
+        if (length == 2 && from[0] == '.' && from[1] == '.') {
+            if (levels.count > 1) levels.count--;
+            cut(&spelled, levels.levels[levels.count - 1].spelled);
+            cut(&identity, levels.levels[levels.count - 1].identity);
+            continue;
+        }
+        const Level top = levels.levels[levels.count - 1];
+        const size_t parentLength = spelled.length;
+        append(&spelled, "/", 1);
+        append(&spelled, from, length);
+        if (auto* known = static_cast<Folder*>(
+                byteSet_get(&identities->folders, spelled.bytes, spelled.length))) {
+            cut(&identity, 0);
+            append(&identity, known->identity, strlen(known->identity));
+            push(&levels, {spelled.length, identity.length, known->device});
+            continue;
+        }
+        char* name = z_str_sub(from, 0, static_cast<int32_t>(length));
+        if (lstat(spelled.bytes, &status) != 0) {
+            const int error = errno;
+            spelled.bytes[parentLength] = '\0';
+            const char* folder = spelled.bytes[0] != '\0' ? spelled.bytes : "/";
+            lookup = failedLookup(error);
+            if (error == EACCES && lastComponent(left, at) &&
+                listsName(folder, name, ignoresCase(identities, top.device, folder))) {
+                char* own =
+                    identity_ofEntry(identities, spelled.bytes, identity.bytes, top.device, name);
+                cut(&identity, 0);
+                append(&identity, own, strlen(own));
+                free(own);
+                lookup = Lookup::Found;
+            }
+            spelled.bytes[parentLength] = '/';
+            free(name);
+            break;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            free(name);
+            char target[PATH_MAX];
+            const ssize_t got = readlink(spelled.bytes, target, sizeof target - 1);
+            if (got <= 0 || ++links > kMaxLinks) {
+                lookup = got <= 0 ? failedLookup(errno) : Lookup::Missing;
+                break;
+            }
+            target[got] = '\0';
+            char* leadsTo = target[0] == '/' ? card_linkOnPc(target) : z_str_dup(target);
+            char* rest = z_str_merge(3, leadsTo, "/", left + at);
+            free(leadsTo);
+            free(left);
+            left = rest;
+            at = 0;
+            cut(&spelled, parentLength);
+            if (target[0] == '/') {
+                levels.count = 1;
+                cut(&spelled, 0);
+                cut(&identity, 0);
+            }
+            continue;
+        }
+        // A name that is not a folder ends the path; anything after it
+        // cannot be reached.
+        if (!S_ISDIR(status.st_mode) && !lastComponent(left, at)) {
+            free(name);
+            lookup = Lookup::Missing;
+            break;
+        }
+        spelled.bytes[parentLength] = '\0';
+        char* own = identity_ofEntry(identities, spelled.bytes, identity.bytes, top.device, name);
+        spelled.bytes[parentLength] = '/';
+        free(name);
+        cut(&identity, 0);
+        append(&identity, own, strlen(own));
+        free(own);
+        push(&levels, {spelled.length, identity.length, static_cast<uint64_t>(status.st_dev)});
+        if (S_ISDIR(status.st_mode)) {
+            auto* record = static_cast<Folder*>(z_mem_alloc(sizeof(Folder)));
+            *record = {static_cast<uint64_t>(status.st_dev), z_str_dup(identity.bytes)};
+            byteSet_put(&identities->folders, spelled.bytes, spelled.length, record);
+        }
+    }
+    free(left);
+    free(levels.levels);
+    if (lookup != Lookup::Found) {
+        free(identity.bytes);
+        free(spelled.bytes);
+        return {lookup, nullptr, nullptr};
+    }
+    if (identity.length == 0) append(&identity, "/", 1);
+    if (spelled.length == 0) append(&spelled, "/", 1);
+    return {Lookup::Found, identity.bytes, spelled.bytes};
+}
+
+void identity_freeResolved(Resolved* resolved) {
+    free(resolved->identity);
+    free(resolved->place);
+    *resolved = {};
+}
+
+char* identity_of(Identities* identities, const char* path) {
+    Resolved resolved = identity_resolve(identities, path);
+    free(resolved.place);
+    return resolved.identity;
+}
+
+// The folder's identity, "/", the name folded when the folder's file
+// system ignores case.
+char* identity_ofEntry(Identities* identities, const char* folder, const char* folderIdentity,
+                       uint64_t device, const char* name) {
+    char* identity = z_str_merge(3, folderIdentity, "/", name);
+    if (hasLetter(name) && ignoresCase(identities, device, folder[0] != '\0' ? folder : "/")) {
+        for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = names_lower(*c);
+    }
+    return identity;
+}
+
+int32_t identity_ignoresCase(Identities* identities, const char* folder) {
+    struct stat status;
+    if (stat(folder, &status) != 0) return 0;
+    return ignoresCase(identities, static_cast<uint64_t>(status.st_dev), folder);
+}
+
+int32_t identity_deviceIgnoresCase(Identities* identities, const char* folder, uint64_t device) {
+    return ignoresCase(identities, device, folder);
+}
+
+namespace {
+
+// The search from the path's end: a path that is there is taken as it is,
+// else its folder is found first (most often it is there), then the name
+// among the folder's names in other letters. A folder whose file system
+// ignores case would have found the name already: there is none then.
+char* spelledFrom(Identities* identities, const char* path) {
+    struct stat status;
+    if (lstat(path, &status) == 0) return z_str_dup(path);
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr || slash[1] == '\0') return nullptr;
+    char* parent =
+        slash == path ? z_str_dup("/") : z_str_sub(path, 0, static_cast<int32_t>(slash - path));
+    char* folder = spelledFrom(identities, parent);
+    free(parent);
+    if (folder == nullptr) return nullptr;
+    char* spelled = nullptr;
+    if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+        !identity_deviceIgnoresCase(identities, folder, static_cast<uint64_t>(status.st_dev))) {
+        const char* listed = listedInAnyCase(identities, folder, slash + 1);
+        if (listed != nullptr)
+            spelled = z_str_merge(3, folder, strcmp(folder, "/") == 0 ? "" : "/", listed);
+    }
+    free(folder);
+    return spelled;
+}
+
+}  // namespace
+
+char* identity_spelledInAnyCase(Identities* identities, const char* path) {
+    char* whole = absolute(path);
+    char* spelled = spelledFrom(identities, whole);
+    free(whole);
+    return spelled;
+}

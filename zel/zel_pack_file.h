@@ -8,7 +8,8 @@
 #include "zel_pack_list.h"
 
 // A line reader: its open file (-1 when the file did not open), the current
-// line (owned, null before the first), the end flag (1 once the end of the
+// line (owned, null before the first; its block holds lineCapacity bytes
+// and is reused for the next line), the end flag (1 once the end of the
 // file was read), and the bytes read ahead but not yet handed out as lines
 // (buffer[start, end), owned). The file is read forward only, in large
 // reads, so a small file costs one read and any file or pipe gives the same
@@ -16,6 +17,7 @@
 struct FileReader {
     int32_t fd;
     char* line;
+    size_t lineCapacity;
     int32_t eof;
     char* buffer;
     size_t capacity;

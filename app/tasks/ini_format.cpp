@@ -30,30 +30,43 @@ int32_t ini_endsWith(const char* name, const char* ending, int32_t anyCase) {
     return 1;
 }
 
+namespace {
+
+// White space of the POSIX locale's space class, as the framework's trim
+// takes it.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The bounds of [begin, end) without the white space at either end.
+void trimmed(const char** begin, const char** end) {
+    while (*begin < *end && isSpace(**begin)) ++*begin;
+    while (*end > *begin && isSpace((*end)[-1])) --*end;
+}
+
+}  // namespace
+
+// The line is read where it lies: every INI file's every line comes here,
+// and only a value that is kept is copied.
 char* extractArg(const char* line, const char* key) {
-    char* left = z_str_getPrefixFirstFind(line, '=');
-    if (left == nullptr) return nullptr;
-    char* right = z_str_getSuffixFirstFind(line, '=');
-    char* name = z_str_trim(left);
-    char* value = z_str_trim(right);
-    free(left);
-    free(right);
-    const int32_t matches = strcmp(name, key) == 0;
-    free(name);
-    const size_t length = strlen(value);
-    const int32_t opens = length > 0 && value[0] == '"';
-    const int32_t closes = length > 0 && value[length - 1] == '"';
-    char* result = nullptr;
-    if (!matches || length < 2) {
-        result = nullptr;
-    } else if (opens && closes && length >= 4) {
-        result = z_str_sub(value, 1, static_cast<int32_t>(length - 1));
-    } else if (!opens && !closes) {
-        result = value;
-        value = nullptr;
-    }
-    free(value);
-    return result;
+    const char* equals = strchr(line, '=');
+    if (equals == nullptr) return nullptr;
+    const char* name = line;
+    const char* nameEnd = equals;
+    trimmed(&name, &nameEnd);
+    const size_t keyLength = strlen(key);
+    if (static_cast<size_t>(nameEnd - name) != keyLength || memcmp(name, key, keyLength) != 0)
+        return nullptr;
+    const char* value = equals + 1;
+    const char* valueEnd = value + strlen(value);
+    trimmed(&value, &valueEnd);
+    const auto length = static_cast<int32_t>(valueEnd - value);
+    if (length < 2) return nullptr;
+    const int32_t opens = value[0] == '"';
+    const int32_t closes = valueEnd[-1] == '"';
+    if (opens && closes && length >= 4) return z_str_sub(value, 1, length - 1);
+    if (!opens && !closes) return z_str_sub(value, 0, length);
+    return nullptr;
 }
 
 int isIni(const struct dirent* entry) { return ini_endsWith(entry->d_name, INI_ENDING, 0); }

@@ -5,6 +5,7 @@
 // read-only.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -203,6 +204,21 @@ TEST_F(TaskTest, MakeNamesTheIconThatIsThere) {
         }
     }
     EXPECT_EQ(runTask(iconsTask).out, listEcho(6, {}, "Found 0 icons"));
+}
+
+// A folder of many programs is met in byte order of their names whatever
+// order the folder lists them in (capitals before small letters, "a10"
+// before "a9"), 21 of them, so that the sort ends on its second array and
+// its last run is short.
+TEST_F(TaskTest, MakeMeetsAFoldersProgramsInByteOrder) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 21; i++)
+        names.push_back(std::string(1, "aZm"[i % 3]) + std::to_string(i * 8 % 21));
+    for (const std::string& name : names) card.gameFile(name + ".gpe", "program");
+    std::sort(names.begin(), names.end());
+    Lines writes;
+    for (const std::string& name : names) writes.push_back("Wrote /mnt/sd/game/" + name + ".ini");
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, writes, static_cast<int32_t>(writes.size())));
 }
 
 // Enough known targets that their set has to grow several times.

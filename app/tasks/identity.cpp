@@ -235,10 +235,9 @@ const ByteSet* lowerNamesOf(Identities* identities, const char* folder) {
     for (int32_t i = 0; i < count; i++) {
         char* key = lowered(listed[i]);
         auto* kept = static_cast<char*>(byteSet_get(names, key, strlen(key)));
-        if (kept == nullptr || strcmp(listed[i], kept) < 0) {
-            free(kept);
-            byteSet_put(names, key, strlen(key), z_str_dup(listed[i]));
-        }
+        if (kept == nullptr || strcmp(listed[i], kept) < 0)
+            byteSet_put(names, key, strlen(key),
+                        byteSet_keep(names, listed[i], strlen(listed[i]) + 1));
         free(key);
     }
     freeNames(listed, count);
@@ -250,7 +249,6 @@ void freeLowerNames(ByteSet* set) {
     for (size_t i = 0; i < set->capacity; i++) {
         auto* names = static_cast<ByteSet*>(set->slots[i].value);
         if (names == nullptr) continue;
-        for (size_t j = 0; j < names->capacity; j++) free(names->slots[j].value);
         byteSet_free(names);
         free(names);
     }
@@ -272,12 +270,6 @@ const char* listedInAnyCase(Identities* identities, const char* folder, const ch
 Identities identities_make() { return {byteSet_make(), nullptr, 0, 0, -1, byteSet_make()}; }
 
 void identities_free(Identities* identities) {
-    for (size_t i = 0; i < identities->folders.capacity; i++) {
-        auto* folder = static_cast<Folder*>(identities->folders.slots[i].value);
-        if (folder == nullptr) continue;
-        free(folder->identity);
-        free(folder);
-    }
     byteSet_free(&identities->folders);
     free(identities->devices);
     freeLowerNames(&identities->lowerNames);
@@ -395,9 +387,13 @@ Resolved identity_resolve(Identities* identities, const char* path) {
         free(own);
         push(&levels, {spelled.length, identity.length, static_cast<uint64_t>(status.st_dev)});
         if (S_ISDIR(status.st_mode)) {
-            auto* record = static_cast<Folder*>(z_mem_alloc(sizeof(Folder)));
-            *record = {static_cast<uint64_t>(status.st_dev), z_str_dup(identity.bytes)};
-            byteSet_put(&identities->folders, spelled.bytes, spelled.length, record);
+            // The record and its identity live as long as the cache.
+            ByteSet* folders = &identities->folders;
+            const Folder record = {
+                static_cast<uint64_t>(status.st_dev),
+                static_cast<char*>(byteSet_keep(folders, identity.bytes, identity.length + 1))};
+            byteSet_put(folders, spelled.bytes, spelled.length,
+                        byteSet_keep(folders, &record, sizeof record));
         }
     }
     free(left);

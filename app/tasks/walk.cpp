@@ -63,7 +63,7 @@ struct Listing {
 void addEntry(Listing* listing, const char* name, unsigned char type) {
     const size_t size = strlen(name) + 1;
     if (listing->length + size > listing->room) {
-        size_t room = listing->room > 0 ? listing->room * 2 : 1024;
+        size_t room = listing->room > 0 ? listing->room * 2 : 256;
         while (room < listing->length + size) room *= 2;
         auto* names = static_cast<char*>(z_mem_alloc(room));
         if (listing->length > 0) memcpy(names, listing->names, listing->length);
@@ -81,37 +81,6 @@ const char* nameOf(const Listing& listing, const Entry& entry) {
     return listing.names + entry.name;
 }
 
-// Sorts the entries in byte order of their names: a merge sort through a
-// second array, which costs less than the library's qsort, whose every
-// comparison is a call through a pointer.
-void sortEntries(Listing* listing) {
-    const int32_t count = listing->count;
-    if (count < 2) return;
-    auto* other = static_cast<Entry*>(z_mem_alloc(sizeof(Entry) * static_cast<size_t>(count)));
-    Entry* from = listing->entries;
-    Entry* to = other;
-    for (int32_t width = 1; width < count; width *= 2) {
-        for (int32_t left = 0; left < count; left += 2 * width) {
-            const int32_t middle = left + width < count ? left + width : count;
-            const int32_t right = left + 2 * width < count ? left + 2 * width : count;
-            int32_t a = left, b = middle, out = left;
-            while (a < middle && b < right)
-                to[out++] = strcmp(nameOf(*listing, from[b]), nameOf(*listing, from[a])) < 0
-                                ? from[b++]
-                                : from[a++];
-            while (a < middle) to[out++] = from[a++];
-            while (b < right) to[out++] = from[b++];
-        }
-        Entry* swap = from;
-        from = to;
-        to = swap;
-    }
-    if (from != listing->entries) {
-        memcpy(listing->entries, from, sizeof(Entry) * static_cast<size_t>(count));
-    }
-    free(other);
-}
-
 // The visible entries of an open folder in byte order of their names, as
 // the listings of the other tasks give them.
 Listing readEntries(DIR* dir) {
@@ -120,7 +89,9 @@ Listing readEntries(DIR* dir) {
         if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;
         addEntry(&listing, entry->d_name, entry->d_type);
     }
-    sortEntries(&listing);
+    array_sort(listing.entries, listing.count, [&listing](const Entry& a, const Entry& b) {
+        return strcmp(nameOf(listing, a), nameOf(listing, b)) < 0;
+    });
     return listing;
 }
 

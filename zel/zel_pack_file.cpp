@@ -110,6 +110,14 @@ int32_t z_file_readLine(FileReader* reader) {
     }
 }
 
+void z_file_resetReader(FileReader* reader, int32_t fd) {
+    if (reader->fd >= 0) close(reader->fd);
+    reader->fd = fd;
+    reader->eof = fd < 0 ? 1 : 0;
+    reader->start = 0;
+    reader->end = 0;
+}
+
 void z_file_freeReader(FileReader* reader) {
     if (reader->fd >= 0) close(reader->fd);
     free(reader->buffer);

@@ -42,6 +42,11 @@ FileReader* z_file_adoptReader(int32_t fd);
 // Reads the next non-empty line into reader->line: 1, or 0 when none is
 // left. Any control character (0..31, 127) ends a line.
 int32_t z_file_readLine(FileReader* reader);
+// Closes the reader's file and makes it read from fd (-1 reads as empty)
+// from its first byte, keeping its blocks: a caller that reads many small
+// files one after another allocates for the first alone. The line keeps
+// its last text until the next line is read.
+void z_file_resetReader(FileReader* reader, int32_t fd);
 // Closes the file and frees the reader and its line.
 void z_file_freeReader(FileReader* reader);
 

@@ -3,6 +3,7 @@
 // framework's line reader, which ends a line at any control character) and
 // a whole file's size and hash, read in pieces. Every file is opened
 // without blocking and read only once fstat says it is a regular file.
+// Owns the one line reader all files are read through.
 #include "ini_files.h"
 
 #include <dirent.h>
@@ -56,12 +57,25 @@ int openRegular(const char* file, IniFacts* facts, int32_t* error) {
     return fd;
 }
 
-// A reader over the file when it is regular, else one that gives no line.
+// The one reader every file is read through, made for the first: a task
+// reads thousands of small files one after another, and each would cost
+// the reader's blocks again. It lives until the process ends.
+FileReader* shared = nullptr;
+
+// The reader over the file when it is regular, else one that gives no
+// line; doneWith closes its file.
 FileReader* readerOf(const char* file, IniFacts* facts) {
     IniFacts ignored;
     int32_t error = 0;
-    return z_file_adoptReader(openRegular(file, facts != nullptr ? facts : &ignored, &error));
+    const int fd = openRegular(file, facts != nullptr ? facts : &ignored, &error);
+    if (shared == nullptr)
+        shared = z_file_adoptReader(fd);
+    else
+        z_file_resetReader(shared, fd);
+    return shared;
 }
+
+void doneWith(FileReader* reader) { z_file_resetReader(reader, -1); }
 
 // The whole contents of an open file, read from its first byte whatever the
 // descriptor's offset: 1, or 0 with the errno in `error`.
@@ -166,7 +180,7 @@ char* iniFiles_firstValue(const char* file, const char* key, IniFacts* facts) {
     FileReader* reader = readerOf(file, facts);
     char* value = nullptr;
     while (value == nullptr && z_file_readLine(reader)) value = extractArg(reader->line, key);
-    z_file_freeReader(reader);
+    doneWith(reader);
     return value;
 }
 
@@ -181,7 +195,7 @@ void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* f
     }
     int32_t error = 0;
     if (reader->fd < 0 || !contentsOf(reader->fd, contents, &error)) contents->size = -1;
-    z_file_freeReader(reader);
+    doneWith(reader);
 }
 
 void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, char** lastIcon) {
@@ -192,7 +206,7 @@ void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, ch
         keepLast(lastIcon, reader->line, "icon");
         if (*firstPath == nullptr && *lastPath != nullptr) *firstPath = z_str_dup(*lastPath);
     }
-    z_file_freeReader(reader);
+    doneWith(reader);
 }
 
 int32_t iniFiles_hashOf(const char* path, Contents* contents) {

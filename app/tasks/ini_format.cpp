@@ -3,7 +3,6 @@
 // the name filters. Owns the locations table.
 #include "ini_format.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,20 +91,34 @@ int32_t ini_nameAllowed(const char* name, long longest) {
     return 1;
 }
 
-// Each template has the one %s of a relative path.
+// Each template has the one %s of a relative path: the file is its parts
+// copied one after another into one block, each measured once (a new file
+// for each of thousands of programs, where printf's engine would run four
+// times).
 char* ini_fileBytes(const Location* location, const char* name, const char* relative,
                     const char* iconRelative) {
-    const char* formats[] = {location->pathFormat, location->iconFormat};
-    const char* values[] = {relative, iconRelative};
-    char* lines[2];
-    for (int32_t i = 0; i < 2; i++) {
-        const int length = snprintf(nullptr, 0, formats[i], values[i]);
-        lines[i] = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
-        snprintf(lines[i], static_cast<size_t>(length) + 1, formats[i], values[i]);
+    const char* path = strstr(location->pathFormat, "%s");
+    const char* icon = strstr(location->iconFormat, "%s");
+    const char* parts[] = {"[info]\nname=\"",    name,         "\"\n",
+                           location->pathFormat, relative,     path + 2,
+                           location->iconFormat, iconRelative, icon + 2};
+    constexpr int32_t kParts = sizeof parts / sizeof parts[0];
+    size_t lengths[kParts];
+    size_t total = 0;
+    for (int32_t i = 0; i < kParts; i++) {
+        // A template's text before its %s; every other part whole.
+        lengths[i] = parts[i] == location->pathFormat   ? static_cast<size_t>(path - parts[i])
+                     : parts[i] == location->iconFormat ? static_cast<size_t>(icon - parts[i])
+                                                        : strlen(parts[i]);
+        total += lengths[i];
     }
-    char* bytes = z_str_merge(5, "[info]\nname=\"", name, "\"\n", lines[0], lines[1]);
-    free(lines[0]);
-    free(lines[1]);
+    auto* bytes = static_cast<char*>(z_mem_alloc(total + 1));
+    char* at = bytes;
+    for (int32_t i = 0; i < kParts; i++) {
+        memcpy(at, parts[i], lengths[i]);
+        at += lengths[i];
+    }
+    *at = '\0';
     return bytes;
 }
 

@@ -195,14 +195,27 @@ struct Level {
     uint64_t device;
 };
 
+// The levels of a path: the first kInlineLevels in the record itself (a
+// card's paths are seldom deeper), the rest moved to a block of their own.
+constexpr int32_t kInlineLevels = 24;
+
 struct Levels {
     Level* levels;
     int32_t count;
     int32_t capacity;
+    Level inlined[kInlineLevels];
 };
 
 void push(Levels* levels, Level level) {
-    array_room(&levels->levels, levels->count, &levels->capacity);
+    if (levels->count == levels->capacity) {
+        const int32_t capacity = levels->capacity * 2;
+        auto* grown =
+            static_cast<Level*>(z_mem_alloc(sizeof(Level) * static_cast<size_t>(capacity)));
+        memcpy(grown, levels->levels, sizeof(Level) * static_cast<size_t>(levels->count));
+        if (levels->levels != levels->inlined) free(levels->levels);
+        levels->levels = grown;
+        levels->capacity = capacity;
+    }
     levels->levels[levels->count++] = level;
 }
 
@@ -234,10 +247,9 @@ const ByteSet* lowerNamesOf(Identities* identities, const char* folder) {
     for (int32_t i = 0; i < count; i++) {
         char* key = lowered(listed[i]);
         auto* kept = static_cast<char*>(byteSet_get(names, key, strlen(key)));
-        if (kept == nullptr || strcmp(listed[i], kept) < 0) {
-            free(kept);
-            byteSet_put(names, key, strlen(key), z_str_dup(listed[i]));
-        }
+        if (kept == nullptr || strcmp(listed[i], kept) < 0)
+            byteSet_put(names, key, strlen(key),
+                        byteSet_keep(names, listed[i], strlen(listed[i]) + 1));
         free(key);
     }
     freeNames(listed, count);
@@ -249,7 +261,6 @@ void freeLowerNames(ByteSet* set) {
     for (size_t i = 0; i < set->capacity; i++) {
         auto* names = static_cast<ByteSet*>(set->slots[i].value);
         if (names == nullptr) continue;
-        for (size_t j = 0; j < names->capacity; j++) free(names->slots[j].value);
         byteSet_free(names);
         free(names);
     }
@@ -271,16 +282,22 @@ const char* listedInAnyCase(Identities* identities, const char* folder, const ch
 Identities identity_make() { return {byteSet_make(), nullptr, 0, 0, -1, byteSet_make()}; }
 
 void identity_free(Identities* identities) {
-    for (size_t i = 0; i < identities->folders.capacity; i++) {
-        auto* folder = static_cast<Folder*>(identities->folders.slots[i].value);
-        if (folder == nullptr) continue;
-        free(folder->identity);
-        free(folder);
-    }
     byteSet_free(&identities->folders);
     free(identities->devices);
     freeLowerNames(&identities->lowerNames);
     *identities = {};
+}
+
+// Appends "/" and the name to an identity, the name folded when the
+// folder's file system ignores case (as identity_ofEntry makes it).
+void appendEntry(Identities* identities, Text* identity, const char* folder, uint64_t device,
+                 const char* name) {
+    const size_t at = identity->length + 1;
+    append(identity, "/", 1);
+    append(identity, name, strlen(name));
+    if (hasLetter(name) && ignoresCase(identities, device, folder[0] != '\0' ? folder : "/")) {
+        for (char* c = identity->bytes + at; *c != '\0'; c++) *c = names_lower(*c);
+    }
 }
 
 // 1 when nothing but slashes follows `at` in the path.
@@ -302,7 +319,10 @@ Resolved identity_resolve(Identities* identities, const char* path) {
         if (lstat("/", &status) != 0) return {failedLookup(errno), nullptr, nullptr};
         identities->rootDevice = static_cast<int64_t>(status.st_dev);
     }
-    Levels levels = {};
+    Levels levels;
+    levels.levels = levels.inlined;
+    levels.count = 0;
+    levels.capacity = kInlineLevels;
     push(&levels, {0, 0, static_cast<uint64_t>(identities->rootDevice)});
     Text spelled = {}, identity = {};
     append(&spelled, "", 0);
@@ -336,7 +356,8 @@ Resolved identity_resolve(Identities* identities, const char* path) {
             push(&levels, {spelled.length, identity.length, known->device});
             continue;
         }
-        char* name = z_str_sub(from, 0, static_cast<int32_t>(length));
+        // The name, NUL-terminated where the spelled path ends.
+        const char* name = spelled.bytes + parentLength + 1;
         if (lstat(spelled.bytes, &status) != 0) {
             const int error = errno;
             spelled.bytes[parentLength] = '\0';
@@ -344,19 +365,13 @@ Resolved identity_resolve(Identities* identities, const char* path) {
             lookup = failedLookup(error);
             if (error == EACCES && lastComponent(left, at) &&
                 listsName(folder, name, ignoresCase(identities, top.device, folder))) {
-                char* own =
-                    identity_ofEntry(identities, spelled.bytes, identity.bytes, top.device, name);
-                cut(&identity, 0);
-                append(&identity, own, strlen(own));
-                free(own);
+                appendEntry(identities, &identity, spelled.bytes, top.device, name);
                 lookup = Lookup::Found;
             }
             spelled.bytes[parentLength] = '/';
-            free(name);
             break;
         }
         if (S_ISLNK(status.st_mode)) {
-            free(name);
             char target[PATH_MAX];
             const ssize_t got = readlink(spelled.bytes, target, sizeof target - 1);
             if (got <= 0 || ++links > kMaxLinks) {
@@ -381,26 +396,25 @@ Resolved identity_resolve(Identities* identities, const char* path) {
         // A name that is not a folder ends the path; anything after it
         // cannot be reached.
         if (!S_ISDIR(status.st_mode) && !lastComponent(left, at)) {
-            free(name);
             lookup = Lookup::Missing;
             break;
         }
         spelled.bytes[parentLength] = '\0';
-        char* own = identity_ofEntry(identities, spelled.bytes, identity.bytes, top.device, name);
+        appendEntry(identities, &identity, spelled.bytes, top.device, name);
         spelled.bytes[parentLength] = '/';
-        free(name);
-        cut(&identity, 0);
-        append(&identity, own, strlen(own));
-        free(own);
         push(&levels, {spelled.length, identity.length, static_cast<uint64_t>(status.st_dev)});
         if (S_ISDIR(status.st_mode)) {
-            auto* record = static_cast<Folder*>(z_mem_alloc(sizeof(Folder)));
-            *record = {static_cast<uint64_t>(status.st_dev), z_str_dup(identity.bytes)};
-            byteSet_put(&identities->folders, spelled.bytes, spelled.length, record);
+            // The record and its identity live as long as the cache.
+            ByteSet* folders = &identities->folders;
+            const Folder record = {
+                static_cast<uint64_t>(status.st_dev),
+                static_cast<char*>(byteSet_keep(folders, identity.bytes, identity.length + 1))};
+            byteSet_put(folders, spelled.bytes, spelled.length,
+                        byteSet_keep(folders, &record, sizeof record));
         }
     }
     free(left);
-    free(levels.levels);
+    if (levels.levels != levels.inlined) free(levels.levels);
     if (lookup != Lookup::Found) {
         free(identity.bytes);
         free(spelled.bytes);
@@ -427,11 +441,14 @@ char* identity_of(Identities* identities, const char* path) {
 // system ignores case.
 char* identity_ofEntry(Identities* identities, const char* folder, const char* folderIdentity,
                        uint64_t device, const char* name) {
-    char* identity = z_str_merge(3, folderIdentity, "/", name);
-    if (hasLetter(name) && ignoresCase(identities, device, folder[0] != '\0' ? folder : "/")) {
-        for (char* c = identity + strlen(folderIdentity) + 1; *c != '\0'; c++) *c = names_lower(*c);
-    }
-    return identity;
+    // A block of just the identity's size: the walk keeps one for every
+    // folder it has still to list.
+    const size_t length = strlen(folderIdentity);
+    const size_t capacity = length + 1 + strlen(name) + 1;
+    Text identity = {static_cast<char*>(z_mem_alloc(capacity)), 0, capacity};
+    append(&identity, folderIdentity, length);
+    appendEntry(identities, &identity, folder, device, name);
+    return identity.bytes;
 }
 
 int32_t identity_ignoresCase(Identities* identities, const char* folder) {

@@ -3,15 +3,19 @@
 // framework's line reader, which ends a line at any control character) and
 // a whole file's size and hash, read in pieces. Every file is opened
 // without blocking and read only once fstat says it is a regular file.
+// Owns the one line reader all files are read through.
 #include "ini_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "array.h"
 #include "byte_set.h"
 #include "ini_format.h"
 #include "zel_pack_file.h"
@@ -53,12 +57,25 @@ int openRegular(const char* file, IniFacts* facts, int32_t* error) {
     return fd;
 }
 
-// A reader over the file when it is regular, else one that gives no line.
+// The one reader every file is read through, made for the first: a task
+// reads thousands of small files one after another, and each would cost
+// the reader's blocks again. It lives until the process ends.
+FileReader* shared = nullptr;
+
+// The reader over the file when it is regular, else one that gives no
+// line; doneWith closes its file.
 FileReader* readerOf(const char* file, IniFacts* facts) {
     IniFacts ignored;
     int32_t error = 0;
-    return z_file_adoptReader(openRegular(file, facts != nullptr ? facts : &ignored, &error));
+    const int fd = openRegular(file, facts != nullptr ? facts : &ignored, &error);
+    if (shared == nullptr)
+        shared = z_file_adoptReader(fd);
+    else
+        z_file_resetReader(shared, fd);
+    return shared;
 }
+
+void doneWith(FileReader* reader) { z_file_resetReader(reader, -1); }
 
 // The whole contents of an open file, read from its first byte whatever the
 // descriptor's offset: 1, or 0 with the errno in `error`.
@@ -81,8 +98,75 @@ int32_t contentsOf(int fd, Contents* contents, int32_t* error) {
 
 }  // namespace
 
-List* iniFiles_list(const char* gameFolder, int32_t anyCase) {
-    return z_file_tryList(gameFolder, anyCase ? anyCaseIni : isIni);
+// The names are gathered in one block and the paths made in another, so
+// that a listing of thousands of files costs a handful of allocations.
+int32_t iniFiles_list(const char* gameFolder, int32_t anyCase, IniListing* listing) {
+    *listing = {nullptr, 0, nullptr};
+    DIR* dir = opendir(gameFolder);
+    if (dir == nullptr) return 0;
+    FileFilter accepts = anyCase ? anyCaseIni : isIni;
+    size_t* starts = nullptr;  // where each name starts in `names`
+    int32_t capacity = 0;
+    char* names = nullptr;
+    size_t length = 0, room = 0;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        if (!accepts(entry)) continue;
+        const size_t size = strlen(entry->d_name) + 1;
+        if (length + size > room) {
+            room = room > 0 ? room * 2 : 512;
+            while (room < length + size) room *= 2;
+            auto* grown = static_cast<char*>(z_mem_alloc(room));
+            if (length > 0) memcpy(grown, names, length);
+            free(names);
+            names = grown;
+        }
+        memcpy(names + length, entry->d_name, size);
+        array_room(&starts, listing->count, &capacity);
+        starts[listing->count++] = length;
+        length += size;
+    }
+    closedir(dir);
+    if (error != 0) {
+        free(starts);
+        free(names);
+        *listing = {nullptr, 0, nullptr};
+        errno = error;
+        return 0;
+    }
+    array_sort(starts, listing->count,
+               [names](size_t a, size_t b) { return strcmp(names + a, names + b) < 0; });
+    // Each path is the folder, "/" and the name: the names' bytes and, for
+    // each, the folder's and the slash.
+    const size_t folderLength = strlen(gameFolder);
+    const auto count = static_cast<size_t>(listing->count);
+    listing->text = static_cast<char*>(z_mem_alloc(length + count * (folderLength + 1) + 1));
+    listing->files = static_cast<FilePath*>(z_mem_alloc(sizeof(FilePath) * (count + 1)));
+    char* at = listing->text;
+    for (size_t i = 0; i < count; i++) {
+        const char* name = names + starts[i];
+        const size_t size = strlen(name) + 1;
+        memcpy(at, gameFolder, folderLength);
+        at[folderLength] = '/';
+        memcpy(at + folderLength + 1, name, size);
+        listing->files[i] = {at + folderLength + 1, at};
+        at += folderLength + 1 + size;
+    }
+    free(starts);
+    free(names);
+    return 1;
+}
+
+void iniFiles_freeIniListing(IniListing* listing) {
+    free(listing->files);
+    free(listing->text);
+    *listing = {nullptr, 0, nullptr};
 }
 
 void iniFiles_freeListing(List* listing) {
@@ -96,7 +180,7 @@ char* iniFiles_firstValue(const char* file, const char* key, IniFacts* facts) {
     FileReader* reader = readerOf(file, facts);
     char* value = nullptr;
     while (value == nullptr && z_file_readLine(reader)) value = extractArg(reader->line, key);
-    z_file_freeReader(reader);
+    doneWith(reader);
     return value;
 }
 
@@ -111,7 +195,7 @@ void iniFiles_lastValues(const char* file, char** path, char** icon, IniFacts* f
     }
     int32_t error = 0;
     if (reader->fd < 0 || !contentsOf(reader->fd, contents, &error)) contents->size = -1;
-    z_file_freeReader(reader);
+    doneWith(reader);
 }
 
 void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, char** lastIcon) {
@@ -122,7 +206,7 @@ void iniFiles_pathValues(const char* file, char** firstPath, char** lastPath, ch
         keepLast(lastIcon, reader->line, "icon");
         if (*firstPath == nullptr && *lastPath != nullptr) *firstPath = z_str_dup(*lastPath);
     }
-    z_file_freeReader(reader);
+    doneWith(reader);
 }
 
 int32_t iniFiles_hashOf(const char* path, Contents* contents) {

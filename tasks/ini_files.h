@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zel_pack_file.h"
 #include "zel_pack_list.h"
 
 // What reading an INI file found: whether it is a regular file that was
@@ -27,11 +28,22 @@ struct Contents {
     char last;
 };
 
-// The INI files of the game folder (its place on this machine), a List of
-// FilePath in alphabetical order, or null when it cannot be listed (errno
-// says why): names ending in ".ini", in any letters where `anyCase` (the
-// folder's file system ignores case).
-List* iniFiles_list(const char* gameFolder, int32_t anyCase);
+// The INI files of a listing in byte order of their names; each record's
+// path and name (the path's last part) lie in the listing's one block of
+// text, which the listing owns with the records.
+struct IniListing {
+    FilePath* files;
+    int32_t count;
+    char* text;
+};
+
+// The INI files of the game folder (its place on this machine): names
+// ending in ".ini", in any letters where `anyCase` (the folder's file
+// system ignores case). 1, or 0 when the folder cannot be listed (errno
+// says why; the listing is then empty).
+int32_t iniFiles_list(const char* gameFolder, int32_t anyCase, IniListing* listing);
+// Releases a listing made by iniFiles_list.
+void iniFiles_freeIniListing(IniListing* listing);
 // Releases a listing made by z_file_list and every FilePath in it.
 void iniFiles_freeListing(List* listing);
 // The first value the file's lines give for the key, or null; reading

@@ -3,7 +3,6 @@
 // extractArg's quoting rules and the name filters. Owns the locations table.
 #include "ini_format.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,30 +23,43 @@ const Location* ini_locationNamed(const char* word) {
     return nullptr;
 }
 
+namespace {
+
+// White space of the POSIX locale's space class, as the framework's trim
+// takes it.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The bounds of [begin, end) without the white space at either end.
+void trimmed(const char** begin, const char** end) {
+    while (*begin < *end && isSpace(**begin)) ++*begin;
+    while (*end > *begin && isSpace((*end)[-1])) --*end;
+}
+
+}  // namespace
+
+// The line is read where it lies: every INI file's every line comes here,
+// and only a value that is kept is copied.
 char* extractArg(const char* line, const char* key) {
-    char* left = z_str_getPrefixFirstFind(line, '=');
-    if (left == nullptr) return nullptr;
-    char* right = z_str_getSuffixFirstFind(line, '=');
-    char* name = z_str_trim(left);
-    char* value = z_str_trim(right);
-    free(left);
-    free(right);
-    const int32_t matches = strcmp(name, key) == 0;
-    free(name);
-    const size_t length = strlen(value);
-    const int32_t opens = length > 0 && value[0] == '"';
-    const int32_t closes = length > 0 && value[length - 1] == '"';
-    char* result = nullptr;
-    if (!matches || length < 2) {
-        result = nullptr;
-    } else if (opens && closes && length >= 4) {
-        result = z_str_sub(value, 1, static_cast<int32_t>(length - 1));
-    } else if (!opens && !closes) {
-        result = value;
-        value = nullptr;
-    }
-    free(value);
-    return result;
+    const char* equals = strchr(line, '=');
+    if (equals == nullptr) return nullptr;
+    const char* name = line;
+    const char* nameEnd = equals;
+    trimmed(&name, &nameEnd);
+    const size_t keyLength = strlen(key);
+    if (static_cast<size_t>(nameEnd - name) != keyLength || memcmp(name, key, keyLength) != 0)
+        return nullptr;
+    const char* value = equals + 1;
+    const char* valueEnd = value + strlen(value);
+    trimmed(&value, &valueEnd);
+    const auto length = static_cast<int32_t>(valueEnd - value);
+    if (length < 2) return nullptr;
+    const int32_t opens = value[0] == '"';
+    const int32_t closes = valueEnd[-1] == '"';
+    if (opens && closes && length >= 4) return z_str_sub(value, 1, length - 1);
+    if (!opens && !closes) return z_str_sub(value, 0, length);
+    return nullptr;
 }
 
 int isIni(const struct dirent* entry) { return names_endsWith(entry->d_name, INI_ENDING, 0); }
@@ -73,20 +85,34 @@ int32_t ini_nameAllowed(const char* name, long longest) {
     return 1;
 }
 
-// Each template has the one %s of a relative path.
+// Each template has the one %s of a relative path: the file is its parts
+// copied one after another into one block, each measured once (a new file
+// for each of thousands of programs, where printf's engine would run four
+// times).
 char* ini_fileBytes(const Location* location, const char* name, const char* relative,
                     const char* iconRelative) {
-    const char* formats[] = {location->pathFormat, location->iconFormat};
-    const char* values[] = {relative, iconRelative};
-    char* lines[2];
-    for (int32_t i = 0; i < 2; i++) {
-        const int length = snprintf(nullptr, 0, formats[i], values[i]);
-        lines[i] = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length) + 1));
-        snprintf(lines[i], static_cast<size_t>(length) + 1, formats[i], values[i]);
+    const char* path = strstr(location->pathFormat, "%s");
+    const char* icon = strstr(location->iconFormat, "%s");
+    const char* parts[] = {"[info]\nname=\"",    name,         "\"\n",
+                           location->pathFormat, relative,     path + 2,
+                           location->iconFormat, iconRelative, icon + 2};
+    constexpr int32_t kParts = sizeof parts / sizeof parts[0];
+    size_t lengths[kParts];
+    size_t total = 0;
+    for (int32_t i = 0; i < kParts; i++) {
+        // A template's text before its %s; every other part whole.
+        lengths[i] = parts[i] == location->pathFormat   ? static_cast<size_t>(path - parts[i])
+                     : parts[i] == location->iconFormat ? static_cast<size_t>(icon - parts[i])
+                                                        : strlen(parts[i]);
+        total += lengths[i];
     }
-    char* bytes = z_str_merge(5, "[info]\nname=\"", name, "\"\n", lines[0], lines[1]);
-    free(lines[0]);
-    free(lines[1]);
+    auto* bytes = static_cast<char*>(z_mem_alloc(total + 1));
+    char* at = bytes;
+    for (int32_t i = 0; i < kParts; i++) {
+        memcpy(at, parts[i], lengths[i]);
+        at += lengths[i];
+    }
+    *at = '\0';
     return bytes;
 }
 

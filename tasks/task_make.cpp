@@ -40,19 +40,18 @@ constexpr long kLongestName = 255;
 KnownTargets readKnownTargets(Identities* identities, const char* gameFolder, int32_t* read,
                               int32_t* error) {
     KnownTargets known = known_make();
-    List* files = iniFiles_list(gameFolder, 1);
-    *read = files != nullptr;
-    if (files == nullptr) {
+    IniListing files;
+    *read = iniFiles_list(gameFolder, 1, &files);
+    if (!*read) {
         *error = errno;
         return known;
     }
-    while (z_list_iterate(files)) {
-        const char* file = static_cast<FilePath*>(files->current->content)->path;
-        char* value = iniFiles_firstValue(file, "path", nullptr);
+    for (int32_t i = 0; i < files.count; i++) {
+        char* value = iniFiles_firstValue(files.files[i].path, "path", nullptr);
         if (value != nullptr) known_add(&known, identities, value);
         free(value);
     }
-    iniFiles_freeListing(files);
+    iniFiles_freeIniListing(&files);
     return known;
 }
 

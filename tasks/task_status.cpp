@@ -60,10 +60,11 @@ int32_t usableIcon(Identities* identities, const char* value) {
 // programs are known (as Make INI files reads them), and those that the
 // card's own letter-case rule counts as INI files (as the other tasks list
 // them) are counted.
-IniCounts countIniFiles(List* files, Identities* identities, KnownTargets* known, int32_t anyCase) {
+IniCounts countIniFiles(const IniListing& files, Identities* identities, KnownTargets* known,
+                        int32_t anyCase) {
     IniCounts counts = {};
-    while (z_list_iterate(files)) {
-        const auto* file = static_cast<FilePath*>(files->current->content);
+    for (int32_t i = 0; i < files.count; i++) {
+        const FilePath* file = &files.files[i];
         char *first = nullptr, *path = nullptr, *icon = nullptr;
         iniFiles_pathValues(file->path, &first, &path, &icon);
         const Lookup lookup =
@@ -137,8 +138,8 @@ Plan* task_planStatus(const Task* task, const Location*, const Report* report) {
         identity_free(&identities);
         return plan;
     }
-    List* files = iniFiles_list(plan->gameFolder, 1);
-    if (files == nullptr) {
+    IniListing files;
+    if (!iniFiles_list(plan->gameFolder, 1, &files)) {
         task_cannotRead(report, errno);
         identity_free(&identities);
         return plan;
@@ -146,7 +147,7 @@ Plan* task_planStatus(const Task* task, const Location*, const Report* report) {
     KnownTargets known = known_make();
     const int32_t anyCase = identity_ignoresCase(&identities, plan->gameFolder);
     const IniCounts ini = countIniFiles(files, &identities, &known, anyCase);
-    iniFiles_freeListing(files);
+    iniFiles_freeIniListing(&files);
     ProgramCounts programs = {&known, 0, 0};
     walk_programs(&identities, plan->gameFolder, report, countProgram, &programs);
     plan_addLine(plan, LineKind::Summary, nullptr, "Programs in the game folder: %d",

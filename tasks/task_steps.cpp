@@ -73,14 +73,13 @@ Plan* task_planOverIniFiles(IniFilePlanner planner, void* context, Plan* plan,
                   &identities,
                   context};
     plan->space = foresight_space(plan->gameFolder);
-    List* files = iniFiles_list(plan->gameFolder, run.anyCase);
-    if (files == nullptr) {
+    IniListing files;
+    if (!iniFiles_list(plan->gameFolder, run.anyCase, &files)) {
         task_cannotRead(report, errno);
     } else {
-        report_line(report, LineKind::Progress, "Found %d INI files", files->items);
-        while (z_list_iterate(files))
-            planner(&run, static_cast<FilePath*>(files->current->content));
-        iniFiles_freeListing(files);
+        report_line(report, LineKind::Progress, "Found %d INI files", files.count);
+        for (int32_t i = 0; i < files.count; i++) planner(&run, &files.files[i]);
+        iniFiles_freeIniListing(&files);
     }
     free(gameIdentity);
     identity_free(&identities);

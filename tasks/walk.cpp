@@ -15,6 +15,7 @@
 #include "array.h"
 #include "byte_set.h"
 #include "ini_format.h"
+#include "names.h"
 #include "zel_pack_list.h"
 #include "zel_pack_mem.h"
 #include "zel_pack_str.h"
@@ -42,29 +43,62 @@ void freePending(Pending* pending) {
     free(pending);
 }
 
-// One visible entry of a listing: its name and the kind the listing gave.
+// One visible entry of a listing: where its name starts in the listing's
+// block of names, and the kind the listing gave.
 struct Entry {
-    char* name;
+    size_t name;
     unsigned char type;
 };
 
-int compareEntries(const void* a, const void* b) {
-    return strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);
+// A folder's visible entries, their names one after another (each with
+// its NUL) in one block: a listing costs a few allocations, not one a name.
+struct Listing {
+    Entry* entries;
+    int32_t count;
+    int32_t capacity;
+    char* names;
+    size_t length;
+    size_t room;
+};
+
+void addEntry(Listing* listing, const char* name, unsigned char type) {
+    const size_t size = strlen(name) + 1;
+    if (listing->length + size > listing->room) {
+        size_t room = listing->room > 0 ? listing->room * 2 : 256;
+        while (room < listing->length + size) room *= 2;
+        auto* names = static_cast<char*>(z_mem_alloc(room));
+        if (listing->length > 0) memcpy(names, listing->names, listing->length);
+        free(listing->names);
+        listing->names = names;
+        listing->room = room;
+    }
+    memcpy(listing->names + listing->length, name, size);
+    array_room(&listing->entries, listing->count, &listing->capacity);
+    listing->entries[listing->count++] = {listing->length, type};
+    listing->length += size;
+}
+
+const char* nameOf(const Listing& listing, const Entry& entry) {
+    return listing.names + entry.name;
 }
 
 // The visible entries of an open folder in byte order of their names, as
 // the listings of the other tasks give them.
-Entry* readEntries(DIR* dir, int32_t* count) {
-    Entry* entries = nullptr;
-    int32_t capacity = 0;
-    *count = 0;
+Listing readEntries(DIR* dir) {
+    Listing listing = {};
     while (const struct dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;
-        array_room(&entries, *count, &capacity);
-        entries[(*count)++] = {z_str_dup(entry->d_name), entry->d_type};
+        addEntry(&listing, entry->d_name, entry->d_type);
     }
-    if (*count > 1) qsort(entries, static_cast<size_t>(*count), sizeof(Entry), compareEntries);
-    return entries;
+    array_sort(listing.entries, listing.count, [&listing](const Entry& a, const Entry& b) {
+        return strcmp(nameOf(listing, a), nameOf(listing, b)) < 0;
+    });
+    return listing;
+}
+
+void freeListing(Listing* listing) {
+    free(listing->entries);
+    free(listing->names);
 }
 
 // The kind of an entry the listing did not tell: a folder, a link or
@@ -81,6 +115,32 @@ int32_t isFolder(const char* path) {
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A growing path: a folder's path and, while an entry is taken, "/" and
+// the entry's name after it.
+struct PathText {
+    char* bytes;
+    size_t length;
+    size_t room;
+};
+
+// Sets the text to folder + "/" + name.
+void setPath(PathText* text, const char* folder, const char* name) {
+    const size_t folderLength = strlen(folder);
+    const size_t nameLength = strlen(name);
+    const size_t length = folderLength + 1 + nameLength;
+    if (length + 1 > text->room) {
+        size_t room = text->room > 0 ? text->room * 2 : 256;
+        while (room < length + 1) room *= 2;
+        free(text->bytes);
+        text->bytes = static_cast<char*>(z_mem_alloc(room));
+        text->room = room;
+    }
+    memcpy(text->bytes, folder, folderLength);
+    text->bytes[folderLength] = '/';
+    memcpy(text->bytes + folderLength + 1, name, nameLength + 1);
+    text->length = length;
+}
+
 struct Walk {
     Identities* identities;
     const Report* report;
@@ -88,41 +148,56 @@ struct Walk {
     ByteSet entered;
     ProgramVisitor visit;
     void* context;
+    // The entry being taken: its path as the walk builds it and its place,
+    // reused from entry to entry; a folder keeps copies on the stack.
+    PathText path;
+    PathText place;
 };
 
+// The device takes a program's ending in any letters (WOLF3D.GPE), as FAT
+// does, and so does the walk on any card: a copy of a card on a file
+// system that tells case apart holds the same programs.
+int32_t isProgram(const char* name) { return names_endsWith(name, GPE_ENDING, 1); }
+
 // One entry of a listed folder: a sub-folder goes onto the front of the
-// stack, a program is visited at once. A link is looked up on the device's
-// terms and its place is where the walk goes on.
-int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const Entry& entry) {
-    char* path = z_str_merge(3, folder->path, "/", entry.name);
-    char* place = z_str_merge(3, folder->place, "/", entry.name);
-    unsigned char type = entry.type == DT_UNKNOWN ? lookUpType(place) : entry.type;
+// stack, a program is visited at once, anything else is passed by without
+// a string made for it. A link is looked up on the device's terms and its
+// place is where the walk goes on.
+int32_t takeEntry(Walk* walk, const Pending* folder, uint64_t device, const char* name,
+                  unsigned char listed) {
+    unsigned char type = listed;
+    if (type == DT_UNKNOWN) {
+        setPath(&walk->place, folder->place, name);
+        type = lookUpType(walk->place.bytes);
+    }
+    if (type != DT_DIR && type != DT_LNK && !isProgram(name)) return 0;
+    setPath(&walk->path, folder->path, name);
+    setPath(&walk->place, folder->place, name);
     char* identity = nullptr;
+    char* place = nullptr;
+    const char* programPlace = walk->place.bytes;
     if (type == DT_LNK) {
-        Resolved resolved = identity_resolve(walk->identities, place);
-        free(place);
+        Resolved resolved = identity_resolve(walk->identities, walk->place.bytes);
         identity = resolved.identity;
         place = resolved.place;
+        programPlace = place;
         type = place != nullptr && isFolder(place) ? DT_DIR : DT_REG;
     } else {
         identity =
-            identity_ofEntry(walk->identities, folder->place, folder->identity, device, entry.name);
+            identity_ofEntry(walk->identities, folder->place, folder->identity, device, name);
     }
     if (type == DT_DIR) {
-        z_list_addFirst(walk->stack, makePending(path, identity, place));
+        if (place == nullptr) place = z_str_dup(walk->place.bytes);
+        z_list_addFirst(walk->stack, makePending(z_str_dup(walk->path.bytes), identity, place));
         return 0;
     }
     int32_t sum = 0;
-    // The device, on FAT, takes the ending in any letters (WOLF3D.GPE),
-    // and so does the walk on any card: a copy of a card on a file system
-    // that tells case apart holds the same programs.
-    if (names_endsWith(entry.name, GPE_ENDING, 1)) {
-        const Program program = {entry.name, path, identity, place};
+    if (isProgram(name)) {
+        const Program program = {name, walk->path.bytes, identity, programPlace};
         sum = walk->visit(walk->context, &program);
     }
     free(identity);
     free(place);
-    free(path);
     return sum;
 }
 
@@ -142,15 +217,14 @@ int32_t searchFolder(Walk* walk, const Pending* folder) {
         closedir(dir);
         return 0;
     }
-    int32_t count = 0;
-    Entry* entries = readEntries(dir, &count);
+    Listing listing = readEntries(dir);
     closedir(dir);
     int32_t sum = 0;
-    for (int32_t i = 0; i < count; i++) {
-        sum += takeEntry(walk, folder, id[0], entries[i]);
-        free(entries[i].name);
+    for (int32_t i = 0; i < listing.count; i++) {
+        const Entry& entry = listing.entries[i];
+        sum += takeEntry(walk, folder, id[0], nameOf(listing, entry), entry.type);
     }
-    free(entries);
+    freeListing(&listing);
     return sum;
 }
 
@@ -160,7 +234,7 @@ int32_t walk_programs(Identities* identities, const char* folder, const Report* 
                       ProgramVisitor visit, void* context) {
     Resolved root = identity_resolve(identities, folder);
     if (root.lookup != Lookup::Found) return 0;
-    Walk walk = {identities, report, z_list_set(), byteSet_make(), visit, context};
+    Walk walk = {identities, report, z_list_set(), byteSet_make(), visit, context, {}, {}};
     z_list_addFirst(walk.stack, makePending(z_str_dup(folder), root.identity, root.place));
     int32_t sum = 0;
     while (walk.stack->items > 0) {
@@ -170,5 +244,7 @@ int32_t walk_programs(Identities* identities, const char* folder, const Report* 
     }
     z_list_free(walk.stack);
     byteSet_free(&walk.entered);
+    free(walk.path.bytes);
+    free(walk.place.bytes);
     return sum;
 }

@@ -4,6 +4,7 @@
 // failure lines on a card mounted read-only.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -202,6 +203,27 @@ TEST_F(TaskTest, MakeNamesTheIconThatIsThere) {
         }
     }
     EXPECT_EQ(runTask(iconsTask).out, listEcho(6, {}, "Found 0 icons"));
+}
+
+// A folder of many programs is met in byte order of their names whatever
+// order the folder lists them in (capitals before small letters, "a10"
+// before "a9"), 21 of them, so that the sort ends on its second array and
+// its last run is short.
+// 21 names in no order, none two differing in letter case only.
+std::vector<std::string> unorderedNames() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 21; i++)
+        names.push_back(std::string(1, "aZm"[i % 3]) + std::to_string(i * 8 % 21));
+    return names;
+}
+
+TEST_F(TaskTest, MakeMeetsAFoldersProgramsInByteOrder) {
+    std::vector<std::string> names = unorderedNames();
+    for (const std::string& name : names) card.gameFile(name + ".gpe", "program");
+    std::sort(names.begin(), names.end());
+    Lines writes;
+    for (const std::string& name : names) writes.push_back("Wrote /mnt/sd/game/" + name + ".ini");
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, writes, static_cast<int32_t>(writes.size())));
 }
 
 // Enough known targets that their set has to grow several times.
@@ -587,6 +609,18 @@ TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
     EXPECT_EQ(run.count, card.fat ? 8 : 7);
     for (const std::string& line : deletions(card)) before.erase("mnt/sd/game/" + line.substr(8));
     EXPECT_EQ(card.snapshot(), before);
+}
+
+// The game folder's INI files are taken in byte order of their names,
+// whatever order the folder lists them in.
+TEST_F(TaskTest, DeleteTakesTheIniFilesInByteOrder) {
+    std::vector<std::string> names = unorderedNames();
+    for (const std::string& name : names)
+        card.gameFile(name + ".ini", "[info]\npath=\"/gone/" + name + ".gpe\"\n");
+    std::sort(names.begin(), names.end());
+    Lines deleted;
+    for (const std::string& name : names) deleted.push_back("Deleted " + name + ".ini");
+    EXPECT_EQ(runTask(deleteTask).out, listEcho(21, deleted, "Deleted 21 useless INI files"));
 }
 
 TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {

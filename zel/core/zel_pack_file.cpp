@@ -24,6 +24,8 @@ bool endsLine(unsigned char c) { return c < 32 || c == 127; }
 
 // The first read takes a small file whole; a longer line grows the buffer.
 constexpr size_t kFirstRead = 4096;
+// The first line's block: room for the lines of a launcher INI file.
+constexpr size_t kFirstLine = 128;
 
 // Reads more bytes after those kept, moving the kept ones to the front and
 // growing the buffer when they fill it. Sets eof when the file has no more.
@@ -62,6 +64,7 @@ FileReader* z_file_adoptReader(int32_t fd) {
     auto* reader = static_cast<FileReader*>(z_mem_alloc(sizeof(FileReader)));
     reader->fd = fd;
     reader->line = nullptr;
+    reader->lineCapacity = 0;
     reader->eof = reader->fd < 0 ? 1 : 0;
     reader->capacity = kFirstRead;
     reader->buffer = static_cast<char*>(z_mem_alloc(reader->capacity));
@@ -93,14 +96,26 @@ int32_t z_file_readLine(FileReader* reader) {
             continue;
         }
         const size_t length = stop - reader->start;
-        auto* line = static_cast<char*>(z_mem_alloc(length + 1));
-        memcpy(line, reader->buffer + reader->start, length);
-        line[length] = '\0';
+        // The line's block is kept for the next line that fits in it: a
+        // file's lines cost one allocation, not one each.
+        if (length + 1 > reader->lineCapacity) {
+            free(reader->line);
+            reader->lineCapacity = length + 1 > kFirstLine ? length + 1 : kFirstLine;
+            reader->line = static_cast<char*>(z_mem_alloc(reader->lineCapacity));
+        }
+        memcpy(reader->line, reader->buffer + reader->start, length);
+        reader->line[length] = '\0';
         reader->start = stop < reader->end ? stop + 1 : stop;
-        free(reader->line);
-        reader->line = line;
         return 1;
     }
+}
+
+void z_file_resetReader(FileReader* reader, int32_t fd) {
+    if (reader->fd >= 0) close(reader->fd);
+    reader->fd = fd;
+    reader->eof = fd < 0 ? 1 : 0;
+    reader->start = 0;
+    reader->end = 0;
 }
 
 void z_file_freeReader(FileReader* reader) {

@@ -8,7 +8,8 @@
 #include "zel_pack_list.h"
 
 // A line reader: its open file (-1 when the file did not open), the current
-// line (owned, null before the first), the end flag (1 once the end of the
+// line (owned, null before the first; its block holds lineCapacity bytes
+// and is reused for the next line), the end flag (1 once the end of the
 // file was read), and the bytes read ahead but not yet handed out as lines
 // (buffer[start, end), owned). The file is read forward only, in large
 // reads, so a small file costs one read and any file or pipe gives the same
@@ -16,6 +17,7 @@
 struct FileReader {
     int32_t fd;
     char* line;
+    size_t lineCapacity;
     int32_t eof;
     char* buffer;
     size_t capacity;
@@ -40,6 +42,11 @@ FileReader* z_file_adoptReader(int32_t fd);
 // Reads the next non-empty line into reader->line: 1, or 0 when none is
 // left. Any control character (0..31, 127) ends a line.
 int32_t z_file_readLine(FileReader* reader);
+// Closes the reader's file and makes it read from fd (-1 reads as empty)
+// from its first byte, keeping its blocks: a caller that reads many small
+// files one after another allocates for the first alone. The line keeps
+// its last text until the next line is read.
+void z_file_resetReader(FileReader* reader, int32_t fd);
 // Closes the file and frees the reader and its line.
 void z_file_freeReader(FileReader* reader);
 

@@ -135,6 +135,30 @@ TEST_F(FileTest, MissingFileGivesReaderWithoutLines) {
     z_file_freeReader(reader);
 }
 
+// A reader reset onto another file reads it from its first byte, whatever
+// was left of the one before, through a line longer than its blocks too;
+// reset onto -1 it reads nothing. The first file is closed by the reset.
+TEST_F(FileTest, ResetReaderReadsTheNextFileWhole) {
+    const std::string longLine(10000, 'x');
+    const std::string first = write("first.txt", "one\ntwo\nthree\n");
+    const std::string second = write("second.txt", "alpha\n" + longLine + "\nomega");
+    FileReader* reader = z_file_makeReader(first.c_str());
+    ASSERT_EQ(z_file_readLine(reader), 1);
+    EXPECT_STREQ(reader->line, "one");
+    const int firstFd = reader->fd;
+    z_file_resetReader(reader, open(second.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(fcntl(firstFd, F_GETFD), -1);
+    std::vector<std::string> lines;
+    while (z_file_readLine(reader)) lines.push_back(reader->line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"alpha", longLine, "omega"}));
+    z_file_resetReader(reader, open(first.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(z_file_readLine(reader), 1);
+    EXPECT_STREQ(reader->line, "one");
+    z_file_resetReader(reader, -1);
+    EXPECT_EQ(z_file_readLine(reader), 0);
+    z_file_freeReader(reader);
+}
+
 // Collects a listing's names and paths and releases it as callers do.
 Lines drain(List* listing, Lines* paths) {
     Lines names;

@@ -288,6 +288,8 @@ void identity_free(Identities* identities) {
     *identities = {};
 }
 
+namespace {
+
 // Appends "/" and the name to an identity, the name folded when the
 // folder's file system ignores case (as identity_ofEntry makes it).
 void appendEntry(Identities* identities, Text* identity, const char* folder, uint64_t device,
@@ -306,123 +308,173 @@ int32_t lastComponent(const char* left, size_t at) {
     return left[at] == '\0';
 }
 
-// The path is consumed one component at a time. A link's target takes the
-// link's place in what is left to resolve (from the top when it is
-// absolute, at the place the device's path has on this machine); ".." goes
-// back one level. Every folder reached is cached under its spelled path,
-// so a later path through it starts from the cache. A last name that may
-// not be looked up (a folder that can be listed but not entered) is there
-// when its folder lists it: the device, which may look, would find it.
-Resolved identity_resolve(Identities* identities, const char* path) {
+// A path being resolved: what is left of it from `at`, the path spelled
+// so far and its identity, a level for each folder reached, the links
+// followed, and the lookup's outcome so far.
+struct Resolving {
+    Identities* identities;
+    char* left;
+    size_t at;
+    Text spelled;
+    Text identity;
+    Levels levels;
+    int32_t links;
+    Lookup lookup;
+};
+
+// ".." goes back one level (never above the root).
+void goUp(Resolving* r) {
+    if (r->levels.count > 1) r->levels.count--;
+    const Level& top = r->levels.levels[r->levels.count - 1];
+    cut(&r->spelled, top.spelled);
+    cut(&r->identity, top.identity);
+}
+
+// A folder reached before under the spelled path: its identity from the
+// cache. 0 when the cache does not know it.
+int32_t fromCache(Resolving* r) {
+    auto* known = static_cast<Folder*>(
+        byteSet_get(&r->identities->folders, r->spelled.bytes, r->spelled.length));
+    if (known == nullptr) return 0;
+    cut(&r->identity, 0);
+    append(&r->identity, known->identity, strlen(known->identity));
+    push(&r->levels, {r->spelled.length, r->identity.length, known->device});
+    return 1;
+}
+
+// A name that cannot be looked up ends the path: missing, or, when it is
+// the last name and may not be looked up, there if its folder lists it
+// (the device, which may look, would find it).
+void lookupFailed(Resolving* r, size_t parentLength, uint64_t device, int error) {
+    char* spelled = r->spelled.bytes;
+    const char* name = spelled + parentLength + 1;
+    spelled[parentLength] = '\0';
+    const char* folder = spelled[0] != '\0' ? spelled : "/";
+    r->lookup = failedLookup(error);
+    if (error == EACCES && lastComponent(r->left, r->at) &&
+        listsName(folder, name, ignoresCase(r->identities, device, folder))) {
+        appendEntry(r->identities, &r->identity, spelled, device, name);
+        r->lookup = Lookup::Found;
+    }
+    spelled[parentLength] = '/';
+}
+
+// A link: its target takes its place in what is left to resolve, from the
+// top when it is absolute (at the place the device's path has on this
+// machine). 0 when it cannot be read or too many links were followed.
+int32_t followLink(Resolving* r, size_t parentLength) {
+    char target[PATH_MAX];
+    const ssize_t got = readlink(r->spelled.bytes, target, sizeof target - 1);
+    if (got <= 0 || ++r->links > kMaxLinks) {
+        r->lookup = got <= 0 ? failedLookup(errno) : Lookup::Missing;
+        return 0;
+    }
+    target[got] = '\0';
+    char* leadsTo = target[0] == '/' ? card_linkOnPc(target) : z_str_dup(target);
+    char* rest = z_str_merge(3, leadsTo, "/", r->left + r->at);
+    free(leadsTo);
+    free(r->left);
+    r->left = rest;
+    r->at = 0;
+    cut(&r->spelled, parentLength);
+    if (target[0] == '/') {
+        r->levels.count = 1;
+        cut(&r->spelled, 0);
+        cut(&r->identity, 0);
+    }
+    return 1;
+}
+
+// A name that is there and no link: a level of its own, and a folder is
+// cached under its spelled path (the record and its identity live as long
+// as the cache).
+void enter(Resolving* r, size_t parentLength, uint64_t device, const struct stat& status) {
+    char* spelled = r->spelled.bytes;
+    spelled[parentLength] = '\0';
+    appendEntry(r->identities, &r->identity, spelled, device, spelled + parentLength + 1);
+    spelled[parentLength] = '/';
+    push(&r->levels, {r->spelled.length, r->identity.length, static_cast<uint64_t>(status.st_dev)});
+    if (!S_ISDIR(status.st_mode)) return;
+    ByteSet* folders = &r->identities->folders;
+    const Folder record = {
+        static_cast<uint64_t>(status.st_dev),
+        static_cast<char*>(byteSet_keep(folders, r->identity.bytes, r->identity.length + 1))};
+    byteSet_put(folders, r->spelled.bytes, r->spelled.length,
+                byteSet_keep(folders, &record, sizeof record));
+}
+
+// Takes the next name of what is left. 0 when the path ends there (its
+// outcome in r->lookup).
+int32_t takeName(Resolving* r) {
+    while (r->left[r->at] == '/') r->at++;
+    if (r->left[r->at] == '\0') return 0;
+    const char* from = r->left + r->at;
+    const char* end = strchr(from, '/');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - from) : strlen(from);
+    r->at += length;
+    if (length == 1 && from[0] == '.') return 1;
+    if (length == 2 && from[0] == '.' && from[1] == '.') {
+        goUp(r);
+        return 1;
+    }
+    const uint64_t device = r->levels.levels[r->levels.count - 1].device;
+    const size_t parentLength = r->spelled.length;
+    append(&r->spelled, "/", 1);
+    append(&r->spelled, from, length);
+    if (fromCache(r)) return 1;
     struct stat status;
+    if (lstat(r->spelled.bytes, &status) != 0) {
+        lookupFailed(r, parentLength, device, errno);
+        return 0;
+    }
+    if (S_ISLNK(status.st_mode)) return followLink(r, parentLength);
+    // A name that is not a folder ends the path; anything after it cannot
+    // be reached.
+    if (!S_ISDIR(status.st_mode) && !lastComponent(r->left, r->at)) {
+        r->lookup = Lookup::Missing;
+        return 0;
+    }
+    enter(r, parentLength, device, status);
+    return 1;
+}
+
+}  // namespace
+
+// The path is consumed one name at a time (takeName). Every folder reached
+// is cached under its spelled path, so a later path through it starts from
+// the cache.
+Resolved identity_resolve(Identities* identities, const char* path) {
     if (identities->rootDevice < 0) {
+        struct stat status;
         if (lstat("/", &status) != 0) return {failedLookup(errno), nullptr, nullptr};
         identities->rootDevice = static_cast<int64_t>(status.st_dev);
     }
-    Levels levels;
-    levels.levels = levels.inlined;
-    levels.count = 0;
-    levels.capacity = kInlineLevels;
-    push(&levels, {0, 0, static_cast<uint64_t>(identities->rootDevice)});
-    Text spelled = {}, identity = {};
-    append(&spelled, "", 0);
-    append(&identity, "", 0);
-    char* left = absolute(path);
-    int32_t links = 0;
-    Lookup lookup = Lookup::Found;
-    size_t at = 0;
-    while (lookup == Lookup::Found && left[at] != '\0') {
-        while (left[at] == '/') at++;
-        if (left[at] == '\0') break;
-        const char* from = left + at;
-        const char* end = strchr(from, '/');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - from) : strlen(from);
-        at += length;
-        if (length == 1 && from[0] == '.') continue;
-        if (length == 2 && from[0] == '.' && from[1] == '.') {
-            if (levels.count > 1) levels.count--;
-            cut(&spelled, levels.levels[levels.count - 1].spelled);
-            cut(&identity, levels.levels[levels.count - 1].identity);
-            continue;
-        }
-        const Level top = levels.levels[levels.count - 1];
-        const size_t parentLength = spelled.length;
-        append(&spelled, "/", 1);
-        append(&spelled, from, length);
-        if (auto* known = static_cast<Folder*>(
-                byteSet_get(&identities->folders, spelled.bytes, spelled.length))) {
-            cut(&identity, 0);
-            append(&identity, known->identity, strlen(known->identity));
-            push(&levels, {spelled.length, identity.length, known->device});
-            continue;
-        }
-        // The name, NUL-terminated where the spelled path ends.
-        const char* name = spelled.bytes + parentLength + 1;
-        if (lstat(spelled.bytes, &status) != 0) {
-            const int error = errno;
-            spelled.bytes[parentLength] = '\0';
-            const char* folder = spelled.bytes[0] != '\0' ? spelled.bytes : "/";
-            lookup = failedLookup(error);
-            if (error == EACCES && lastComponent(left, at) &&
-                listsName(folder, name, ignoresCase(identities, top.device, folder))) {
-                appendEntry(identities, &identity, spelled.bytes, top.device, name);
-                lookup = Lookup::Found;
-            }
-            spelled.bytes[parentLength] = '/';
-            break;
-        }
-        if (S_ISLNK(status.st_mode)) {
-            char target[PATH_MAX];
-            const ssize_t got = readlink(spelled.bytes, target, sizeof target - 1);
-            if (got <= 0 || ++links > kMaxLinks) {
-                lookup = got <= 0 ? failedLookup(errno) : Lookup::Missing;
-                break;
-            }
-            target[got] = '\0';
-            char* leadsTo = target[0] == '/' ? card_linkOnPc(target) : z_str_dup(target);
-            char* rest = z_str_merge(3, leadsTo, "/", left + at);
-            free(leadsTo);
-            free(left);
-            left = rest;
-            at = 0;
-            cut(&spelled, parentLength);
-            if (target[0] == '/') {
-                levels.count = 1;
-                cut(&spelled, 0);
-                cut(&identity, 0);
-            }
-            continue;
-        }
-        // A name that is not a folder ends the path; anything after it
-        // cannot be reached.
-        if (!S_ISDIR(status.st_mode) && !lastComponent(left, at)) {
-            lookup = Lookup::Missing;
-            break;
-        }
-        spelled.bytes[parentLength] = '\0';
-        appendEntry(identities, &identity, spelled.bytes, top.device, name);
-        spelled.bytes[parentLength] = '/';
-        push(&levels, {spelled.length, identity.length, static_cast<uint64_t>(status.st_dev)});
-        if (S_ISDIR(status.st_mode)) {
-            // The record and its identity live as long as the cache.
-            ByteSet* folders = &identities->folders;
-            const Folder record = {
-                static_cast<uint64_t>(status.st_dev),
-                static_cast<char*>(byteSet_keep(folders, identity.bytes, identity.length + 1))};
-            byteSet_put(folders, spelled.bytes, spelled.length,
-                        byteSet_keep(folders, &record, sizeof record));
-        }
+    // Set field by field: the inline levels need no clearing.
+    Resolving r;
+    r.identities = identities;
+    r.at = 0;
+    r.spelled = {};
+    r.identity = {};
+    r.links = 0;
+    r.levels.levels = r.levels.inlined;
+    r.levels.count = 0;
+    r.levels.capacity = kInlineLevels;
+    push(&r.levels, {0, 0, static_cast<uint64_t>(identities->rootDevice)});
+    append(&r.spelled, "", 0);
+    append(&r.identity, "", 0);
+    r.left = absolute(path);
+    r.lookup = Lookup::Found;
+    while (takeName(&r)) {}
+    free(r.left);
+    if (r.levels.levels != r.levels.inlined) free(r.levels.levels);
+    if (r.lookup != Lookup::Found) {
+        free(r.identity.bytes);
+        free(r.spelled.bytes);
+        return {r.lookup, nullptr, nullptr};
     }
-    free(left);
-    if (levels.levels != levels.inlined) free(levels.levels);
-    if (lookup != Lookup::Found) {
-        free(identity.bytes);
-        free(spelled.bytes);
-        return {lookup, nullptr, nullptr};
-    }
-    if (identity.length == 0) append(&identity, "/", 1);
-    if (spelled.length == 0) append(&spelled, "/", 1);
-    return {Lookup::Found, identity.bytes, spelled.bytes};
+    if (r.identity.length == 0) append(&r.identity, "/", 1);
+    if (r.spelled.length == 0) append(&r.spelled, "/", 1);
+    return {Lookup::Found, r.identity.bytes, r.spelled.bytes};
 }
 
 void identity_freeResolved(Resolved* resolved) {

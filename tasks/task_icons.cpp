@@ -86,6 +86,53 @@ char* nameInGame(const IniRun* run, const FilePath* file) {
     return name;
 }
 
+// The step appending the icon line for `image` to the file, which the game
+// folder holds as `name` (taken over), with why: no icon line at all
+// (`icon` null), or one naming no usable image.
+void planAppend(IniRun* run, const FilePath* file, const char* image, const Contents& contents,
+                char* name, const char* icon) {
+    PlanStep* step = plan_addStep(run->plan, StepKind::Append);
+    step->name = name;
+    step->bytes = ini_iconLine(image, contents.last);
+    step->length = strlen(step->bytes);
+    step->size = contents.size;
+    step->hash = contents.hash;
+    step->done = z_str_merge(4, "Updated ", file->name, " - ", image);
+    step->preview = z_str_merge(4, "Would add the icon ", image, " to ", file->name);
+    step->reason = icon == nullptr ? z_str_dup("it has no icon line")
+                                   : z_str_merge(3, "its icon ", icon, " is missing");
+    step->failed = z_str_merge(2, "Can't update ", file->name);
+    char* path = plan_entryPath(run->plan, step->name);
+    step->need = foresight_append(&run->plan->space, path, step->length);
+    free(path);
+}
+
+// The icon line for `image` planned for one INI file, or the line saying
+// why it cannot be: the file leads out of the game folder, the image's
+// name cannot stand in a value, or the file could not be read. 1 when
+// planned.
+int32_t planIconLine(IniRun* run, const FilePath* file, const char* image, const Contents& contents,
+                     const char* icon) {
+    char* name = nameInGame(run, file);
+    if (name == nullptr) {
+        plan_addLine(run->plan, LineKind::Normal, nullptr,
+                     "Skipped %s: it leads out of the game folder", file->name);
+        return 0;
+    }
+    if (!ini_fitsInValue(image)) {
+        // An image name that cannot stand in a value is never written.
+        plan_addLine(run->plan, LineKind::Error, "the image's name cannot stand in an INI file",
+                     "Can't update %s", file->name);
+    } else if (contents.size < 0) {
+        plan_addFailure(run->plan, EIO, "Can't update %s", file->name);
+    } else {
+        planAppend(run, file, image, contents, name, icon);
+        return 1;
+    }
+    free(name);
+    return 0;
+}
+
 // Plans the icon line one INI file lacks. The run's context is the set of
 // files given a line so far, by device and inode, so that a second name of
 // one of them is seen to have it.
@@ -101,53 +148,16 @@ void addMissingIcon(IniRun* run, const FilePath* file) {
     // A second name of a file given a line has that line now.
     if (!facts.regular || !byteSet_has(appended, id, sizeof id))
         need = iconNeed(run, program, icon);
-    // Why a line is added: no icon line at all, or one naming no usable image.
-    char* reason = icon == nullptr ? z_str_dup("it has no icon line")
-                                   : z_str_merge(3, "its icon ", icon, " is missing");
-    free(icon);
-    free(program);
     if (need.unseen != nullptr) {
         plan_addLine(run->plan, LineKind::Normal, nullptr, "Skipped %s: can't see %s", file->name,
                      need.unseen);
-        free(need.unseen);
-        free(reason);
-        return;
-    }
-    if (need.icon == nullptr) {
-        free(reason);
-        return;
-    }
-    char* name = nameInGame(run, file);
-    if (name == nullptr) {
-        plan_addLine(run->plan, LineKind::Normal, nullptr,
-                     "Skipped %s: it leads out of the game folder", file->name);
-    } else if (!ini_fitsInValue(need.icon)) {
-        // An image name that cannot stand in a value is never written.
-        plan_addLine(run->plan, LineKind::Error, "the image's name cannot stand in an INI file",
-                     "Can't update %s", file->name);
-    } else if (contents.size < 0) {
-        plan_addFailure(run->plan, EIO, "Can't update %s", file->name);
-    } else {
-        PlanStep* step = plan_addStep(run->plan, StepKind::Append);
-        step->name = name;
-        name = nullptr;
-        step->bytes = ini_iconLine(need.icon, contents.last);
-        step->length = strlen(step->bytes);
-        step->size = contents.size;
-        step->hash = contents.hash;
-        step->done = z_str_merge(4, "Updated ", file->name, " - ", need.icon);
-        step->preview = z_str_merge(4, "Would add the icon ", need.icon, " to ", file->name);
-        step->reason = reason;
-        reason = nullptr;
-        step->failed = z_str_merge(2, "Can't update ", file->name);
-        char* path = plan_entryPath(run->plan, step->name);
-        step->need = foresight_append(&run->plan->space, path, step->length);
-        free(path);
+    } else if (need.icon != nullptr && planIconLine(run, file, need.icon, contents, icon)) {
         byteSet_add(appended, id, sizeof id);
     }
-    free(reason);
-    free(name);
+    free(need.unseen);
     free(need.icon);
+    free(icon);
+    free(program);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 
 using namespace taskrig;
 
+// ---- Shown and carried out on identical cards ----------------------------
+
 // A small fixed-seed generator: every card built from it is the same.
 struct Generator {
     uint32_t state;
@@ -135,6 +137,8 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
     settings().dryRun = 1;
     useLocation(LOCATION_GAME);
 }
+
+// ---- A dry run's plan carried out later -----------------------------------
 
 // A dry run's plan carried out later, as B on the finished screen does:
 // exactly the changes shown, each checked again first. A name taken since

@@ -2,7 +2,7 @@
 // folder that may be entered but not listed, a file in place of a folder, a
 // folder removed during the walk, and a folder of 50,000 entries. Each run
 // reaches its summary line, reports what it could not do and changes
-// nothing.
+// nothing but the files it means to write, append to or delete.
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>

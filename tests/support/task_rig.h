@@ -583,4 +583,14 @@ protected:
     Card card;
 };
 
+// 21 names in no order (capitals and small letters mixed, "a10" beside
+// "a9"), no two differing in letter case only: enough that a sort of them
+// ends on its second array and its last run is short.
+inline std::vector<std::string> unorderedNames() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 21; i++)
+        names.push_back(std::string(1, "aZm"[i % 3]) + std::to_string(i * 8 % 21));
+    return names;
+}
+
 }  // namespace taskrig

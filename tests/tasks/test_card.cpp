@@ -3,7 +3,8 @@
 // root folder or the cards' own folders (and what stays unseen), the root
 // made canonical, links to absolute paths taken as the device's, and
 // folders that cannot be used refused with a message (an SD card folder
-// without its game folder, an empty name).
+// without its game folder, an empty name); and the tasks on cards given one
+// at a time (what the PC cannot see is kept and said so).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "card.h"
 #include "support/scratch_dir.h"
+#include "support/task_rig.h"
 
 namespace {
 
@@ -191,6 +193,80 @@ TEST_F(CardFolders, LinksToAbsolutePathsLeadWhereTheDeviceLooks) {
     for (const LinkCase& c : cases) {
         ASSERT_EQ(configure(c.root, nullptr, c.nand), 1) << message;
         EXPECT_EQ(owned(card_linkOnPc(c.target.c_str())), c.leadsTo) << c.target;
+    }
+}
+
+using namespace taskrig;
+
+// ---- Cards given one at a time -----------------------------------------------------
+
+// A card reader shows the SD card alone (--sd): what lies on the internal
+// memory or elsewhere on the device cannot be checked, so it is kept and
+// said so; a folder beside the card on the PC is never taken for it.
+class OneCardTest : public TaskTest {
+protected:
+    void SetUp() override {
+        TaskTest::SetUp();
+        if (IsSkipped()) return;
+        configure(card.at("mnt/sd").c_str(), nullptr);
+    }
+    void configure(const char* sd, const char* nand) {
+        char message[512];
+        ASSERT_EQ(card_configure(nullptr, sd, nand, message, sizeof message), 1) << message;
+    }
+};
+
+TEST_F(OneCardTest, WhatThePcCannotSeeIsKeptAndSaidSo) {
+    card.gameFiles({{"gone.ini", "path=\"/gone.gpe\"\n"},
+                    {"kept.ini", "path=\"/kept/k.gpe\"\n"},
+                    {"kept/k.gpe", "program"},
+                    {"nand.ini", "path=\"/../game/../../nand/x/x.gpe\"\n"},
+                    {"system.ini", "path=\"/../../../usr/bin/x.gpe\"\n"}});
+    // Beside the card on the PC, where the internal memory would be if
+    // "/mnt/sd/game/../.." were taken on the PC: never looked at.
+    card.file("mnt/nand/x/x.gpe", "program");
+    card.file("nand/x/x.gpe", "program");
+    card.file("mnt/nand/x/x.png", "image");
+    const Lines kept = {"Kept nand.ini: can't see /mnt/nand/x/x.gpe",
+                        "Kept system.ini: can't see /usr/bin/x.gpe"};
+    const auto before = card.snapshot();
+    settings().dryRun = 1;
+    EXPECT_EQ(runTask(deleteTask).out,
+              listEcho(4, {"Deleted gone.ini", kept[0], kept[1]}, "Deleted 1 useless INI files"));
+    EXPECT_EQ(card.snapshot(), before);
+    settings().dryRun = 0;
+    TaskRun run = runTask(deleteTask);
+    EXPECT_EQ(run.out,
+              listEcho(4, {"Deleted gone.ini", kept[0], kept[1]}, "Deleted 1 useless INI files"));
+    EXPECT_EQ(run.lines[3].first, LineKind::Normal) << "keeping is no failure";
+    EXPECT_EQ(card.gameBytes("nand.ini"), "path=\"/../game/../../nand/x/x.gpe\"\n");
+
+    EXPECT_EQ(runTask(iconsTask).out, listEcho(3,
+                                               {"Skipped nand.ini: can't see /mnt/nand/x/x.gpe",
+                                                "Skipped system.ini: can't see /usr/bin/x.gpe"},
+                                               "Found 0 icons"));
+}
+
+TEST_F(OneCardTest, MakeInTheInternalMemoryNeedsIt) {
+    card.file("mnt/nand/n.gpe", "program");
+    useLocation(LOCATION_NAND);
+    TaskRun run = runTask(makeTask);
+    EXPECT_EQ(run.out, makeEcho(0, {"Can't search /mnt/nand: --nand not given"}, 0));
+    EXPECT_EQ(run.lines[2].first, LineKind::Error);
+    // Given, it is searched, and the INI file holds the device's own path.
+    configure(card.at("mnt/sd").c_str(), card.at("mnt/nand").c_str());
+    EXPECT_EQ(runTask(makeTask).out, makeEcho(0, {"Wrote /mnt/sd/game/n.ini"}, 1));
+    EXPECT_EQ(card.gameBytes("n.ini"), iniBytes("n", "/../../nand/n.gpe", "/../../nand/n.png"));
+}
+
+TEST_F(OneCardTest, TheInternalMemoryAloneHasNoGameFolder) {
+    configure(nullptr, card.at("mnt/nand").c_str());
+    for (TaskCall task : {makeTask, iconsTask, deleteTask}) {
+        const TaskRun run = runTask(task);
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[1],
+                  std::make_pair(LineKind::Error,
+                                 std::string("Can't find /mnt/sd/game: --sd not given")));
     }
 }
 

@@ -1,6 +1,6 @@
 // The launcher INI rules: reading a key back with its quoting rules, the
 // name filters for INI files, images and programs, and the names a FAT
-// card can hold.
+// card can hold (and Make INI files reporting, not writing, the others).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 
 #include "card.h"
 #include "ini_format.h"
+#include "support/task_rig.h"
 
 namespace {
 
@@ -135,6 +136,27 @@ TEST(IniFormat, NamesAllowedOnFat) {
         EXPECT_EQ(ini_nameAllowed(c.name.c_str(), 255), c.allowed) << c.name;
     EXPECT_EQ(ini_nameAllowed("abc.ini", 6), 0) << "the file system's own limit";
     EXPECT_EQ(ini_nameAllowed("abc.ini", 7), 1);
+}
+
+using namespace taskrig;
+
+// ---- Names FAT refuses ------------------------------------------------------------
+
+// A program whose INI name a FAT card cannot hold is reported, in both modes,
+// and nothing is written, also on a card that could hold it.
+TEST_F(TaskTest, NamesFatRefusesAreReportedNotWritten) {
+    SKIP_ON_FAT(card, "holds no such program names either");
+    const char* names[] = {"a*b", "a:b", "a<b", "a>b", "a?b", "a\\b", "a|b"};
+    Lines lines;
+    for (const char* name : names) {
+        card.gameFile(std::string("refused/") + name + ".gpe", "program");
+        lines.push_back(std::string("Can't write /mnt/sd/game/") + name + ".ini");
+    }
+    std::sort(lines.begin(), lines.end());
+    const auto before = card.snapshot();
+    const TaskRun run = runTask(makeTask);
+    EXPECT_EQ(run.out, makeEcho(0, lines, 0));
+    EXPECT_EQ(card.snapshot(), before);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The tasks that change the card (make, icons, delete) on sample cards built in temporary folders
-// under the root prefix: the INI bytes written, the lines reported in order and their kinds, the
-// counts, nothing changed in a dry run, the edge cases of the walk and of the INI rules, and the
-// failure lines on a card mounted read-only.
+// Make INI files on sample cards built in temporary folders under the root
+// prefix: the INI bytes written, the lines reported in order and their
+// kinds, the counts, nothing changed in a dry run, the edge cases of the
+// walk and of the INI rules, the failure lines on a card mounted read-only
+// or full, and a program removed after its folder was listed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 namespace {
 
 using namespace taskrig;
-
-// ---- Make INI files ------------------------------------------------------------
 
 // Programs in the game folder's tree, with entries that are no programs
 // or are hidden; the walk meets them in the order a z x y b c.
@@ -209,14 +208,6 @@ TEST_F(TaskTest, MakeNamesTheIconThatIsThere) {
 // order the folder lists them in (capitals before small letters, "a10"
 // before "a9"), 21 of them, so that the sort ends on its second array and
 // its last run is short.
-// 21 names in no order, none two differing in letter case only.
-std::vector<std::string> unorderedNames() {
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < 21; i++)
-        names.push_back(std::string(1, "aZm"[i % 3]) + std::to_string(i * 8 % 21));
-    return names;
-}
-
 TEST_F(TaskTest, MakeMeetsAFoldersProgramsInByteOrder) {
     std::vector<std::string> names = unorderedNames();
     for (const std::string& name : names) card.gameFile(name + ".gpe", "program");
@@ -362,306 +353,24 @@ TEST_F(TaskTest, MakeOnAFullCardLeavesNoHalfFile) {
     EXPECT_EQ(left, "filler 4096\n");
 }
 
-// ---- Find missing icons --------------------------------------------------------
+// ---- Files taken away while a task runs --------------------------------------
 
-struct IconCase {
-    const char* ini;
-    std::string content;
-    std::vector<const char*> images;  // files made in the game folder's tree
-    const char* icon;  // the icon found, or null
-    const char* appended;  // the bytes added, when written
-    // Where a FAT card, blind to letter case, finds another icon.
-    const char* fatIcon = nullptr;
-    const char* fatAppended = nullptr;
-
-    const char* found(const Card& card) const { return card.fat && fatIcon ? fatIcon : icon; }
-    const char* added(const Card& card) const {
-        return card.fat && fatIcon ? fatAppended : appended;
-    }
-};
-
-const std::vector<IconCase> ICON_CASES = {
-    {"c01.ini",
-     "path=\"/foo/foo.gpe\"\n",
-     {"foo/foo.png", "foo/a.png"},
-     "/foo/foo.png",
-     "icon=\"//foo/foo.png\"\n"},
-    {"c02.ini",
-     "path=\"bar/bar.gpe\"\n",
-     {"bar/b.png", "bar/a.png", "bar/A.PNG", "bar/.c.png"},
-     "bar/a.png",
-     "icon=\"/bar/a.png\"\n"},
-    {"c03.ini", "path=top.gpe\n", {"top.png"}, ".//top.png", "icon=\"/.//top.png\"\n"},
-    {"c04.ini",
-     "path=\"/one/one.gpe\"\npath=\"/two/two.gpe\"\n",
-     {"one/one.png", "two/two.png"},
-     "/two/two.png",
-     "icon=\"//two/two.png\"\n"},
-    {"c05.ini",
-     "path=\"/five/five.gpe\"\nicon=\"/missing.png\"\nicon=\"/five/five.png\"\n",
-     {"five/five.png"},
-     nullptr,
-     nullptr},
-    {"c06.ini",
-     "path=\"/six/six.gpe\"\nicon=\"/six/six.png\"\nicon=\"/gone.png\"\n",
-     {"six/six.png"},
-     "/six/six.png",
-     "icon=\"//six/six.png\"\n"},
-    {"c07.ini",
-     "path=\"/seven/seven.gpe\"\nicon=x\n",
-     {"seven/seven.png"},
-     "/seven/seven.png",
-     "icon=\"//seven/seven.png\"\n"},
-    {"c08.ini", "icon=\"/x.png\"\n", {"x.png"}, nullptr, nullptr},
-    // On a FAT card nine.png is found as nine.PNG (the firmware would too).
-    {"c09.ini",
-     "path=\"/nine/nine.gpe\"\n",
-     {"nine/nine.jpg", "nine/nine.PNG"},
-     nullptr,
-     nullptr,
-     "/nine/nine.png",
-     "icon=\"//nine/nine.png\"\n"},
-    {"c10.ini", "path=\"/ten/ten.gpe\"\n", {}, nullptr, nullptr},
-    {"c11.ini",
-     "path=\"/eleven/e.gpe\"",
-     {"eleven/e.png"},
-     "/eleven/e.png",
-     "\nicon=\"//eleven/e.png\"\n"},
-    {"c12.ini",
-     "[info]\r\npath=\"/twelve/t.gpe\"\r\n",
-     {"twelve/t.png"},
-     "/twelve/t.png",
-     "icon=\"//twelve/t.png\"\n"},
-    {"c13.ini",
-     "path=\"/thirteen/t.gpe\"\r",
-     {"thirteen/t.png"},
-     "/thirteen/t.png",
-     "\nicon=\"//thirteen/t.png\"\n"},
-    {"c14.ini", "", {}, nullptr, nullptr},
-    {"c15.ini",
-     std::string("\0\x01\xfe\xffpath\0=\"/x/x.gpe\"", 21),
-     {"x/x.png"},
-     nullptr,
-     nullptr},
-};
-
-void iconCard(const Card& card) {
-    for (const IconCase& c : ICON_CASES) {
-        card.gameFile(c.ini, c.content);
-        for (const char* image : c.images) card.gameFile(image, "image");
-    }
-    card.gameFile("UP.INI", "path=\"/up/up.gpe\"\n");
-    card.gameFile("up/up.png", "image");
-}
-
-// On a FAT card, which ignores letter case, UP.INI is an INI file too, and
-// it comes first.
-Lines iconLines(const Card& card) {
-    Lines lines;
-    if (card.fat) lines.push_back("Updated UP.INI - /up/up.png");
-    for (const IconCase& c : ICON_CASES)
-        if (c.found(card) != nullptr)
-            lines.push_back(std::string("Updated ") + c.ini + " - " + c.found(card));
-    return lines;
-}
-
-// The icons the icon card's run finds.
-std::string iconSummary(const Card& card) {
-    return "Found " + std::to_string(iconLines(card).size()) + " icons";
-}
-
-// The icon card's INI files.
-int32_t iconFiles(const Card& card) { return card.fat ? 16 : 15; }
-
-TEST_F(TaskTest, IconsAppendTheImageNextToTheProgram) {
-    iconCard(card);
-    TaskRun run = runTask(iconsTask);
-    EXPECT_EQ(run.out, listEcho(iconFiles(card), iconLines(card), iconSummary(card)));
-    EXPECT_EQ(run.lines.front(),
-              std::make_pair(LineKind::Progress, std::string("Reading INI files")));
-    EXPECT_EQ(run.lines[1],
-              std::make_pair(LineKind::Progress,
-                             "Found " + std::to_string(iconFiles(card)) + " INI files"));
-    EXPECT_EQ(run.lines[card.fat ? 3 : 2],
-              std::make_pair(LineKind::Normal, std::string("Updated c01.ini - /foo/foo.png")));
-    EXPECT_EQ(run.lines[run.lines.size() - 2],
-              std::make_pair(LineKind::Done, std::string("Done!")));
-    EXPECT_EQ(run.lines.back(), std::make_pair(LineKind::Summary, iconSummary(card)));
-    EXPECT_EQ(run.count, card.fat ? 11 : 9);
-    for (const IconCase& c : ICON_CASES)
-        EXPECT_EQ(card.gameBytes(c.ini), c.content + (c.added(card) ? c.added(card) : "")) << c.ini;
-    EXPECT_EQ(card.gameBytes("UP.INI"),
-              card.fat ? "path=\"/up/up.gpe\"\nicon=\"//up/up.png\"\n" : "path=\"/up/up.gpe\"\n");
-
-    // The appended lines are the last icon lines now: nothing more to do.
-    auto before = card.snapshot();
-    EXPECT_EQ(runTask(iconsTask).out, listEcho(iconFiles(card), {}, "Found 0 icons"));
-    EXPECT_EQ(card.snapshot(), before);
-}
-
-TEST_F(TaskTest, IconsDryRunReportsTheSameAndChangesNothing) {
-    iconCard(card);
-    settings().dryRun = 1;
-    auto before = card.snapshot();
-    EXPECT_EQ(runTask(iconsTask).out,
-              listEcho(iconFiles(card), iconLines(card), iconSummary(card)));
-    EXPECT_EQ(card.snapshot(), before);
-}
-
-// An image whose name cannot stand inside a value is never appended.
-TEST_F(TaskTest, IconsRefuseImageNamesThatBreakTheLine) {
-    SKIP_ON_FAT(card, "holds no such names");
-    card.gameFile("bad.ini", "path=\"/bad/bad.gpe\"\n");
-    card.gameFile("bad/a\nb.png", "image");
-    auto before = card.snapshot();
-    for (int32_t dry : {1, 0}) {
-        settings().dryRun = dry;
-        EXPECT_EQ(runTask(iconsTask).out, listEcho(1, {"Can't update bad.ini"}, "Found 0 icons"));
-        EXPECT_EQ(card.snapshot(), before);
-    }
-}
-
-TEST_F(TaskTest, IconsOnAReadOnlyCardReportTheFile) {
-    card.gameFile("foo.ini", "path=\"/foo/foo.gpe\"\n");
-    card.gameFile("foo/foo.png", "image");
-    auto before = card.snapshot();
-    std::string out, left;
-    if (!runIsolated(iconsTask, card, mountReadOnly, &out, &left))
-        GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, listEcho(1, {kNoJournal, "Can't update foo.ini"}, "Found 0 icons"));
-    EXPECT_EQ(card.snapshot(), before);
-}
-
-// An INI file naming a program outside the game folder, padded to `size` bytes.
-std::string paddedIni(size_t size) {
-    std::string ini = "path=\"/../apps/a.gpe\"";
-    return ini + std::string(size - 1 - ini.size(), ' ') + "\n";
-}
-
-// The INI file fills its page, or stops six bytes short of it so that the
-// icon line fits only partly and has to be cut off again.
-int32_t mountFullGameFolderWithIni(const Card& card) {
-    return mountFullFolder(card, {{"a.ini", paddedIni(4096)}});
-}
-int32_t mountNearlyFullGameFolderWithIni(const Card& card) {
-    return mountFullFolder(card, {{"a.ini", paddedIni(4090)}});
-}
-
-TEST_F(TaskTest, IconsOnAFullCardLeaveTheFileAsItWas) {
-    card.file("mnt/sd/apps/a.gpe", "program");
-    card.file("mnt/sd/apps/a.png", "image");
-    const std::pair<CardChange, const char*> fullCards[] = {
-        {mountFullGameFolderWithIni, "a.ini 4096\n"},
-        {mountNearlyFullGameFolderWithIni, "a.ini 4090\n"}};
-    for (const auto& [change, listing] : fullCards) {
-        std::string out, left;
-        if (!runIsolated(iconsTask, card, change, &out, &left))
-            GTEST_SKIP() << "no tmpfs mounts here";
-        EXPECT_EQ(out, listEcho(1, {"Can't update a.ini"}, "Found 0 icons"));
-        EXPECT_EQ(left, listing);
-    }
-}
-
-// ---- Delete unused INI files ---------------------------------------------------
-
-void deleteCard(const Card& card) {
-    card.gameFiles({
-        {"keep/k.gpe", "program"},
-        {"a_keep.ini", "path=\"/keep/k.gpe\"\nicon=\"/keep/missing.png\"\n"},
-        {"b_gone.ini", "path=\"/gone/g.gpe\"\nicon=\"/keep/k.gpe\"\n"},
-        {"c_nopath.ini", "[info]\nname=\"x\"\n"},
-        {"d_onechar.ini", "path=a\n"},
-        {"a", "a file of that name"},
-        {"e_unbalanced.ini", "path=\"keep/k.gpe\n"},
-        {"f_first.ini", "path=\"/gone.gpe\"\npath=\"/keep/k.gpe\"\n"},
-        {"g_crlf.ini", "\r\n\r\npath=\"/keep/k.gpe\"\r\n"},
-        {"h_binary.ini", std::string("\xff\0\x01\xfe=\x80path\x02", 11)},
-        {"i_empty.ini", ""},
-        {"j_up.ini", "path=\"/../game/keep/k.gpe\""},
-        {"UPPER.INI", ""},
-        {".hidden.ini", ""},
-    });
-}
-
-// The files deleted from the delete card: on a FAT card, which ignores
-// letter case, UPPER.INI is an INI file too, and it comes first.
-Lines deletions(const Card& card) {
-    Lines lines = {"Deleted b_gone.ini",       "Deleted c_nopath.ini", "Deleted d_onechar.ini",
-                   "Deleted e_unbalanced.ini", "Deleted f_first.ini",  "Deleted h_binary.ini",
-                   "Deleted i_empty.ini"};
-    if (card.fat) lines.insert(lines.begin(), "Deleted UPPER.INI");
-    return lines;
-}
-
-std::string deleteEcho(const Card& card) {
-    const Lines lines = deletions(card);
-    return listEcho(card.fat ? 11 : 10, lines,
-                    "Deleted " + std::to_string(lines.size()) + " useless INI files");
-}
-
-TEST_F(TaskTest, DeleteRemovesFilesWithoutAnExistingProgram) {
-    deleteCard(card);
-    auto before = card.snapshot();
-    TaskRun run = runTask(deleteTask);
-    EXPECT_EQ(run.out, deleteEcho(card));
-    EXPECT_EQ(run.lines[card.fat ? 3 : 2],
-              std::make_pair(LineKind::Normal, std::string("Deleted b_gone.ini")));
-    EXPECT_EQ(run.count, card.fat ? 8 : 7);
-    for (const std::string& line : deletions(card)) before.erase("mnt/sd/game/" + line.substr(8));
-    EXPECT_EQ(card.snapshot(), before);
-}
-
-// The game folder's INI files are taken in byte order of their names,
-// whatever order the folder lists them in.
-TEST_F(TaskTest, DeleteTakesTheIniFilesInByteOrder) {
-    std::vector<std::string> names = unorderedNames();
-    for (const std::string& name : names)
-        card.gameFile(name + ".ini", "[info]\npath=\"/gone/" + name + ".gpe\"\n");
-    std::sort(names.begin(), names.end());
-    Lines deleted;
-    for (const std::string& name : names) deleted.push_back("Deleted " + name + ".ini");
-    EXPECT_EQ(runTask(deleteTask).out, listEcho(21, deleted, "Deleted 21 useless INI files"));
-}
-
-TEST_F(TaskTest, DeleteDryRunReportsTheSameAndChangesNothing) {
-    deleteCard(card);
-    settings().dryRun = 1;
-    auto before = card.snapshot();
-    EXPECT_EQ(runTask(deleteTask).out, deleteEcho(card));
-    EXPECT_EQ(card.snapshot(), before);
-}
-
-// An empty game folder is not a missing one: without it, every task says so.
-TEST_F(TaskTest, AnEmptyGameFolderFindsNothingAMissingOneIsReported) {
-    EXPECT_EQ(runTask(deleteTask).out, listEcho(0, {}, "Deleted 0 useless INI files"));
-    rmdir(card.game("").c_str());
-    const std::string missing = "Can't find /mnt/sd/game";
+// A program removed after its folder was listed still gets the INI file the
+// listing called for (the next delete run takes it away); the walk goes on.
+TEST_F(TaskTest, MakeWritesForAProgramRemovedAfterTheListing) {
+    card.gameFiles({{"a.gpe", "program"}, {"b.gpe", "program"}, {"c.gpe", "program"}});
+    onLine = [this](const std::string& line) {
+        if (line == "Wrote /mnt/sd/game/a.ini") unlink(card.game("b.gpe").c_str());
+    };
+    EXPECT_EQ(
+        runTask(makeTask).out,
+        makeEcho(
+            0, {"Wrote /mnt/sd/game/a.ini", "Wrote /mnt/sd/game/b.ini", "Wrote /mnt/sd/game/c.ini"},
+            3));
+    EXPECT_EQ(card.gameBytes("b.ini"), iniBytes("b", "/b.gpe", "/b.png"));
+    onLine = nullptr;
     EXPECT_EQ(runTask(deleteTask).out,
-              joined({"Reading INI files", missing, "Done!", "Deleted 0 useless INI files"}));
-    EXPECT_EQ(runTask(iconsTask).out,
-              joined({"Reading INI files", missing, "Done!", "Found 0 icons"}));
-    EXPECT_EQ(runTask(makeTask).out,
-              joined({"Reading current INI files", missing, "Done!", "Wrote 0 INI files"}));
-}
-
-// A folder named like an INI file is no launcher file: it stays.
-TEST_F(TaskTest, DeleteLeavesFoldersAlone) {
-    card.dir("mnt/sd/game/dir.ini/inside");
-    EXPECT_EQ(runTask(deleteTask).out,
-              listEcho(1, {"Can't delete dir.ini"}, "Deleted 0 useless INI files"));
-    EXPECT_EQ(card.snapshot().count("mnt/sd/game/dir.ini/inside"), 1u);
-}
-
-TEST_F(TaskTest, DeleteOnAReadOnlyCardReportsEachFile) {
-    card.gameFile("gone.ini", "path=\"/gone.gpe\"\n");
-    card.gameFile("none.ini", "");
-    auto before = card.snapshot();
-    std::string out, left;
-    if (!runIsolated(deleteTask, card, mountReadOnly, &out, &left))
-        GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(out, listEcho(2, {kNoJournal, "Can't delete gone.ini", "Can't delete none.ini"},
-                            "Deleted 0 useless INI files"));
-    EXPECT_EQ(card.snapshot(), before);
+              listEcho(3, {"Deleted b.ini"}, "Deleted 1 useless INI files"));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// The safety switch over a generated card of a few thousand files: every
-// task run as a dry run leaves every byte, name and modification time as it
-// was, and reports the same lines as the real run on an identical card
-// where nothing fails.
+// A task's plan, shown by a dry run and carried out by a real run. Over a
+// generated card of a few thousand files every task's dry run leaves every
+// byte, name and modification time as it was, and reports the same lines as
+// the real run on an identical card where nothing fails; and a dry run's
+// plan carried out later is carried out as it was shown (a name taken since
+// and a file changed since skipped and reported).
 #include <string>
 
 #include "support/task_rig.h"
+#include "support/undo_rig.h"
 
 namespace {
 
 using namespace taskrig;
+
+// ---- Shown and carried out on identical cards ----------------------------
 
 // A small fixed-seed generator: every card built from it is the same.
 struct Generator {
@@ -131,6 +136,43 @@ TEST(DryRun, ChangesNothingAndCountsLikeTheRealRun) {
     }
     settings().dryRun = 1;
     useLocation(LOCATION_GAME);
+}
+
+// ---- A dry run's plan carried out later -----------------------------------
+
+// A dry run's plan carried out later, as B on the finished screen does:
+// exactly the changes shown, each checked again first. A name taken since
+// and a file changed since are skipped and reported; the rest are made,
+// with their journal.
+TEST_F(UndoTest, ADryRunsPlanIsCarriedOutAsShown) {
+    useLocation(LOCATION_SD);
+    TaskRun shown, made;
+    const Report showing = {recordLine, &shown}, making = {recordLine, &made};
+    const Task* make = task_named("make");
+    Plan* plan = make->plan(make, settings().location, &showing);
+    plan_show(plan, &showing);
+    EXPECT_EQ(shown.out,
+              makeEcho(2, {"Wrote /mnt/sd/game/loose.ini", "Wrote /mnt/sd/game/c.ini"}, 2));
+    card.gameFile("c.ini", "taken meanwhile");
+    plan_carryOut(plan, &making);
+    plan_free(plan);
+    EXPECT_EQ(made.out, joined({"Wrote /mnt/sd/game/loose.ini", "Can't write /mnt/sd/game/c.ini",
+                                "Done!", "Wrote 1 INI files"}));
+    EXPECT_NE(made.withCauses.find("c.ini: File exists\n"), std::string::npos);
+    EXPECT_EQ(card.gameBytes("c.ini"), "taken meanwhile");
+    EXPECT_EQ(journals(card).size(), 1u);
+
+    TaskRun iconsShown, iconsMade;
+    const Report iconsShowing = {recordLine, &iconsShown}, iconsMaking = {recordLine, &iconsMade};
+    const Task* icons = task_named("icons");
+    plan = icons->plan(icons, nullptr, &iconsShowing);
+    plan_show(plan, &iconsShowing);
+    card.gameFile("a.ini", "[info]\npath=\"/a/a.gpe\"\n; edited meanwhile\n");
+    plan_carryOut(plan, &iconsMaking);
+    plan_free(plan);
+    EXPECT_NE(iconsMade.withCauses.find("Can't update a.ini: changed since\n"), std::string::npos)
+        << iconsMade.withCauses;
+    EXPECT_EQ(card.gameBytes("a.ini"), "[info]\npath=\"/a/a.gpe\"\n; edited meanwhile\n");
 }
 
 }  // namespace

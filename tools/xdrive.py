@@ -116,22 +116,45 @@ class Driven:
     every wait), capture_bytes() (the screen now, as the bytes of a PPM
     image), key_down(button) and key_up(button)."""
 
+    # How long a press may hold its key at most, in frames of the program's
+    # speed (None: until the screen shows it). A subclass whose key_up may be
+    # called from another thread sets it below the auto-repeat's six frames.
+    longest_hold = None
+
     def press(self, button, hold_frames=2, pause=0.25):
         """Presses a device button the way a person does: key down, held for a
         few frames, key up, a pause. The key is let go as soon as the screen
         shows the press was seen: a program slowed down (under valgrind or a
-        busy machine) still gets the press however long its frames are, and a
-        held direction is let go before the menu's auto-repeat (six frames)."""
+        busy machine) still gets the press however long its frames are. With
+        `longest_hold`, a timer lets it go after that long whatever the
+        captures take (a capture on a busy machine can outlast the menu's
+        auto-repeat, six frames, and a held direction would move twice)."""
         before = self.capture_bytes()
         self.key_down(button)
         deadline = time.monotonic() + 10 * self.slow
+        released = threading.Lock()
+        up = []
+
+        def release():
+            with released:
+                if not up:
+                    up.append(True)
+                    self.key_up(button)
+
+        timer = None
+        if self.longest_hold is not None:
+            timer = threading.Timer(self.longest_hold * FRAME * self.slow, release)
+            timer.start()
         time.sleep(hold_frames * FRAME)
         try:
             while self.capture_bytes() == before and time.monotonic() < deadline:
-                pass
+                if up:
+                    time.sleep(0.02)
         except DriveError:
             pass  # the window is gone: the program is ending
-        self.key_up(button)
+        if timer is not None:
+            timer.cancel()
+        release()
         time.sleep(pause * self.slow)
 
     def capture(self):
@@ -165,6 +188,8 @@ class Driven:
 
 class Program(Driven):
     """One run of a program on a display, with its standard output as lines."""
+
+    longest_hold = 4  # frames: xdotool may let the key go from the timer's thread
 
     def __init__(self, display, argv, root, workdir, slow=1.0):
         self.display = display

@@ -210,11 +210,11 @@ int32_t planIni(MakeRun* run, const Program* program, const char* baseName, cons
     step->name = name;
     step->bytes = ini_fileBytes(run->location, menu, relative, icon);
     step->length = strlen(step->bytes);
-    step->done = z_str_merge(2, "Wrote ", shown);
-    step->preview = z_str_merge(2, "Would write ", shown);
     char* shownProgram = card_shownPath(devicePath);
-    step->reason = z_str_merge(2, "for ", shownProgram);
-    step->failed = z_str_merge(2, "Can't write ", shown);
+    plan_setTexts(step, {{{"Wrote ", shown}},
+                         {{"Would write ", shown}},
+                         {{"for ", shownProgram}},
+                         {{"Can't write ", shown}}});
     free(shownProgram);
     free(shown);
     free(icon);

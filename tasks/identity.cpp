@@ -515,36 +515,72 @@ int32_t identity_deviceIgnoresCase(Identities* identities, const char* folder, u
 
 namespace {
 
-// The search from the path's end: a path that is there is taken as it is,
-// else its folder is found first (most often it is there), then the name
-// among the folder's names in other letters. A folder whose file system
-// ignores case would have found the name already: there is none then.
-char* spelledFrom(Identities* identities, const char* path) {
+// 1 when the first `end` bytes of the path name an entry that is there.
+int32_t entryThere(char* path, size_t end) {
+    const char kept = path[end];
+    path[end] = '\0';
     struct stat status;
-    if (lstat(path, &status) == 0) return z_str_dup(path);
-    const char* slash = strrchr(path, '/');
-    if (slash == nullptr || slash[1] == '\0') return nullptr;
-    char* parent =
-        slash == path ? z_str_dup("/") : z_str_sub(path, 0, static_cast<int32_t>(slash - path));
-    char* folder = spelledFrom(identities, parent);
-    free(parent);
-    if (folder == nullptr) return nullptr;
-    char* spelled = nullptr;
-    if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
-        !identity_deviceIgnoresCase(identities, folder, static_cast<uint64_t>(status.st_dev))) {
-        const char* listed = listedInAnyCase(identities, folder, slash + 1);
-        if (listed != nullptr)
-            spelled = z_str_merge(3, folder, strcmp(folder, "/") == 0 ? "" : "/", listed);
+    const int32_t there = lstat(path, &status) == 0;
+    path[end] = kept;
+    return there;
+}
+
+// The search from the path's end, in place in `path` (a block of the
+// caller's): a path that is there is taken as it is, else its folder is
+// found first (most often it is there), then each name after it among its
+// folder's names in other letters. A folder whose file system ignores case
+// would have found the name already: there is none then. A name found in
+// other letters has the same length (only ASCII letters fold), so it is
+// written over the name given. 1 when the whole path was found.
+int32_t spelledFrom(Identities* identities, char* path) {
+    size_t length = strlen(path);
+    // Up: the longest start of the path that is there, cut at a slash each
+    // time (after the root's one slash: "/"); an empty name on the way
+    // (a slash at the end) is never found.
+    size_t end = length;
+    while (!entryThere(path, end)) {
+        const char* slash = static_cast<const char*>(memrchr(path, '/', end));
+        if (slash == nullptr || static_cast<size_t>(slash - path) + 1 == end) return 0;
+        end = slash == path ? 1 : static_cast<size_t>(slash - path);
     }
-    free(folder);
-    return spelled;
+    // Down: each name after the folder found, in the folder's own letters.
+    // The folder is the path up to `end`; a name after the root's slash
+    // starts right at `end`.
+    size_t folderEnd = end;
+    while (folderEnd < length) {
+        const size_t start = path[folderEnd] == '/' ? folderEnd + 1 : folderEnd;
+        const char* slash = static_cast<const char*>(memchr(path + start, '/', length - start));
+        size_t nameEnd = slash != nullptr ? static_cast<size_t>(slash - path) : length;
+        const char keptFolder = path[folderEnd], keptName = path[nameEnd];
+        const char* folder = start == folderEnd ? "/" : path;
+        if (folder == path) path[folderEnd] = '\0';
+        path[nameEnd] = '\0';
+        struct stat status;
+        const char* listed = nullptr;
+        if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+            !identity_deviceIgnoresCase(identities, folder, static_cast<uint64_t>(status.st_dev)))
+            listed = listedInAnyCase(identities, folder, path + start);
+        path[folderEnd] = keptFolder;
+        path[nameEnd] = keptName;
+        if (listed == nullptr || strlen(listed) != nameEnd - start) return 0;
+        memcpy(path + start, listed, nameEnd - start);
+        // A folder of exactly "/" is followed by the name alone: a path
+        // that starts "//" loses one of them.
+        if (folderEnd == 1 && start == 2 && path[0] == '/') {
+            memmove(path + 1, path + 2, length - 1);
+            length--;
+            nameEnd--;
+        }
+        folderEnd = nameEnd;
+    }
+    return 1;
 }
 
 }  // namespace
 
 char* identity_spelledInAnyCase(Identities* identities, const char* path) {
     char* whole = absolute(path);
-    char* spelled = spelledFrom(identities, whole);
+    if (spelledFrom(identities, whole)) return whole;
     free(whole);
-    return spelled;
+    return nullptr;
 }

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,83 @@ __attribute__((format(printf, 2, 3))) void putLine(JournalWriter* writer, const 
     const int length = vsnprintf(line, sizeof line, format, args);
     va_end(args);
     put(writer, line, static_cast<size_t>(length));
+}
+
+// A record's first line, its word and numbers written out here rather
+// than by printf's engine: every change of a real run writes one.
+struct Head {
+    char bytes[kLongestLine];
+    size_t used;
+};
+
+Head headOf(const char* word) {
+    Head head;
+    head.used = strlen(word);
+    memcpy(head.bytes, word, head.used);
+    return head;
+}
+
+// The digits of a 32-bit value in a base of 8, 10 or 16, at least `least`
+// of them (zeros before): 32-bit division, which the device's core does
+// without a library call.
+void addDigits(Head* head, uint32_t value, uint32_t base, int32_t least) {
+    char digits[12];
+    int32_t count = 0;
+    do {
+        digits[count++] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0 || count < least);
+    while (count > 0) head->bytes[head->used++] = digits[--count];
+}
+
+// Decimal digits; a value of more than 32 bits in pieces of nine digits.
+void addDecimalDigits(Head* head, uint64_t value) {
+    constexpr uint32_t kNine = 1000000000;
+    if (value <= UINT32_MAX) return addDigits(head, static_cast<uint32_t>(value), 10, 1);
+    addDecimalDigits(head, value / kNine);
+    addDigits(head, static_cast<uint32_t>(value % kNine), 10, 9);
+}
+
+void addDecimal(Head* head, uint64_t value) {
+    head->bytes[head->used++] = ' ';
+    addDecimalDigits(head, value);
+}
+
+void addSigned(Head* head, int64_t value) {
+    head->bytes[head->used++] = ' ';
+    if (value < 0) head->bytes[head->used++] = '-';
+    addDecimalDigits(head,
+                     value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+}
+
+// Sixteen hex digits, from the two halves.
+void addHash(Head* head, uint64_t hash) {
+    head->bytes[head->used++] = ' ';
+    addDigits(head, static_cast<uint32_t>(hash >> 32), 16, 8);
+    addDigits(head, static_cast<uint32_t>(hash), 16, 8);
+}
+
+void addMode(Head* head, uint32_t mode) {
+    head->bytes[head->used++] = ' ';
+    addDigits(head, mode, 8, 1);
+}
+
+void addTime(Head* head, const FileMeta* meta) {
+    addSigned(head, meta->mtimeSec);
+    addSigned(head, meta->mtimeNsec);
+}
+
+// The owner and time of a record of an entry that goes.
+void addOwnerAndTime(Head* head, const FileMeta* meta) {
+    addMode(head, meta->mode);
+    addDecimal(head, meta->uid);
+    addDecimal(head, meta->gid);
+    addTime(head, meta);
+}
+
+void putHead(JournalWriter* writer, Head* head) {
+    head->bytes[head->used++] = '\n';
+    put(writer, head->bytes, head->used);
 }
 
 // Where a record starts, so that it can be taken out again.
@@ -471,8 +549,11 @@ void journal_startWriting(JournalWriter* writer, int fd, const char* word) {
 }
 
 void journal_putCreated(JournalWriter* writer, const char* name, const char* bytes, size_t length) {
-    putLine(writer, "created %zu %zu %016" PRIx64 "\n", strlen(name), length,
-            hashOf(bytes, length));
+    Head head = headOf("created");
+    addDecimal(&head, strlen(name));
+    addDecimal(&head, length);
+    addHash(&head, hashOf(bytes, length));
+    putHead(writer, &head);
     put(writer, name, strlen(name));
     put(writer, bytes, length);
     putRecordEnd(writer);
@@ -480,10 +561,14 @@ void journal_putCreated(JournalWriter* writer, const char* name, const char* byt
 
 void journal_putAppended(JournalWriter* writer, const char* name, int64_t oldSize, uint64_t oldHash,
                          const FileMeta* meta, const char* line, size_t length) {
-    putLine(writer,
-            "appended %zu %zu %016" PRIx64 " %" PRId64 " %016" PRIx64 " %" PRId64 " %" PRId64 "\n",
-            strlen(name), length, hashOf(line, length), oldSize, oldHash, meta->mtimeSec,
-            meta->mtimeNsec);
+    Head head = headOf("appended");
+    addDecimal(&head, strlen(name));
+    addDecimal(&head, length);
+    addHash(&head, hashOf(line, length));
+    addSigned(&head, oldSize);
+    addHash(&head, oldHash);
+    addTime(&head, meta);
+    putHead(writer, &head);
     put(writer, name, strlen(name));
     put(writer, line, length);
     putRecordEnd(writer);
@@ -492,11 +577,12 @@ void journal_putAppended(JournalWriter* writer, const char* name, int64_t oldSiz
 int32_t journal_putDeleted(JournalWriter* writer, const char* name, int file, int64_t size,
                            uint64_t hash, const FileMeta* meta) {
     const Mark mark = markOf(writer);
-    putLine(writer,
-            "deleted %zu %" PRId64 " %016" PRIx64 " %o %" PRIu32 " %" PRIu32 " %" PRId64 " %" PRId64
-            "\n",
-            strlen(name), size, hash, meta->mode, meta->uid, meta->gid, meta->mtimeSec,
-            meta->mtimeNsec);
+    Head head = headOf("deleted");
+    addDecimal(&head, strlen(name));
+    addSigned(&head, size);
+    addHash(&head, hash);
+    addOwnerAndTime(&head, meta);
+    putHead(writer, &head);
     put(writer, name, strlen(name));
     uint64_t read = BYTE_HASH_START;
     int64_t done = 0;
@@ -517,10 +603,12 @@ int32_t journal_putDeleted(JournalWriter* writer, const char* name, int file, in
 
 void journal_putUnlinked(JournalWriter* writer, const char* name, const char* target, size_t length,
                          const FileMeta* meta) {
-    putLine(writer,
-            "unlinked %zu %zu %016" PRIx64 " %o %" PRIu32 " %" PRIu32 " %" PRId64 " %" PRId64 "\n",
-            strlen(name), length, hashOf(target, length), meta->mode, meta->uid, meta->gid,
-            meta->mtimeSec, meta->mtimeNsec);
+    Head head = headOf("unlinked");
+    addDecimal(&head, strlen(name));
+    addDecimal(&head, length);
+    addHash(&head, hashOf(target, length));
+    addOwnerAndTime(&head, meta);
+    putHead(writer, &head);
     put(writer, name, strlen(name));
     put(writer, target, length);
     putRecordEnd(writer);

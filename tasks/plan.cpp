@@ -329,14 +329,14 @@ int32_t change(Carry* carry, const PlanStep* step) {
 // asks for details; 1 when it counts.
 int32_t reportOutcome(const Report* report, const PlanStep* step, int32_t error, int32_t dry) {
     if (error != 0) {
-        report_failure(report, causeOf(error), "%s", step->failed);
+        report_text(report, LineKind::Error, step->failed, causeOf(error));
         return 0;
     }
     const char* text =
         dry && report->previews && step->preview != nullptr ? step->preview : step->done;
     // A reason is no failure: it goes as the line's cause, which every
     // front end shows after the line.
-    report_reasoned(report, report->details ? step->reason : nullptr, "%s", text);
+    report_text(report, LineKind::Normal, text, report->details ? step->reason : nullptr);
     if (report->details && (step->kind == StepKind::Create || step->kind == StepKind::Append))
         report_bytes(report, step->bytes, step->length);
     return 1;
@@ -353,11 +353,11 @@ void finish(const Report* report, const Plan* plan, int32_t count, int32_t dry) 
 
 void reportLineStep(const Report* report, const PlanStep* step) {
     if (step->lineKind != LineKind::Error)
-        report_line(report, step->lineKind, "%s", step->done);
+        report_text(report, step->lineKind, step->done, nullptr);
     else if (step->cause != nullptr || step->foreseen == 0)
-        report_failure(report, step->cause, "%s", step->done);
+        report_text(report, LineKind::Error, step->done, step->cause);
     else
-        report_failure(report, causeOf(step->foreseen), "%s", step->done);
+        report_text(report, LineKind::Error, step->done, causeOf(step->foreseen));
 }
 
 // The error the plan's keeping is foreseen to meet (taking its room from
@@ -382,7 +382,7 @@ void reportKeeping(const Plan* plan, const Report* report, int32_t error) {
 void reportUnkept(const Plan* plan, const Report* report, const PlanStep* step) {
     const char* cause =
         step->need.error != 0 ? causeOf(step->need.error) : plan->keeping->unkeptCause;
-    report_failure(report, cause, "%s", step->failed);
+    report_text(report, LineKind::Error, step->failed, cause);
 }
 
 // The outcome foreseen for each change: the errno its need has whatever
@@ -506,15 +506,21 @@ int32_t carrySteps(Carry* carry, int32_t bookkeeping, int32_t* stopped) {
     return count;
 }
 
+// A line step of the formatted text: formatted once into a short stack
+// buffer and copied, again into its own block only when it is longer.
 PlanStep* addLineStep(Plan* plan, LineKind kind, const char* format, va_list args) {
+    char shortLine[256];
     va_list again;
     va_copy(again, args);
-    const int length = vsnprintf(nullptr, 0, format, args);
+    const int formatted = vsnprintf(shortLine, sizeof shortLine, format, args);
+    const size_t length = formatted < 0 ? 0 : static_cast<size_t>(formatted);
     PlanStep* step = plan_addStep(plan, StepKind::Line);
     step->lineKind = kind;
-    step->done = static_cast<char*>(z_mem_alloc(static_cast<size_t>(length < 0 ? 0 : length) + 1));
-    step->done[0] = '\0';
-    if (length >= 0) vsnprintf(step->done, static_cast<size_t>(length) + 1, format, again);
+    step->done = static_cast<char*>(z_mem_alloc(length + 1));
+    if (length < sizeof shortLine)
+        memcpy(step->done, formatted < 0 ? "" : shortLine, length + 1);
+    else
+        vsnprintf(step->done, length + 1, format, again);
     va_end(again);
     return step;
 }
@@ -532,10 +538,14 @@ Plan* plan_make(const char* word, const char* summaryFormat, const char* preview
 void plan_free(Plan* plan) {
     for (int32_t i = 0; i < plan->count; i++) {
         PlanStep& step = plan->steps[i];
-        free(step.done);
-        free(step.preview);
-        free(step.reason);
-        free(step.failed);
+        if (step.texts != nullptr) {
+            free(step.texts);
+        } else {
+            free(step.done);
+            free(step.preview);
+            free(step.reason);
+            free(step.failed);
+        }
         free(step.name);
         free(step.bytes);
     }
@@ -552,6 +562,32 @@ PlanStep* plan_addStep(Plan* plan, StepKind kind) {
     step->kind = kind;
     step->lineKind = LineKind::Normal;
     return step;
+}
+
+void plan_setTexts(PlanStep* step, const StepTexts& texts) {
+    const StepText* each[] = {&texts.done, &texts.preview, &texts.reason, &texts.failed};
+    char** into[] = {&step->done, &step->preview, &step->reason, &step->failed};
+    constexpr int32_t kTexts = sizeof each / sizeof each[0];
+    // Each part measured once: the lengths are kept for the copying.
+    size_t lengths[kTexts][PLAN_TEXT_PARTS] = {};
+    size_t total = 0;
+    for (int32_t i = 0; i < kTexts; i++) {
+        for (int32_t j = 0; j < PLAN_TEXT_PARTS && each[i]->parts[j] != nullptr; j++)
+            total += lengths[i][j] = strlen(each[i]->parts[j]);
+        total += each[i]->parts[0] != nullptr;
+    }
+    free(step->texts);
+    char* out = step->texts = static_cast<char*>(z_mem_alloc(total));
+    for (int32_t i = 0; i < kTexts; i++) {
+        *into[i] = nullptr;
+        if (each[i]->parts[0] == nullptr) continue;
+        *into[i] = out;
+        for (int32_t j = 0; j < PLAN_TEXT_PARTS && each[i]->parts[j] != nullptr; j++) {
+            memcpy(out, each[i]->parts[j], lengths[i][j]);
+            out += lengths[i][j];
+        }
+        *out++ = '\0';
+    }
 }
 
 void plan_addLine(Plan* plan, LineKind kind, const char* cause, const char* format, ...) {

@@ -47,6 +47,8 @@ struct PlanStep {
     char* preview;  // the change as a preview words it ("Would write ..."), or null
     char* reason;  // why the change is made ("/mnt/sd/game/x.gpe is gone"), or null
     char* failed;  // the line when it is not ("Can't write ...")
+    char* texts;  // the block holding the four above when plan_setTexts gave
+                  // them (then they are not blocks of their own), or null
     const char* cause;  // Line: the cause of a failure line (a literal), or null
     char* name;  // the entry's name in the game folder
     char* bytes;  // Create: the file's bytes; Append: the line; link: target
@@ -128,6 +130,23 @@ Plan* plan_make(const char* word, const char* summaryFormat, const char* preview
 void plan_free(Plan* plan);
 // Adds a step of the kind, all else empty, and returns it to be filled.
 PlanStep* plan_addStep(Plan* plan, StepKind kind);
+// The most parts of one of a step's texts.
+constexpr int32_t PLAN_TEXT_PARTS = 4;
+// One of a step's texts: its parts written one after another, up to the
+// first null; none at all (the first part null) for no text.
+struct StepText {
+    const char* parts[PLAN_TEXT_PARTS];
+};
+// A change's four texts (PlanStep's done, preview, reason and failed).
+struct StepTexts {
+    StepText done;
+    StepText preview;
+    StepText reason;
+    StepText failed;
+};
+// Gives the step its four texts, written into one block the plan frees
+// with the step (a change's lines cost one allocation, not four).
+void plan_setTexts(PlanStep* step, const StepTexts& texts);
 // Adds a line step (kind, cause for a failure line or null, printf format).
 void plan_addLine(Plan* plan, LineKind kind, const char* cause, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

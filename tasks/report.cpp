@@ -91,11 +91,8 @@ void report_failure(const Report* report, const char* cause, const char* format,
     va_end(args);
 }
 
-void report_reasoned(const Report* report, const char* reason, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    deliverFormatted(report, LineKind::Normal, reason, format, args);
-    va_end(args);
+void report_text(const Report* report, LineKind kind, const char* text, const char* cause) {
+    deliver(report, kind, text, cause);
 }
 
 void report_bytes(const Report* report, const char* bytes, size_t length) {

@@ -50,10 +50,9 @@ void report_line(const Report* report, LineKind kind, const char* format, ...)
 // cause (null: none).
 void report_failure(const Report* report, const char* cause, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// Formats a line of one change (Normal) and hands it to the report with
-// its reason as the cause (null: none).
-void report_reasoned(const Report* report, const char* reason, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// Hands a line already written out (no format) to the report, with its
+// cause (null: none).
+void report_text(const Report* report, LineKind kind, const char* text, const char* cause);
 // Hands each line of the bytes (split at line feeds; the one after the last
 // line ends it) to the report as a Detail line.
 void report_bytes(const Report* report, const char* bytes, size_t length);

@@ -130,11 +130,12 @@ void planDeletion(IniRun* run, const FilePath* file, const struct stat& status, 
     // still as they say. A link's target is kept.
     PlanStep* step = plan_addStep(run->plan, StepKind::Delete);
     step->name = z_str_dup(file->name);
-    step->done = z_str_merge(2, "Deleted ", file->name);
-    step->preview = z_str_merge(2, "Would delete ", file->name);
-    step->reason =
-        gone != nullptr ? z_str_merge(2, gone, " is gone") : z_str_dup("it names no program");
-    step->failed = z_str_merge(2, "Can't delete ", file->name);
+    const StepText reason =
+        gone != nullptr ? StepText{{gone, " is gone"}} : StepText{{"it names no program"}};
+    plan_setTexts(step, {{{"Deleted ", file->name}},
+                         {{"Would delete ", file->name}},
+                         reason,
+                         {{"Can't delete ", file->name}}});
     step->link = S_ISLNK(status.st_mode);
     step->bytes = bytes;
     step->length = length;

@@ -97,11 +97,12 @@ void planAppend(IniRun* run, const FilePath* file, const char* image, const Cont
     step->length = strlen(step->bytes);
     step->size = contents.size;
     step->hash = contents.hash;
-    step->done = z_str_merge(4, "Updated ", file->name, " - ", image);
-    step->preview = z_str_merge(4, "Would add the icon ", image, " to ", file->name);
-    step->reason = icon == nullptr ? z_str_dup("it has no icon line")
-                                   : z_str_merge(3, "its icon ", icon, " is missing");
-    step->failed = z_str_merge(2, "Can't update ", file->name);
+    const StepText reason = icon == nullptr ? StepText{{"it has no icon line"}}
+                                            : StepText{{"its icon ", icon, " is missing"}};
+    plan_setTexts(step, {{{"Updated ", file->name, " - ", image}},
+                         {{"Would add the icon ", image, " to ", file->name}},
+                         reason,
+                         {{"Can't update ", file->name}}});
     char* path = plan_entryPath(run->plan, step->name);
     step->need = foresight_append(&run->plan->space, path, step->length);
     free(path);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,27 +87,45 @@ char* identityInGame(MakeRun* run, const char* name) {
 }
 
 // 1 when the game folder holds an entry of that name in any form (a link
-// to nothing too), or the plan writes one: the file is created without
-// replacing any entry.
-int32_t nameTaken(MakeRun* run, const char* name) {
-    char* file = plan_entryPath(run->plan, name);
+// to nothing too). The path is written on the stack where it fits: every
+// program asks this at least once.
+int32_t entryThere(const MakeRun* run, const char* name) {
     struct stat status;
-    int32_t taken = lstat(file, &status) == 0;
-    free(file);
-    if (!taken) {
-        char* identity = identityInGame(run, name);
-        taken = byteSet_has(&run->taken, identity, strlen(identity));
-        free(identity);
+    char path[PATH_MAX];
+    const size_t folder = strlen(run->plan->gameFolder), length = strlen(name);
+    if (folder + 1 + length < sizeof path) {
+        memcpy(path, run->plan->gameFolder, folder);
+        path[folder] = '/';
+        memcpy(path + folder + 1, name, length + 1);
+        return lstat(path, &status) == 0;
     }
-    return taken;
+    char* file = plan_entryPath(run->plan, name);
+    const int32_t there = lstat(file, &status) == 0;
+    free(file);
+    return there;
+}
+
+// 1 when the game folder holds an entry of that name, or the plan writes
+// one: the file is created without replacing any entry. A free name's
+// identity goes to `*identity` (a new string), for the plan to take.
+int32_t nameTaken(MakeRun* run, const char* name, char** identity) {
+    if (entryThere(run, name)) return 1;
+    char* own = identityInGame(run, name);
+    if (byteSet_has(&run->taken, own, strlen(own))) {
+        free(own);
+        return 1;
+    }
+    *identity = own;
+    return 0;
 }
 
 // The first name of the series that is not taken; `retry` receives its
-// place in the series (0 for the base name itself).
-char* freeName(MakeRun* run, const char* baseName, int32_t* retry) {
+// place in the series (0 for the base name itself), `identity` the name's
+// identity in the game folder.
+char* freeName(MakeRun* run, const char* baseName, int32_t* retry, char** identity) {
     for (*retry = 0;; ++*retry) {
         char* name = iniFileName(baseName, *retry);
-        if (!nameTaken(run, name)) return name;
+        if (!nameTaken(run, name, identity)) return name;
         free(name);
     }
 }
@@ -156,16 +175,17 @@ char* menuName(const MakeRun* run, const char* baseName, const char* devicePath,
 // The icon a new INI file names, relative to the location's root without
 // its ending: the image of the program's own name, even before it is
 // there (an image added later is then found), unless the folder holds the
-// one Find missing icons would pick instead (icon_pick.h). A new string.
-char* iconOf(MakeRun* run, const Program* program, const char* relative) {
+// one Find missing icons would pick instead (icon_pick.h). `base` is the
+// program's base name. A new string.
+char* iconOf(MakeRun* run, const Program* program, const char* base, const char* relative) {
     const char* slash = strrchr(program->path, '/');
     char* folder = z_str_sub(program->path, 0, static_cast<int32_t>(slash - program->path));
     char* image = icon_pick(&run->identities, run->report, folder, program->name);
     free(folder);
-    char* base = z_str_extractName(program->name);
-    char* own = z_str_merge(2, base, PNG_ENDING);
+    const size_t baseLength = strlen(base);
     char* icon = nullptr;
-    if (image == nullptr || strcmp(image, own) == 0) {
+    if (image == nullptr ||
+        (strncmp(image, base, baseLength) == 0 && strcmp(image + baseLength, PNG_ENDING) == 0)) {
         icon = z_str_dup(relative);
     } else {
         const int32_t folderLength = static_cast<int32_t>(strrchr(relative, '/') - relative);
@@ -175,8 +195,6 @@ char* iconOf(MakeRun* run, const Program* program, const char* relative) {
         free(stem);
         free(relativeFolder);
     }
-    free(own);
-    free(base);
     free(image);
     return icon;
 }
@@ -194,12 +212,17 @@ void cannotWrite(MakeRun* run, const char* name, const char* cause) {
 int32_t planIni(MakeRun* run, const Program* program, const char* baseName, const char* relative,
                 const char* devicePath) {
     int32_t retry = 0;
-    char* name = freeName(run, baseName, &retry);
-    char* icon = iconOf(run, program, relative);
+    // The icon first: its choice may list the program's folder, whose
+    // blocks come and go before the name's identity is held, so that the
+    // heap of a small card stays within its first growth.
+    char* icon = iconOf(run, program, baseName, relative);
+    char* identity = nullptr;
+    char* name = freeName(run, baseName, &retry, &identity);
     if (!ini_nameAllowed(name, run->longestName) || !ini_fitsInValue(icon)) {
         cannotWrite(run, name,
                     ini_fitsInValue(icon) ? "a FAT card cannot hold that name"
                                           : "the image's name cannot stand in an INI file");
+        free(identity);
         free(icon);
         free(name);
         return 0;
@@ -210,22 +233,22 @@ int32_t planIni(MakeRun* run, const Program* program, const char* baseName, cons
     step->name = name;
     step->bytes = ini_fileBytes(run->location, menu, relative, icon);
     step->length = strlen(step->bytes);
-    step->done = z_str_merge(2, "Wrote ", shown);
-    step->preview = z_str_merge(2, "Would write ", shown);
     char* shownProgram = card_shownPath(devicePath);
-    step->reason = z_str_merge(2, "for ", shownProgram);
-    step->failed = z_str_merge(2, "Can't write ", shown);
+    plan_setTexts(step, {{{"Wrote ", shown}},
+                         {{"Would write ", shown}},
+                         {{"for ", shownProgram}},
+                         {{"Can't write ", shown}}});
     free(shownProgram);
     free(shown);
     free(icon);
     step->need = foresight_create(&run->plan->space, step->length);
     if (step->need.error != 0) {
+        free(identity);
         free(menu);
         return 0;
     }
     byteSet_add(&run->names, menu, strlen(menu));
     free(menu);
-    char* identity = identityInGame(run, name);
     byteSet_add(&run->taken, identity, strlen(identity));
     free(identity);
     return 1;

@@ -144,10 +144,10 @@ constexpr UndoWords kRestore = {"Restored", "Would restore", "the run deleted it
 PlanStep* undoStep(Plan* plan, StepKind kind, const JournalEntry& change, const UndoWords& words) {
     PlanStep* step = plan_addStep(plan, kind);
     step->name = z_str_dup(change.name);
-    step->done = z_str_merge(3, words.done, " ", change.name);
-    step->preview = z_str_merge(3, words.preview, " ", change.name);
-    step->reason = z_str_dup(words.reason);
-    step->failed = z_str_merge(2, "Can't undo ", change.name);
+    plan_setTexts(step, {{{words.done, " ", change.name}},
+                         {{words.preview, " ", change.name}},
+                         {{words.reason}},
+                         {{"Can't undo ", change.name}}});
     return step;
 }
 

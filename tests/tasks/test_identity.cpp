@@ -334,8 +334,17 @@ TEST_F(SpelledTest, EachNameIsFoundInTheFoldersOwnLetters) {
         {dir + "/game/emu/", ""},
         {dir + "/game/emu/run.gpe/x", ""},
     };
+    // The root's own listing must show the scratch folder's first name for
+    // the cases right after the root: under an emulator given a root of
+    // its own (qemu -L), "/" lists that root instead.
+    const int32_t rootListsTmp = std::filesystem::exists("/tmp") && [] {
+        for (const auto& entry : std::filesystem::directory_iterator("/"))
+            if (entry.path().filename() == "tmp") return 1;
+        return 0;
+    }();
     Identities identities = identity_make();
     for (const Case& c : cases) {
+        if (!rootListsTmp && c.asked.rfind(dir, 0) != 0) continue;
         char* spelled = identity_spelledInAnyCase(&identities, c.asked.c_str());
         EXPECT_EQ(spelled != nullptr ? std::string(spelled) : std::string(), c.found) << c.asked;
         free(spelled);

@@ -10,8 +10,8 @@
 # how scripts/device.sh configures the libraries (autoconf, not CMake):
 #   cmake -DZEL_DEVICE_ROOT=DIR -P cmake/arm-musl-static.cmake
 #
-# The compiler is Debian's arm-linux-gnueabi-gcc with a specs file written
-# here into DIR/toolchain/ (musl-dev's own names a dynamic loader and the
+# The compiler is Debian's arm-linux-gnueabi-gcc with a file of driver rules
+# written here into DIR/toolchain/ (musl-dev's own names a dynamic loader and the
 # position-independent start files): musl's headers, then the kernel's from
 # the cross toolchain (musl-dev has none, and the glibc headers beside them
 # must stay out), musl's static start files and libraries. libgcc,
@@ -55,9 +55,9 @@ foreach(dir ${ZEL_DEVICE_KERNEL_HEADERS})
 endforeach()
 
 # "include%s" and ".%s" are the compiler's own folders (stddef.h, libgcc).
-set(ZEL_DEVICE_SPECS ${ZEL_DEVICE_TOOLCHAIN}/musl-static.specs)
+set(ZEL_DEVICE_RULES ${ZEL_DEVICE_TOOLCHAIN}/musl-static.rules)
 set(includes "-nostdinc -isystem ${ZEL_DEVICE_MUSL_INCLUDE} -isystem ${ZEL_DEVICE_TOOLCHAIN}/kernel -isystem include%s")
-file(CONFIGURE OUTPUT ${ZEL_DEVICE_SPECS} @ONLY CONTENT "%rename cpp_options old_cpp_options
+file(CONFIGURE OUTPUT ${ZEL_DEVICE_RULES} @ONLY CONTENT "%rename cpp_options old_cpp_options
 
 *cpp_options:
 ${includes} %(old_cpp_options)
@@ -85,11 +85,11 @@ crtend.o%s ${ZEL_DEVICE_MUSL_LIB}/crtn.o
 ")
 
 # Every compile and link: the Wiz's ARMv5TE (as cmake/arm-linux-gnueabi.cmake),
-# musl through the specs, code at a fixed address (Debian's compiler makes
+# musl through the driver rules, code at a fixed address (Debian's compiler makes
 # position-independent programs by default). Every link: a static program.
 # The link flags stay out of CC: libtool takes a -static among a compile's
 # arguments for its own option, and then no longer recognises the compiler.
-set(ZEL_DEVICE_FLAGS "-specs=${ZEL_DEVICE_SPECS} -march=armv5te -fno-pie")
+set(ZEL_DEVICE_FLAGS "-specs=${ZEL_DEVICE_RULES} -march=armv5te -fno-pie")
 set(ZEL_DEVICE_LINK_FLAGS "-static -no-pie")
 set(ZEL_DEVICE_CXX_INCLUDE ${ZEL_DEVICE_CROSS_ROOT}/include/c++/12)
 # libstdc++'s headers are configured for glibc and test its version with

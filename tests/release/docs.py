@@ -168,8 +168,8 @@ COMPLETION_CASES = [
 COMPLETE_ONE = r"""
 cd "$1"; shift
 . "$COMPLETION" || exit 3
-spec=$(complete -p kestrom-cli) || exit 4
-function=${spec#*-F }; function=${function%% *}
+registered=$(complete -p kestrom-cli) || exit 4
+function=${registered#*-F }; function=${function%% *}
 split=$1; shift
 [ "$split" = yes ] || COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
 COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
